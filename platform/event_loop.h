@@ -1,0 +1,76 @@
+#pragma once
+// Timers, "let pending events run", the millisecond clock and the wall clock.
+//
+// Everything the program does runs on one thread from timer ticks and window
+// events; long routines yield with doEvents() or wait with runUntil(), and
+// handlers run re-entrantly inside those yields. Two implementations: the Qt
+// loop of the real program and the virtual loop that tests drive.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+using TimerId = std::uint64_t;
+
+// Thrown by endProgram() so that no statement after the program's "End" runs.
+// Only the program's outermost frame (main, a test) catches it.
+struct ProgramEnded {
+  int code = 0;
+};
+
+class EventLoop {
+ public:
+  static constexpr std::uint32_t kForever = std::numeric_limits<std::uint32_t>::max();
+
+  virtual ~EventLoop() = default;
+
+  // Millisecond tick count; wraps from 4294967295 to 0.
+  virtual std::uint32_t nowMs() const = 0;
+  // Local wall-clock time, for dates shown and compared.
+  virtual std::chrono::system_clock::time_point now() const = 0;
+
+  // A repeating timer. A timer never fires inside its own tick (a tick that
+  // comes due while the previous one is still running is skipped), and ticks
+  // that fell due while a modal box was open fire once when it closes.
+  virtual TimerId startTimer(std::uint32_t intervalMs, std::function<void()> tick) = 0;
+  virtual void stopTimer(TimerId id) = 0;
+
+  // Runs fn at the next yield (after the current handler returns).
+  virtual void post(std::function<void()> fn) = 0;
+
+  // Lets every pending event and due timer run once, then returns.
+  virtual void doEvents() = 0;
+
+  // Runs events, waiting as needed, until pred() holds or timeoutMs have
+  // passed on the millisecond clock. Returns pred() at the end.
+  virtual bool runUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs = kForever) = 0;
+  void runFor(std::uint32_t ms) {
+    runUntil([] { return false; }, ms);
+  }
+
+  // Message boxes are modal: while one is open, timers and posted events wait.
+  void beginModal() { ++modalDepth_; }
+  void endModal();
+  int modalDepth() const { return modalDepth_; }
+
+  // Ends the program at once: runs the end hooks (flush and close files),
+  // then unwinds with ProgramEnded. No window's unload handler runs.
+  [[noreturn]] void endProgram(int code = 0);
+  void addEndHook(std::function<void()> hook) { endHooks_.push_back(std::move(hook)); }
+  bool ended() const { return ended_; }
+
+ protected:
+  // Called when the last modal box closes, so held ticks can be delivered.
+  virtual void modalEnded() {}
+
+ private:
+  int modalDepth_ = 0;
+  bool ended_ = false;
+  std::vector<std::function<void()>> endHooks_;
+};
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+#include "platform/forms/registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace forms {
+
+Registry::Registry(platform::EventLoop& loop) : loop_(&loop) {}
+
+Registry::~Registry() {
+  // Quietly: the observers may already be gone.
+  observers_.clear();
+  while (!loaded_.empty()) loaded_.pop_back();
+  graveyard_.clear();
+}
+
+void Registry::registerForm(std::string name, Factory factory) { factories_[std::move(name)] = std::move(factory); }
+
+Form* Registry::find(std::string_view name) const {
+  for (const auto& [n, f] : loaded_) {
+    if (n == name) return f.get();
+  }
+  return nullptr;
+}
+
+Form& Registry::get(std::string_view name) {
+  if (Form* f = find(name)) return *f;
+  auto it = factories_.find(name);
+  if (it == factories_.end()) {
+    std::fprintf(stderr, "no form named %.*s\n", static_cast<int>(name.size()), name.data());
+    std::abort();
+  }
+  return create(name, it->second);
+}
+
+Form& Registry::create(std::string_view name, const Factory& factory) {
+  std::unique_ptr<Form> made = factory(*this);
+  Form& f = *made;
+  // Registered before its handlers run, so references from inside them find it.
+  loaded_.emplace_back(std::string(name), std::move(made));
+  for (Observer* o : observers_) o->formCreated(f);
+  if (f.onInitialize) f.onInitialize();
+  if (find(name) == &f && f.onLoad) f.onLoad();
+  return f;
+}
+
+bool Registry::unload(std::string_view name) {
+  Form* f = find(name);
+  if (f == nullptr) return false;
+  bool cancel = false;
+  if (f->onUnload) f->onUnload(cancel);
+  if (cancel) return false;
+  // The handler may have unloaded it already.
+  auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](const auto& e) { return e.second.get() == f; });
+  if (it == loaded_.end()) return true;
+  f->hide();
+  for (Observer* o : observers_) o->formDestroying(*f);
+  std::unique_ptr<Form> dead = std::move(it->second);
+  loaded_.erase(it);
+  bury(std::move(dead));
+  return true;
+}
+
+void Registry::bury(std::unique_ptr<Form> f) {
+  // The unloading code may still be running inside the form; it goes when the
+  // current handler has returned.
+  if (f->onTerminate) f->onTerminate();
+  graveyard_.push_back(std::move(f));
+  loop_->post([this, alive = std::weak_ptr<int>(alive_)] {
+    if (!alive.expired()) graveyard_.clear();
+  });
+}
+
+void Registry::destroyAll() {
+  while (!loaded_.empty()) {
+    auto dead = std::move(loaded_.back().second);
+    loaded_.pop_back();
+    for (Observer* o : observers_) o->formDestroying(*dead);
+    graveyard_.push_back(std::move(dead));
+  }
+}
+
+std::vector<Form*> Registry::forms() const {
+  std::vector<Form*> v;
+  for (const auto& [n, f] : loaded_) v.push_back(f.get());
+  return v;
+}
+
+void Registry::addObserver(Observer* o) { observers_.push_back(o); }
+
+void Registry::removeObserver(Observer* o) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+void Registry::notifyForm(Form& f, Prop p) {
+  for (Observer* o : observers_) o->formChanged(f, p);
+}
+
+void Registry::notifyControl(Control& c, Prop p) {
+  for (Observer* o : observers_) o->controlChanged(c, p);
+}
+
+}  // namespace forms

@@ -1,0 +1,106 @@
+#pragma once
+// Creates forms lazily on first reference (hidden, design state, initialise
+// and load run once), unloads and destroys them, and tells observers about
+// every window and property change.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/event_loop.h"
+#include "platform/forms/form.h"
+
+namespace forms {
+
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void formCreated(Form&) {}
+  virtual void formDestroying(Form&) {}
+  virtual void formChanged(Form&, Prop) {}
+  virtual void controlChanged(Control&, Prop) {}
+};
+
+class Registry {
+ public:
+  using Factory = std::function<std::unique_ptr<Form>(Registry&)>;
+
+  explicit Registry(platform::EventLoop& loop);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  platform::EventLoop& loop() const { return *loop_; }
+
+  // How a form of that name is made; without one, get<F>() constructs F(Registry&).
+  void registerForm(std::string name, Factory factory);
+  template <class F>
+  void registerForm(std::function<std::unique_ptr<F>(Registry&)> factory) {
+    registerForm(std::string(F::kName), [factory](Registry& r) -> std::unique_ptr<Form> { return factory(r); });
+  }
+
+  // The loaded form, created (hidden) and loaded first when it is not.
+  template <class F>
+  F& get() {
+    static_assert(std::is_base_of_v<Form, F>);
+    if (Form* f = find(F::kName)) return static_cast<F&>(*f);
+    if (!factories_.count(std::string(F::kName))) {
+      if constexpr (std::is_constructible_v<F, Registry&>) {
+        return static_cast<F&>(create(F::kName, [](Registry& r) { return std::make_unique<F>(r); }));
+      }
+    }
+    return static_cast<F&>(get(F::kName));
+  }
+  Form& get(std::string_view name);
+  // The loaded form, or nullptr; never creates.
+  Form* find(std::string_view name) const;
+  template <class F>
+  F* find() const {
+    return static_cast<F*>(find(F::kName));
+  }
+  bool isLoaded(std::string_view name) const { return find(name) != nullptr; }
+
+  // Runs the form's unload handler; unless it cancels, hides and destroys the
+  // form, so the next reference makes it afresh. True when it was destroyed.
+  bool unload(std::string_view name);
+  // The user closed the window with its close box: same as unload.
+  bool closeBox(std::string_view name) { return unload(name); }
+  // Program end: destroys every form without running unload handlers.
+  void destroyAll();
+
+  // Loaded forms in creation order.
+  std::vector<Form*> forms() const;
+
+  void addObserver(Observer* o);
+  void removeObserver(Observer* o);
+
+  // Screen size in twips (the adapter sets the real one).
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  void setScreenSize(int widthTwips, int heightTwips) {
+    screenWidth_ = widthTwips;
+    screenHeight_ = heightTwips;
+  }
+
+  // Internal: change notifications from forms and controls.
+  void notifyForm(Form& f, Prop p);
+  void notifyControl(Control& c, Prop p);
+
+ private:
+  Form& create(std::string_view name, const Factory& factory);
+  void bury(std::unique_ptr<Form> f);
+
+  platform::EventLoop* loop_;
+  std::map<std::string, Factory, std::less<>> factories_;
+  std::vector<std::pair<std::string, std::unique_ptr<Form>>> loaded_;
+  std::vector<std::unique_ptr<Form>> graveyard_;
+  std::vector<Observer*> observers_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  int screenWidth_ = 1024 * kTwipsPerPixel;
+  int screenHeight_ = 768 * kTwipsPerPixel;
+};
+
+}  // namespace forms

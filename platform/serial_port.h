@@ -1,0 +1,80 @@
+#pragma once
+// The receiver's serial port: port number, settings text, open/close, input
+// mode, waiting count, one byte per read, output, last communication event.
+//
+// Every operation on a closed port fails with err::kPortNotOpen; callers skip
+// the step and go on.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace platform {
+
+enum class InputMode { Text = 0, Binary = 1 };
+
+// Values of commEvent().
+namespace comm_event {
+inline constexpr int kNone = 0;
+inline constexpr int kSend = 1;
+inline constexpr int kReceive = 2;     // bytes arrived
+inline constexpr int kCts = 3;
+inline constexpr int kDsr = 4;
+inline constexpr int kCd = 5;
+inline constexpr int kRing = 6;
+inline constexpr int kEof = 7;
+inline constexpr int kBreak = 1001;
+inline constexpr int kFrame = 1004;
+inline constexpr int kOverrun = 1006;
+inline constexpr int kRxOver = 1008;   // receive buffer overflow
+inline constexpr int kRxParity = 1009;
+}  // namespace comm_event
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  // COM1..COMn. Changing the number of an open port fails (8005).
+  virtual Status setCommPort(int number) = 0;
+  virtual int commPort() const = 0;
+
+  // "9600,n,8,1" style; applied at once when open. A text that is not a valid
+  // setting fails with err::kInvalidProperty and keeps the old one.
+  virtual Status setSettings(std::string_view settings) = 0;
+  virtual std::string settings() const = 0;
+
+  // Opening an open port fails with 8005; a missing or busy device with 68.
+  virtual Status setPortOpen(bool open) = 0;
+  virtual bool portOpen() const = 0;
+
+  virtual Status setInputMode(InputMode mode) = 0;
+  virtual InputMode inputMode() const = 0;
+
+  // Bytes received and not yet read; refreshed from the device on every call.
+  virtual Result<int> inBufferCount() = 0;
+  // "InBufferCount = 0": drops every byte received and not yet read.
+  virtual Status clearInput() = 0;
+  // Exactly one byte, removed; never blocks; nullopt when nothing waits or the
+  // port is closed.
+  virtual std::optional<std::uint8_t> readByte() = 0;
+  // One write of the given bytes, in order.
+  virtual Status output(std::span<const std::uint8_t> bytes) = 0;
+  Status output(std::string_view text) {
+    return output(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+
+  // The most recent communication event (comm_event::kReceive once bytes have
+  // arrived; it stays until another event replaces it).
+  virtual int commEvent() = 0;
+
+  // Approximate time of one character at the current speed, for read bounds.
+  std::uint32_t charTimeMs() const;
+};
+
+// Baud rate of a settings text ("9600,n,8,1" -> 9600), 0 when unreadable.
+int baudOfSettings(std::string_view settings);
+
+}  // namespace platform
