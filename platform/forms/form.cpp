@@ -13,25 +13,25 @@ platform::EventLoop& Form::loop() const { return registry_->loop(); }
 void Form::setCaption(std::string c) {
   if (c == caption_) return;
   caption_ = std::move(c);
-  registry_->notifyForm(*this, Prop::Caption);
+  if (announced_) registry_->notifyForm(*this, Prop::Caption);
 }
 
 void Form::show() {
   if (visible_) return;
   visible_ = true;
-  registry_->notifyForm(*this, Prop::Visible);
+  if (announced_) registry_->notifyForm(*this, Prop::Visible);
 }
 
 void Form::hide() {
   if (!visible_) return;
   visible_ = false;
-  registry_->notifyForm(*this, Prop::Visible);
+  if (announced_) registry_->notifyForm(*this, Prop::Visible);
 }
 
 void Form::setGeometry(Rect r) {
   if (r == geom_) return;
   geom_ = r;
-  registry_->notifyForm(*this, Prop::Geometry);
+  if (announced_) registry_->notifyForm(*this, Prop::Geometry);
 }
 
 void Form::setLeft(int twips) {
@@ -49,13 +49,13 @@ void Form::setTop(int twips) {
 void Form::setBackColor(Color c) {
   if (c == backColor_) return;
   backColor_ = c;
-  registry_->notifyForm(*this, Prop::BackColor);
+  if (announced_) registry_->notifyForm(*this, Prop::BackColor);
 }
 
 void Form::setMousePointer(MousePointer p) {
   if (p == pointer_) return;
   pointer_ = p;
-  registry_->notifyForm(*this, Prop::MousePointer);
+  if (announced_) registry_->notifyForm(*this, Prop::MousePointer);
 }
 
 Control* Form::find(std::string_view name, int index) const {
@@ -65,11 +65,13 @@ Control* Form::find(std::string_view name, int index) const {
   return nullptr;
 }
 
-void Form::controlChanged(Control& c, Prop p) { registry_->notifyControl(c, p); }
+void Form::controlChanged(Control& c, Prop p) {
+  if (announced_) registry_->notifyControl(c, p);
+}
 
 void Form::setFocused(Control* c) {
   focused_ = c;
-  if (c != nullptr) registry_->notifyControl(*c, Prop::Focus);
+  if (c != nullptr && announced_) registry_->notifyControl(*c, Prop::Focus);
 }
 
 MenuItem& Form::menu(MenuItem* parent, std::string name, std::string caption, int index) {

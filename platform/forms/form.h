@@ -66,8 +66,11 @@ class Form {
 
   const std::optional<LayoutNode>& layout() const { return layout_; }
 
-  // Internal: controls report changes here.
+  // Internal: controls report changes here; observers hear of them only once
+  // the registry has announced the form (design-time settings are its state).
   void controlChanged(Control& c, Prop p);
+  void markAnnounced() { announced_ = true; }
+  bool announced() const { return announced_; }
   void setFocused(Control* c);
 
  protected:
@@ -136,6 +139,7 @@ class Form {
   std::vector<MenuItem*> menuBar_;
   Control* focused_ = nullptr;
   std::optional<LayoutNode> layout_;
+  bool announced_ = false;
 };
 
 }  // namespace forms

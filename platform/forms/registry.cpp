@@ -39,6 +39,7 @@ Form& Registry::create(std::string_view name, const Factory& factory) {
   Form& f = *made;
   // Registered before its handlers run, so references from inside them find it.
   loaded_.emplace_back(std::string(name), std::move(made));
+  f.markAnnounced();
   for (Observer* o : observers_) o->formCreated(f);
   if (f.onInitialize) f.onInitialize();
   if (find(name) == &f && f.onLoad) f.onLoad();

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms/registry.h"
+#include "platform/virtual_event_loop.h"
+
+namespace {
+
+using namespace forms;
+
+// A small design: a label, a text box, an option array, a menu array with a
+// separator and sparse indexes, a list and a timer.
+class DemoFm : public Form {
+ public:
+  static constexpr std::string_view kName = "DemoFm";
+  explicit DemoFm(Registry& r) : Form(r, std::string(kName)) {
+    setCaption("Demo");
+    Status.setCaption("Status:  * * * *");
+    Mode[0].setCaption("NMEA");
+    Mode[1].setCaption("BINARY");
+    menuItem(Port, Settings, 1, "Com&1");
+    menuItem(Port, Settings, 2, "Com&2");
+    menuItem(Port, Settings, 4, "Com&4");
+    menu(&Settings, "Sep", "-");
+    Tick.setEnabled(false);
+    Tick.setInterval(700);
+    onInitialize = [this] { events.push_back("initialize"); };
+    onLoad = [this] { events.push_back("load"); };
+    onUnload = [this](bool& cancel) {
+      events.push_back("unload");
+      cancel = keepLoaded;
+    };
+  }
+  Label& Status = make<Label>("Status");
+  TextBox& Entry = make<TextBox>("Entry");
+  ControlArray<OptionButton>& Mode = makeArray<OptionButton>("Mode", 0, 1);
+  MenuItem& Settings = menu(nullptr, "Settings", "&Settings");
+  ControlArray<MenuItem>& Port = menuArray("Port");
+  ListBox& List = make<ListBox>("List");
+  Timer& Tick = make<Timer>("Tick");
+  std::vector<std::string> events;
+  bool keepLoaded = false;
+};
+
+struct Recorder : Observer {
+  std::vector<std::string> log;
+  void formCreated(Form& f) override { log.push_back("created " + f.name()); }
+  void formDestroying(Form& f) override { log.push_back("destroying " + f.name()); }
+  void controlChanged(Control& c, Prop) override { log.push_back("changed " + c.name()); }
+};
+
+class FormsTest : public ::testing::Test {
+ protected:
+  platform::VirtualEventLoop loop;
+  Registry reg{loop};
+};
+
+TEST_F(FormsTest, FirstReferenceCreatesHiddenAndRunsInitializeThenLoadOnce) {
+  DemoFm& f = reg.get<DemoFm>();
+  EXPECT_FALSE(f.visible());
+  EXPECT_EQ(f.events, (std::vector<std::string>{"initialize", "load"}));
+  DemoFm& again = reg.get<DemoFm>();
+  EXPECT_EQ(&f, &again);
+  EXPECT_EQ(again.events.size(), 2u);
+}
+
+TEST_F(FormsTest, UnloadThenReferenceGivesTheDesignStateAgain) {
+  reg.get<DemoFm>().Status.setCaption("Status:  NAV");
+  reg.get<DemoFm>().Mode[1].setValue(true);
+  EXPECT_TRUE(reg.unload(DemoFm::kName));
+  EXPECT_FALSE(reg.isLoaded(DemoFm::kName));
+  DemoFm& fresh = reg.get<DemoFm>();
+  EXPECT_EQ(fresh.Status.caption(), "Status:  * * * *");
+  EXPECT_FALSE(fresh.Mode[1].value());
+  EXPECT_EQ(fresh.events, (std::vector<std::string>{"initialize", "load"}));
+  loop.doEvents();  // the buried form goes at the next yield
+}
+
+TEST_F(FormsTest, UnloadHandlerCanCancel) {
+  reg.get<DemoFm>().keepLoaded = true;
+  EXPECT_FALSE(reg.unload(DemoFm::kName));
+  EXPECT_TRUE(reg.isLoaded(DemoFm::kName));
+}
+
+TEST_F(FormsTest, DestroyAllSkipsUnloadHandlers) {
+  std::vector<std::string>* events = &reg.get<DemoFm>().events;
+  Recorder rec;
+  reg.addObserver(&rec);
+  reg.destroyAll();
+  EXPECT_FALSE(reg.isLoaded(DemoFm::kName));
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"destroying DemoFm"}));
+  (void)events;
+}
+
+TEST_F(FormsTest, OptionSelectedFromCodeFiresClickOnlyWhenTheSelectionChanges) {
+  DemoFm& f = reg.get<DemoFm>();
+  std::vector<int> clicks;
+  f.Mode.onClick = [&](int i) { clicks.push_back(i); };
+  f.Mode[1].setValue(true);
+  f.Mode[1].setValue(true);
+  f.Mode[0].setValue(true);
+  EXPECT_EQ(clicks, (std::vector<int>{1, 0}));
+  EXPECT_TRUE(f.Mode[0].value());
+  EXPECT_FALSE(f.Mode[1].value());
+  f.Mode[0].setValue(false);  // clearing fires nothing and selects nothing else
+  EXPECT_EQ(clicks.size(), 2u);
+  EXPECT_FALSE(f.Mode[1].value());
+}
+
+TEST_F(FormsTest, UserClickOnTheSelectedOptionStillReportsIt) {
+  DemoFm& f = reg.get<DemoFm>();
+  std::vector<int> clicks;
+  f.Mode.onClick = [&](int i) { clicks.push_back(i); };
+  f.Mode[0].click();
+  f.Mode[0].click();
+  EXPECT_EQ(clicks, (std::vector<int>{0, 0}));
+}
+
+TEST_F(FormsTest, MenuArraysAreSparseAndReportTheirIndex) {
+  DemoFm& f = reg.get<DemoFm>();
+  EXPECT_EQ(f.Port.indexes(), (std::vector<int>{1, 2, 4}));
+  EXPECT_EQ(f.Port.at(3), nullptr);
+  std::vector<int> picks;
+  f.Port.onClick = [&](int i) { picks.push_back(i); };
+  f.Port[4].click();
+  EXPECT_EQ(picks, (std::vector<int>{4}));
+  ASSERT_EQ(f.Settings.children().size(), 4u);
+  EXPECT_TRUE(f.Settings.children()[3]->separator());
+  EXPECT_EQ(f.menuBar().size(), 1u);
+}
+
+TEST_F(FormsTest, TimerTicksOnlyWhileEnabledAndStopsWithItsForm) {
+  DemoFm& f = reg.get<DemoFm>();
+  int ticks = 0;
+  f.Tick.onTimer = [&] { ++ticks; };
+  loop.advance(1400);
+  EXPECT_EQ(ticks, 0);
+  f.Tick.setEnabled(true);
+  loop.advance(1400);
+  EXPECT_EQ(ticks, 2);
+  f.Tick.setInterval(350);
+  loop.advance(700);
+  EXPECT_EQ(ticks, 4);
+  reg.unload(DemoFm::kName);
+  loop.advance(2000);
+  EXPECT_EQ(ticks, 4);
+  EXPECT_EQ(loop.activeTimers(), 0u);
+}
+
+TEST_F(FormsTest, ListBoxOperationsCheckTheirIndexes) {
+  ListBox& l = reg.get<DemoFm>().List;
+  l.addItem("a");
+  l.addItem("c");
+  l.addItem("b", 1);
+  EXPECT_EQ(l.items(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(l.setList(2, "C"));
+  EXPECT_FALSE(l.setList(3, "x"));
+  EXPECT_FALSE(l.removeItem(-1));
+  EXPECT_FALSE(l.addItem("z", 9));
+  EXPECT_EQ(l.list(7), "");
+  EXPECT_TRUE(l.removeItem(0));
+  EXPECT_EQ(l.items(), (std::vector<std::string>{"b", "C"}));
+}
+
+TEST_F(FormsTest, ObserversSeeCreationChangesAndDestruction) {
+  Recorder rec;
+  reg.addObserver(&rec);
+  DemoFm& f = reg.get<DemoFm>();
+  f.Status.setCaption("Status:  NAV");
+  f.Status.setCaption("Status:  NAV");  // no change, no notice
+  reg.unload(DemoFm::kName);
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"created DemoFm", "changed Status", "destroying DemoFm"}));
+}
+
+TEST_F(FormsTest, AFormCanUnloadItselfFromItsOwnHandler) {
+  DemoFm& f = reg.get<DemoFm>();
+  f.Entry.onChange = [this] { reg.unload(DemoFm::kName); };
+  f.Entry.setText("bye");  // the form stays valid until the handler returns
+  EXPECT_FALSE(reg.isLoaded(DemoFm::kName));
+  loop.doEvents();
+}
+
+}  // namespace
