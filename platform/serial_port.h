@@ -31,6 +31,9 @@ inline constexpr int kFrame = 1004;
 inline constexpr int kOverrun = 1006;
 inline constexpr int kRxOver = 1008;   // receive buffer overflow
 inline constexpr int kRxParity = 1009;
+// Ours: the device went away (adapter unplugged, peer closed); the port stays
+// open until closed, bytes already received stay readable, writes fail.
+inline constexpr int kDeviceLost = 1100;
 }  // namespace comm_event
 
 class SerialPort {
@@ -76,5 +79,20 @@ class SerialPort {
 
 // Baud rate of a settings text ("9600,n,8,1" -> 9600), 0 when unreadable.
 int baudOfSettings(std::string_view settings);
+
+// A settings text both port implementations accept: a standard speed, parity
+// n/e/o (either case), 7 or 8 data bits, 1 or 2 stop bits.
+struct SerialSettings {
+  int baud = 9600;
+  char parity = 'n';  // lower case
+  int dataBits = 8;
+  int stopBits = 1;
+};
+std::optional<SerialSettings> parseSerialSettings(std::string_view settings);
+
+// Port numbers a port accepts (COM1 to COM255); others fail with
+// err::kInvalidPortNumber.
+inline constexpr int kMaxCommPort = 255;
+constexpr bool isValidCommPort(int number) { return number >= 1 && number <= kMaxCommPort; }
 
 }  // namespace platform

@@ -1,0 +1,57 @@
+#include "app/program.h"
+
+#include <memory>
+
+#include "prodtest/test_forms.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+#include "ui/views.h"
+
+namespace skytally {
+
+namespace {
+template <class F>
+void registerForm(Program& p) {
+  p.forms.registerForm<F>([&p](forms::Registry& r) { return std::make_unique<F>(r, p); });
+}
+}  // namespace
+
+Program::Program(platform::EventLoop& l, platform::Prompts& pr, platform::SerialPort& comm1,
+                 platform::UserSettings& us, platform::Paths pa, usbcontrol::UsbIo& usb, Config cfg)
+    : loop(l),
+      prompts(pr),
+      comm1Port(comm1),
+      userSettings(us),
+      paths(std::move(pa)),
+      USB_IO1(usb),
+      config(cfg),
+      forms(l) {
+  registerForm<ui::GPS>(*this);
+  registerForm<ui::NavigationFm>(*this);
+  registerForm<ui::frmOptions>(*this);
+  registerForm<ui::SatelliteFm>(*this);
+  registerForm<ui::ChannelFm>(*this);
+  registerForm<ui::ErrorFm>(*this);
+  registerForm<prodtest::Test>(*this);
+  registerForm<prodtest::TestOptions>(*this);
+  registerForm<prodtest::SampleMain>(*this);
+}
+
+Program::~Program() { forms.destroyAll(); }
+
+ui::GPS& Program::gps() { return forms.get<ui::GPS>(); }
+ui::NavigationFm& Program::nav() { return forms.get<ui::NavigationFm>(); }
+ui::frmOptions& Program::options() { return forms.get<ui::frmOptions>(); }
+ui::SatelliteFm& Program::satellites() { return forms.get<ui::SatelliteFm>(); }
+ui::ChannelFm& Program::channels() { return forms.get<ui::ChannelFm>(); }
+ui::ErrorFm& Program::errors() { return forms.get<ui::ErrorFm>(); }
+prodtest::Test& Program::testForm() { return forms.get<prodtest::Test>(); }
+prodtest::TestOptions& Program::testOptions() { return forms.get<prodtest::TestOptions>(); }
+
+bool Program::rs232() { return options().IO_Mode[0].value(); }
+bool Program::binaryData() { return options().GPSDataType[1].value(); }
+std::string Program::IoMode() { return rs232() ? "RS232" : "USB"; }
+bool Program::running() { return gps().RunFlag.checked(); }
+
+}  // namespace skytally

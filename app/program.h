@@ -1,0 +1,119 @@
+#pragma once
+// The program context: the platform services, the forms, and the state of
+// every subsystem, each owned by its subsystem and reached through here.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "commands/record_replay.h"
+#include "decode/nmea_fields.h"
+#include "decode/tables.h"
+#include "link/pkt_stats.h"
+#include "link/receive_state.h"
+#include "link/word.h"
+#include "platform/event_loop.h"
+#include "platform/forms/registry.h"
+#include "platform/paths.h"
+#include "platform/prompts.h"
+#include "platform/serial_port.h"
+#include "platform/user_settings.h"
+#include "prodtest/test_state.h"
+#include "ui/ui_state.h"
+#include "usbcontrol/usb_io.h"
+
+namespace skytally {
+
+namespace ui {
+class GPS;
+class NavigationFm;
+class frmOptions;
+class SatelliteFm;
+class ChannelFm;
+class ErrorFm;
+}  // namespace ui
+namespace prodtest {
+class Test;
+class TestOptions;
+}  // namespace prodtest
+
+// Whether the Keldor timing-receiver functions are in (the build option's
+// default; tests set both).
+inline constexpr bool kKeldorDefault = SKYTALLY_KELDOR_DEFAULT != 0;
+
+struct Config {
+  bool keldorOption = kKeldorDefault;
+};
+
+// Calls into parts of the program that another subsystem owns and that tests
+// replace with fakes. Every hook may be empty: the caller then skips the step.
+struct Hooks {
+  // Decoders: one verified message each. The binary decoder gets the data
+  // words and checksum; the NMEA decoder the sentence kind ("GGA", "GSA",
+  // "GSV1".."GSV3", "RMC", "ZCH", "BIT", "RID") and the split fields. Either
+  // may empty the array.
+  std::function<void(std::int16_t id, link::WordArray& words)> DecodeBinaryMsg;
+  std::function<void(std::string_view kind, decode::NmeaFields& fields)> DecodeNMEAMsg;
+  // Record sink: an item without a line end (an item beginning "81FF" first
+  // ends the line), and the same with a line end after a non-"81FF" item.
+  std::function<void(std::string_view item)> RecordItem;
+  std::function<void(std::string_view item)> RecordLine;
+  // Displays.
+  std::function<void()> ResetDisplays;
+  std::function<void()> UpdateSatelliteList;
+  std::function<void()> UpdateChannelList;
+  std::function<void()> PlotSatellites;
+  // Production test.
+  std::function<void()> EndTest;
+};
+
+struct Program {
+  Program(platform::EventLoop& loop, platform::Prompts& prompts, platform::SerialPort& comm1,
+          platform::UserSettings& userSettings, platform::Paths paths, usbcontrol::UsbIo& usb, Config config = {});
+  ~Program();
+  // Installs the real implementations behind the hooks.
+  void wire();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Platform services.
+  platform::EventLoop& loop;
+  platform::Prompts& prompts;
+  platform::SerialPort& comm1Port;  // reach it as gps().Comm1, which loads the port window
+  platform::UserSettings& userSettings;
+  platform::Paths paths;
+  usbcontrol::UsbIo& USB_IO1;
+  Config config;
+
+  forms::Registry forms;
+
+  // Subsystem state.
+  link::ReceiveState rx;
+  link::PacketCounters stats;
+  decode::Tables tables;
+  commands::RecordReplayState rec;
+  ui::UiState ui;
+  prodtest::TestState test;
+
+  Hooks hooks;
+
+  // Forms, created on first reference.
+  ui::GPS& gps();
+  ui::NavigationFm& nav();
+  ui::frmOptions& options();
+  ui::SatelliteFm& satellites();
+  ui::ChannelFm& channels();
+  ui::ErrorFm& errors();
+  prodtest::Test& testForm();
+  prodtest::TestOptions& testOptions();
+
+  // The live settings, read from the options dialog's buttons.
+  bool rs232();       // IO_Mode(0)
+  bool binaryData();  // GPSDataType(1)
+  // "RS232" or "USB", derived from the bus buttons.
+  std::string IoMode();
+  // The Running flag (the port window's RunFlag check).
+  bool running();
+};
+
+}  // namespace skytally

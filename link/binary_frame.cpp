@@ -1,0 +1,59 @@
+#include "link/binary_frame.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "app/program.h"
+#include "ui/gps_form.h"
+
+namespace skytally::link {
+
+std::uint16_t checksumOf(std::span<const std::uint16_t> words) {
+  std::uint16_t sum = 0;
+  for (std::uint16_t w : words) sum = static_cast<std::uint16_t>(sum + w);
+  return static_cast<std::uint16_t>(0x10000u - sum);
+}
+
+std::uint16_t ComputeHdrChkSum(std::span<const std::uint16_t> header) {
+  return checksumOf(header.first(std::min<std::size_t>(header.size(), 4)));
+}
+
+std::uint16_t ComputeDataChkSum(std::span<const std::uint16_t> data) { return checksumOf(data); }
+
+std::string wordText(std::uint16_t w) {
+  char buf[5];
+  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(w));
+  return buf;
+}
+
+std::string wireText(std::uint16_t w) {
+  char buf[5];
+  std::snprintf(buf, sizeof buf, "%02X%02X", static_cast<unsigned>(w & 0xFF), static_cast<unsigned>(w >> 8));
+  return buf;
+}
+
+void SendBinaryMsg(Program& p, std::span<const std::uint16_t> words) {
+  if (p.rs232()) {
+    for (std::uint16_t w : words) {
+      const std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8)};
+      (void)p.gps().Comm1.output(bytes);
+    }
+    return;
+  }
+  std::string text;
+  text.reserve(words.size() * 4);
+  for (std::uint16_t w : words) text += wireText(w);
+  (void)p.USB_IO1.setOutputData(text);
+}
+
+std::vector<std::uint16_t> buildBinaryMsg(std::uint16_t id, std::uint16_t flags,
+                                          std::span<const std::uint16_t> data) {
+  std::vector<std::uint16_t> msg{kSyncWord, id, static_cast<std::uint16_t>(data.size()), flags};
+  msg.push_back(ComputeHdrChkSum(msg));
+  msg.insert(msg.end(), data.begin(), data.end());
+  if (!data.empty()) msg.push_back(ComputeDataChkSum(data));
+  return msg;
+}
+
+}  // namespace skytally::link

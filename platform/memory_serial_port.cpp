@@ -1,0 +1,181 @@
+#include "platform/memory_serial_port.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<std::uint8_t> vectorOf(std::string_view text) {
+  const auto b = bytesOf(text);
+  return {b.begin(), b.end()};
+}
+
+Status notOpen() { return Status::fail(err::kPortNotOpen, "port not open"); }
+
+}  // namespace
+
+MemorySerialPort::MemorySerialPort(VirtualEventLoop& loop) : loop_(loop) {}
+
+Status MemorySerialPort::note(std::string entry, Status st) {
+  if (!st) entry += " !" + std::to_string(st.code);
+  journal_.push_back(std::move(entry));
+  return st;
+}
+
+Status MemorySerialPort::setCommPort(int number) {
+  Status st;
+  if (!isValidCommPort(number)) {
+    st = Status::fail(err::kInvalidPortNumber, "invalid port number");
+  } else if (open_) {
+    st = Status::fail(err::kPortAlreadyOpen, "port already open");
+  } else {
+    port_ = number;
+  }
+  return note("CommPort=" + std::to_string(number), std::move(st));
+}
+
+Status MemorySerialPort::setSettings(std::string_view settings) {
+  Status st;
+  if (!parseSerialSettings(settings)) {
+    st = Status::fail(err::kInvalidProperty, "invalid settings text \"" + std::string(settings) + "\"");
+  } else {
+    settingsText_ = std::string(settings);
+  }
+  return note("Settings=" + std::string(settings), std::move(st));
+}
+
+Status MemorySerialPort::setPortOpen(bool open) {
+  Status st;
+  if (!open) {
+    open_ = false;
+    gone_ = false;
+    in_.clear();
+    event_ = comm_event::kNone;
+  } else if (open_) {
+    st = Status::fail(err::kPortAlreadyOpen, "port already open");
+  } else if (busy_.count(port_) != 0) {
+    st = Status::fail(err::kDeviceUnavailable, "COM" + std::to_string(port_) + ": in use by another program");
+  } else if (unavailable_.count(port_) != 0) {
+    st = Status::fail(err::kDeviceUnavailable, "COM" + std::to_string(port_) + ": No such file or directory");
+  } else {
+    open_ = true;
+    in_.clear();
+    event_ = comm_event::kNone;
+  }
+  return note(open ? "PortOpen=True" : "PortOpen=False", std::move(st));
+}
+
+Status MemorySerialPort::setInputMode(InputMode mode) {
+  mode_ = mode;
+  return note("InputMode=" + std::to_string(static_cast<int>(mode)), Status::ok());
+}
+
+Result<int> MemorySerialPort::inBufferCount() {
+  if (!open_) return notOpen();
+  return static_cast<int>(in_.size());
+}
+
+Status MemorySerialPort::clearInput() {
+  if (!open_) return note("InBufferCount=0", notOpen());
+  ++clearInputCalls_;
+  in_.clear();
+  return note("InBufferCount=0", Status::ok());
+}
+
+std::optional<std::uint8_t> MemorySerialPort::readByte() {
+  if (!open_ || in_.empty()) return std::nullopt;
+  const std::uint8_t b = in_.front();
+  in_.pop_front();
+  return b;
+}
+
+Status MemorySerialPort::output(std::span<const std::uint8_t> bytes) {
+  if (!open_) return notOpen();
+  if (gone_) return Status::fail(err::kDeviceUnavailable, "COM" + std::to_string(port_) + ": the device is gone");
+  outputs_.emplace_back(bytes.begin(), bytes.end());
+  return Status::ok();
+}
+
+int MemorySerialPort::commEvent() { return open_ ? event_ : comm_event::kNone; }
+
+void MemorySerialPort::arrive(std::span<const std::uint8_t> bytes) {
+  if (!open_ || gone_) {
+    lost_ += bytes.size();
+    return;
+  }
+  if (bytes.empty()) return;
+  const std::size_t room = in_.size() < inBufferSize_ ? inBufferSize_ - in_.size() : 0;
+  const std::size_t taken = std::min(room, bytes.size());
+  in_.insert(in_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+  if (taken != 0) event_ = comm_event::kReceive;
+  if (taken < bytes.size()) {
+    lost_ += bytes.size() - taken;
+    event_ = comm_event::kRxOver;
+  }
+}
+
+void MemorySerialPort::arrive(std::string_view text) { arrive(bytesOf(text)); }
+
+void MemorySerialPort::arriveAt(std::uint64_t elapsedMs, std::vector<std::uint8_t> bytes) {
+  loop_.callAt(elapsedMs, [alive = std::weak_ptr<bool>(alive_), this, bytes = std::move(bytes)] {
+    if (!alive.expired()) arrive(bytes);
+  });
+}
+
+void MemorySerialPort::arriveAt(std::uint64_t elapsedMs, std::string_view text) {
+  arriveAt(elapsedMs, vectorOf(text));
+}
+
+void MemorySerialPort::arriveAfter(std::uint32_t ms, std::vector<std::uint8_t> bytes) {
+  arriveAt(loop_.elapsed() + ms, std::move(bytes));
+}
+
+void MemorySerialPort::arriveAfter(std::uint32_t ms, std::string_view text) { arriveAfter(ms, vectorOf(text)); }
+
+void MemorySerialPort::injectEvent(int code) {
+  if (open_) event_ = code;
+}
+
+void MemorySerialPort::disconnect() {
+  unavailable_.insert(port_);
+  if (!open_) return;
+  gone_ = true;
+  event_ = comm_event::kDeviceLost;
+}
+
+void MemorySerialPort::setAvailable(int port, bool available) {
+  if (available) {
+    unavailable_.erase(port);
+  } else {
+    unavailable_.insert(port);
+  }
+}
+
+void MemorySerialPort::setBusy(int port, bool busy) {
+  if (busy) {
+    busy_.insert(port);
+  } else {
+    busy_.erase(port);
+  }
+}
+
+std::vector<std::uint8_t> MemorySerialPort::written() const {
+  std::vector<std::uint8_t> all;
+  for (const auto& o : outputs_) all.insert(all.end(), o.begin(), o.end());
+  return all;
+}
+
+std::string MemorySerialPort::writtenText() const {
+  std::string all;
+  for (const auto& o : outputs_) all.append(o.begin(), o.end());
+  return all;
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#pragma once
+// The serial port of tests: bytes arrive when the test says, in the virtual
+// time of a VirtualEventLoop; everything written is kept for inspection.
+// Errors are those of the real port: 8005 on a second open or a port number
+// change while open, 68 for a port made unavailable, kPortNotOpen for I/O on
+// a closed port.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/serial_port.h"
+#include "platform/virtual_event_loop.h"
+
+namespace platform {
+
+class MemorySerialPort final : public SerialPort {
+ public:
+  explicit MemorySerialPort(VirtualEventLoop& loop);
+  MemorySerialPort(const MemorySerialPort&) = delete;
+  MemorySerialPort& operator=(const MemorySerialPort&) = delete;
+
+  Status setCommPort(int number) override;
+  int commPort() const override { return port_; }
+  Status setSettings(std::string_view settings) override;
+  std::string settings() const override { return settingsText_; }
+  Status setPortOpen(bool open) override;
+  bool portOpen() const override { return open_; }
+  Status setInputMode(InputMode mode) override;
+  InputMode inputMode() const override { return mode_; }
+  Result<int> inBufferCount() override;
+  Status clearInput() override;
+  std::optional<std::uint8_t> readByte() override;
+  Status output(std::span<const std::uint8_t> bytes) override;
+  using SerialPort::output;
+  int commEvent() override;
+
+  // --- the device side ---
+  // Bytes reach the receive buffer now (and set the receive event). While the
+  // port is closed or the device is gone they are lost, as on a real line;
+  // past the buffer size the excess is lost with the kRxOver event.
+  void arrive(std::span<const std::uint8_t> bytes);
+  void arrive(std::string_view text);
+  // The same at a virtual time (loop.elapsed() reading) or after a delay.
+  void arriveAt(std::uint64_t elapsedMs, std::vector<std::uint8_t> bytes);
+  void arriveAt(std::uint64_t elapsedMs, std::string_view text);
+  void arriveAfter(std::uint32_t ms, std::vector<std::uint8_t> bytes);
+  void arriveAfter(std::uint32_t ms, std::string_view text);
+  // Sets another communication event (framing error, break, ...); ignored
+  // while the port is closed.
+  void injectEvent(int code);
+  // The device goes away while open: the kDeviceLost event, arrivals lost,
+  // output fails with 68; the port stays open until closed and the port
+  // number is unavailable until made available again.
+  void disconnect();
+  // Receive buffer size (default 65536 bytes).
+  void setInBufferSize(std::size_t bytes) { inBufferSize_ = bytes; }
+
+  // Which port numbers open: all by default. A busy port fails like a missing
+  // one (68) with another message.
+  void setAvailable(int port, bool available);
+  void setBusy(int port, bool busy = true);
+
+  // --- what the program did ---
+  // Every successful output() call, one entry per call.
+  const std::vector<std::vector<std::uint8_t>>& outputs() const { return outputs_; }
+  // All output bytes in order.
+  std::vector<std::uint8_t> written() const;
+  // The output as text (bytes as chars), for ASCII commands.
+  std::string writtenText() const;
+  void clearOutputs() { outputs_.clear(); }
+  int clearInputCalls() const { return clearInputCalls_; }
+  // Property changes in order, failed ones with " !<error>":
+  // "CommPort=2", "Settings=9600,n,8,1", "PortOpen=True", "PortOpen=False !68",
+  // "InputMode=1".
+  const std::vector<std::string>& journal() const { return journal_; }
+  void clearJournal() { journal_.clear(); }
+  // Received and unread bytes, without touching the event.
+  std::size_t waiting() const { return in_.size(); }
+  // Bytes lost because the port was closed, the device gone or the buffer full.
+  std::size_t lostBytes() const { return lost_; }
+
+ private:
+  Status note(std::string entry, Status st);
+
+  VirtualEventLoop& loop_;
+  // Scheduled arrivals check this so a port destroyed first is left alone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  int port_ = 1;
+  std::string settingsText_ = "9600,n,8,1";
+  InputMode mode_ = InputMode::Text;
+  bool open_ = false;
+  bool gone_ = false;
+  int event_ = comm_event::kNone;
+  std::deque<std::uint8_t> in_;
+  std::size_t inBufferSize_ = 65536;
+  std::size_t lost_ = 0;
+
+  std::set<int> unavailable_;
+  std::set<int> busy_;
+
+  std::vector<std::vector<std::uint8_t>> outputs_;
+  std::vector<std::string> journal_;
+  int clearInputCalls_ = 0;
+};
+
+}  // namespace platform

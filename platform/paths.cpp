@@ -1,0 +1,56 @@
+#include "platform/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* nonEmpty(const char* s) { return (s != nullptr && *s != '\0') ? s : nullptr; }
+
+fs::path homeDir(const Paths::EnvLookup& env) {
+  if (const char* home = nonEmpty(env("HOME"))) return home;
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      nonEmpty(found->pw_dir) != nullptr) {
+    return found->pw_dir;
+  }
+  return fs::path(".");  // nowhere better: the working directory
+}
+
+}  // namespace
+
+Paths Paths::fromEnvironment() {
+  return fromEnvironment([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+Paths Paths::fromEnvironment(const EnvLookup& env) {
+  if (const char* own = nonEmpty(env("SKYTALLY_HOME"))) return Paths(own);
+  if (const char* xdg = nonEmpty(env("XDG_CONFIG_HOME")); xdg != nullptr && xdg[0] == '/') {
+    return Paths(fs::path(xdg) / "skytally");
+  }
+  return Paths(homeDir(env) / ".config" / "skytally");
+}
+
+Status Paths::ensureConfigDir() const {
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  if (ec || !fs::is_directory(dir_, ec)) {
+    return Status::fail(err::kFileError, dir_.string() + ": cannot create directory" +
+                                             (ec ? ": " + ec.message() : std::string()));
+  }
+  return Status::ok();
+}
+
+}  // namespace platform

@@ -1,0 +1,333 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r\v\f";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kCrLf = "\r\n";
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(kBlanks);
+  return s.substr(first, last - first + 1);
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    return v.substr(1, v.size() - 2);
+  }
+  return v;
+}
+
+enum class Kind { Blank, Comment, Section, Entry };
+
+// One physical line: where its content sits in the file text and how long its
+// line end is (2 for CRLF, 1 for LF, 0 for a last line without one).
+struct Line {
+  std::size_t begin = 0;
+  std::size_t length = 0;
+  std::size_t endLength = 0;
+  Kind kind = Kind::Blank;
+  std::string_view name;   // section name or key, trimmed
+  std::string_view value;  // entry value, trimmed, quotes still on
+};
+
+void classify(Line& line, std::string_view content) {
+  const std::string_view t = trim(content);
+  if (t.empty()) {
+    line.kind = Kind::Blank;
+  } else if (t.front() == ';') {
+    line.kind = Kind::Comment;
+  } else if (t.front() == '[') {
+    line.kind = Kind::Section;
+    line.name = trim(t.substr(1, t.find(']') - 1));  // npos - 1 still means "to the end"
+  } else {
+    line.kind = Kind::Entry;
+    const auto eq = t.find('=');
+    line.name = trim(t.substr(0, eq));
+    line.value = eq == std::string_view::npos ? std::string_view{} : trim(t.substr(eq + 1));
+  }
+}
+
+std::vector<Line> splitLines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    Line line;
+    line.begin = pos;
+    const auto nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) {
+      line.length = text.size() - pos;
+      pos = text.size();
+    } else {
+      line.length = nl - pos;
+      line.endLength = 1;
+      if (line.length > 0 && text[nl - 1] == '\r') {
+        --line.length;
+        line.endLength = 2;
+      }
+      pos = nl + 1;
+    }
+    std::string_view content = text.substr(line.begin, line.length);
+    if (lines.empty() && content.starts_with(kUtf8Bom)) content.remove_prefix(kUtf8Bom.size());
+    classify(line, content);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Lines [header, end) of the first section named `section`.
+struct SectionSpan {
+  std::size_t header = 0;
+  std::size_t end = 0;
+};
+
+std::optional<SectionSpan> findSection(const std::vector<Line>& lines, std::string_view section) {
+  const std::string_view wanted = trim(section);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind != Kind::Section || !equalsNoCase(lines[i].name, wanted)) continue;
+    std::size_t end = i + 1;
+    while (end < lines.size() && lines[end].kind != Kind::Section) ++end;
+    return SectionSpan{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> findKey(const std::vector<Line>& lines, SectionSpan span, std::string_view key) {
+  const std::string_view wanted = trim(key);
+  for (std::size_t i = span.header + 1; i < span.end; ++i) {
+    if (lines[i].kind == Kind::Entry && equalsNoCase(lines[i].name, wanted)) return i;
+  }
+  return std::nullopt;
+}
+
+std::string errnoText(int e) { return std::strerror(e); }
+
+// The whole file, or nullopt when it is missing, not a regular file or unreadable.
+std::optional<std::string> readFile(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+Status fileError(const fs::path& file, std::string_view what, int e) {
+  std::string msg = file.string() + ": " + std::string(what);
+  if (e != 0) msg += ": " + errnoText(e);
+  return Status::fail(err::kFileError, std::move(msg));
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes `bytes` to a new file beside `target`, flushes it and renames it over
+// `target`. `mode` keeps an existing file's permission bits.
+Status replaceFile(const fs::path& target, std::string_view bytes, std::optional<mode_t> mode) {
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = dir / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                  std::to_string(stamp) + "-" + std::to_string(attempt) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
+    if (fd < 0 && errno != EEXIST) return fileError(target, "cannot create a temporary file", errno);
+  }
+  if (fd < 0) return fileError(target, "cannot create a temporary file", EEXIST);
+
+  auto fail = [&](std::string_view what) {
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return fileError(target, what, e);
+  };
+  if (!writeAll(fd, bytes)) return fail("write failed");
+  // The umask may have narrowed the bits given to open().
+  if (mode && ::fchmod(fd, *mode) != 0) return fail("cannot set permissions");
+  if (::fsync(fd) != 0) return fail("flush failed");
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail("close failed");
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("rename failed");
+
+  // Make the rename itself durable; a failure here leaves a good file anyway.
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return Status::ok();
+}
+
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+Status checkNames(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string_view s = trim(section);
+  const std::string_view k = trim(key);
+  if (s.empty() || hasLineBreak(section) || s.find(']') != std::string_view::npos) {
+    return Status::fail(err::kInvalidProperty, "invalid profile section name");
+  }
+  if (k.empty() || hasLineBreak(key) || k.find('=') != std::string_view::npos || k.front() == '[' ||
+      k.front() == ';') {
+    return Status::fail(err::kInvalidProperty, "invalid profile key name");
+  }
+  if (hasLineBreak(value)) return Status::fail(err::kInvalidProperty, "profile value holds a line break");
+  return Status::ok();
+}
+
+// The file text with the key set.
+std::string withKey(std::string_view text, std::string_view section, std::string_view key,
+                    std::string_view value) {
+  const auto lines = splitLines(text);
+  std::string out(text);
+  const auto span = findSection(lines, section);
+  if (!span) {
+    if (!out.empty() && out.back() != '\n') out += kCrLf;
+    out.append("[").append(trim(section)).append("]").append(kCrLf);
+    out.append(trim(key)).append("=").append(value).append(kCrLf);
+    return out;
+  }
+  if (const auto at = findKey(lines, *span, key)) {
+    const Line& line = lines[*at];
+    std::string replacement(line.name);
+    replacement.append("=").append(value).append(kCrLf);
+    out.replace(line.begin, line.length + line.endLength, replacement);
+    return out;
+  }
+  std::size_t last = span->header;
+  for (std::size_t i = span->header + 1; i < span->end; ++i) {
+    if (lines[i].kind != Kind::Blank) last = i;
+  }
+  const Line& after = lines[last];
+  std::string insert;
+  if (after.endLength == 0) insert += kCrLf;  // the file's last line had no line end
+  insert.append(trim(key)).append("=").append(value).append(kCrLf);
+  out.insert(after.begin + after.length + after.endLength, insert);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> lookupProfileValue(const fs::path& file, std::string_view section,
+                                              std::string_view key) {
+  const auto text = readFile(file);
+  if (!text) return std::nullopt;
+  const auto lines = splitLines(*text);
+  const auto span = findSection(lines, section);
+  if (!span) return std::nullopt;
+  const auto at = findKey(lines, *span, key);
+  if (!at) return std::nullopt;
+  return std::string(unquote(lines[*at].value));
+}
+
+std::string readProfileString(const fs::path& file, std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t bufferLength) {
+  if (bufferLength == 0) return {};
+  std::string value;
+  if (auto found = lookupProfileValue(file, section, key)) {
+    value = std::move(*found);
+  } else {
+    const auto last = defaultValue.find_last_not_of(kBlanks);
+    value = last == std::string_view::npos ? std::string() : std::string(defaultValue.substr(0, last + 1));
+  }
+  if (value.size() > bufferLength - 1) value.resize(bufferLength - 1);
+  return value;
+}
+
+std::vector<ProfileEntry> readProfileSection(const fs::path& file, std::string_view section) {
+  std::vector<ProfileEntry> entries;
+  const auto text = readFile(file);
+  if (!text) return entries;
+  const auto lines = splitLines(*text);
+  const auto span = findSection(lines, section);
+  if (!span) return entries;
+  for (std::size_t i = span->header + 1; i < span->end; ++i) {
+    if (lines[i].kind != Kind::Entry) continue;
+    entries.push_back({std::string(lines[i].name), std::string(unquote(lines[i].value))});
+  }
+  return entries;
+}
+
+Status writeProfileString(const fs::path& file, std::string_view section, std::string_view key,
+                          std::string_view value) {
+  if (Status s = checkNames(section, key, value); !s) return s;
+  if (file.empty()) return fileError(file, "no file name", 0);
+
+  std::error_code ec;
+  fs::path target = file;
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    target = fs::canonical(file, ec);
+    if (ec) return fileError(file, "link to a missing file", ec.value());
+  }
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (!fs::is_directory(dir, ec)) return fileError(file, "directory does not exist", ec.value());
+
+  std::string text;
+  std::optional<mode_t> mode;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return fileError(file, "not a regular file", 0);
+    if (::access(target.c_str(), W_OK) != 0) return fileError(file, "file is not writable", errno);
+    auto old = readFile(target);
+    if (!old) return fileError(file, "cannot read", errno);
+    text = std::move(*old);
+    mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return fileError(file, "cannot access", errno);
+  }
+  return replaceFile(target, withKey(text, section, key, value), mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+// INI profile files with the Windows profile-function semantics the program
+// relies on.
+//
+// Reading
+//   - A line "[name]" opens a section (text after the first ']' is ignored);
+//     "key=value" is an entry, split at the first '='; a non-blank line without
+//     '=' is a key with an empty value; lines whose first non-blank character
+//     is ';' are comments. Entries before the first section belong to none.
+//   - Section and key names are trimmed and compared ASCII case-insensitively.
+//     The first matching section and, in it, the first matching key win.
+//   - Values are trimmed of surrounding blanks (space, tab, CR, VT, FF); a
+//     value of two or more characters enclosed in the same quote character
+//     (" or ') then loses those two quotes, as the documented API does.
+//   - Lines may end in CRLF or LF; a UTF-8 byte-order mark is skipped.
+//   - All lengths count bytes, as the ANSI profile functions do.
+//
+// Writing
+//   - Creates the file when its directory exists; fails with err::kFileError
+//     and touches nothing when the directory is missing or the file is
+//     read-only. A symbolic link is written through to its target.
+//   - An existing key's line is replaced in place ("key=value", the key spelled
+//     as in the file); a new key goes after the last non-blank line of its
+//     section; a new section goes at the end of the file, with no blank line
+//     before it. Every other byte of the file stays as it was.
+//   - Lines written end in CRLF; the value is written exactly as given.
+//   - The new file is written beside the old one and renamed over it, so a
+//     crash leaves either the old or the new file, never half of one.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace platform {
+
+// The value of `key` in `section`, or the default, cut to bufferLength - 1
+// bytes (the terminating zero of the caller's buffer takes the last place; a
+// length of 0 gives the empty text). As on Windows, trailing blanks of the
+// default are dropped.
+std::string readProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view defaultValue,
+                              std::size_t bufferLength);
+
+// The whole value (trimmed and unquoted as above), or nullopt when the file,
+// section or key is missing or the file cannot be read.
+std::optional<std::string> lookupProfileValue(const std::filesystem::path& file,
+                                              std::string_view section, std::string_view key);
+
+struct ProfileEntry {
+  std::string key;    // trimmed, as spelled in the file
+  std::string value;  // trimmed and unquoted
+  bool operator==(const ProfileEntry&) const = default;
+};
+
+// Every entry of the first matching section in file order (duplicates kept);
+// empty when the file or section is missing.
+std::vector<ProfileEntry> readProfileSection(const std::filesystem::path& file,
+                                             std::string_view section);
+
+// Sets `key` in `section` to `value`. Names must be non-empty after trimming
+// and hold no line break; a section name no ']', a key no '=' and no leading
+// '[' or ';'; the value no line break. Breaking these fails with
+// err::kInvalidProperty and writes nothing.
+Status writeProfileString(const std::filesystem::path& file, std::string_view section,
+                          std::string_view key, std::string_view value);
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// The production test's shared state: written by the test and, while a test
+// runs, by the dispatchers and decoders (answer flags, failures, report values).
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace skytally::prodtest {
+
+struct TestState {
+  std::int16_t TestRunning = 0;  // 1 while a test runs (2: the speed window of message 1000 too)
+  std::int16_t TestStep = 0;     // current step, 1 to 11
+  std::chrono::system_clock::time_point TestStartTime{};
+  std::int16_t TestFailed = 0;
+  std::int16_t TestHalted = 0;
+  std::string TestFailList;
+  std::array<std::string, 21> TestReport{};  // report values 0 to 20
+
+  // Answer flags: set to 1 by the receive path, cleared by the test.
+  std::int16_t TestGotNav = 0;
+  std::int16_t TestGotCNo = 0;
+  std::int16_t TestGotGsv1 = 0;
+  std::int16_t TestGotGsv2 = 0;
+  std::int16_t TestGotGsv3 = 0;
+  std::int16_t TestGotGsa3D = 0;
+  std::int16_t TestGotRmc = 0;
+  std::int16_t TestGotBit = 0;
+  std::int16_t TestGotRid = 0;
+  std::int16_t TestGotEpochDate = 0;
+  std::int16_t TestGotEpochYear = 0;
+  std::int16_t TestGot3DNav = 0;
+  std::int16_t TestGotPosition = 0;
+  std::int16_t TestGotOem = 0;
+  std::int16_t TestGotFreqStat = 0;
+
+  // Receive-timer ticks spent at the USB test's first two steps.
+  std::int16_t UsbTestTicks = 0;
+  std::int16_t UsbOemTicks = 0;
+};
+
+}  // namespace skytally::prodtest

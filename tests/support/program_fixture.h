@@ -1,0 +1,62 @@
+#pragma once
+// A whole program context on test doubles: virtual time, scripted boxes, an
+// in-memory serial port and user settings, a USB control with no device, and
+// a settings folder of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/program.h"
+#include "platform/memory_serial_port.h"
+#include "platform/user_settings.h"
+#include "platform/virtual_event_loop.h"
+#include "tests/support/scripted_prompts.h"
+#include "usbcontrol/usb_io.h"
+
+namespace testsupport {
+
+// A fresh, empty directory under the system's temp folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProgramParts {
+  explicit ProgramParts(skytally::Config config = {});
+
+  platform::VirtualEventLoop loop;
+  ScriptedPrompts prompts{&loop};
+  platform::MemorySerialPort port{loop};
+  platform::MemoryUserSettings userSettings;
+  TempDir dir;
+  skytally::usbcontrol::DetachedUsbIo usb{loop};
+  std::unique_ptr<skytally::Program> program;
+};
+
+// Fixture: `p` is the program context, wired with the real implementations.
+class ProgramTest : public ::testing::Test {
+ protected:
+  explicit ProgramTest(skytally::Config config = {}) : parts_(config), p(*parts_.program) {}
+
+  platform::VirtualEventLoop& loop() { return parts_.loop; }
+  ScriptedPrompts& prompts() { return parts_.prompts; }
+  platform::MemorySerialPort& port() { return parts_.port; }
+  platform::MemoryUserSettings& userSettings() { return parts_.userSettings; }
+  const std::filesystem::path& dir() const { return parts_.dir.path(); }
+
+ private:
+  ProgramParts parts_;
+
+ protected:
+  skytally::Program& p;
+};
+
+}  // namespace testsupport

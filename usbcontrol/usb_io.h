@@ -1,0 +1,81 @@
+#pragma once
+// The USB receiver control as the program hosts it on its main window
+// ("USB_IO1"): driven only through its properties and its data event.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/event_loop.h"
+#include "platform/status.h"
+
+namespace skytally::usbcontrol {
+
+class UsbIo {
+ public:
+  virtual ~UsbIo() = default;
+
+  // Stored as given; opening reads their decimal digits as the hex digits of
+  // the USB identifier (1000 means 0x1000).
+  virtual platform::Status setVendorID(std::int16_t id) = 0;
+  virtual std::int16_t vendorID() const = 0;
+  virtual platform::Status setProductID(std::int16_t id) = 0;
+  virtual std::int16_t productID() const = 0;
+
+  // True finds the device by its identifiers and opens it; False closes it.
+  virtual platform::Status setPortOpen(bool open) = 0;
+  virtual bool portOpen() const = 0;
+
+  // Sends the receiver's power-on or power-off command; reads back the last value set.
+  virtual platform::Status setPowerControl(bool on) = 0;
+  virtual bool powerControl() const = 0;
+
+  // True runs the control's polling loop, which lets events run, raises the
+  // data events and returns only when a handler has set Enabled to False.
+  virtual platform::Status setEnabled(bool enabled) = 0;
+  virtual bool enabled() const = 0;
+
+  // "NMEA" or "BINARY": how received data is cut into sentences or packets.
+  virtual platform::Status setDataType(std::string_view type) = 0;
+  virtual std::string dataType() const = 0;
+
+  // "$..." goes out character by character; other text as hex pairs, one
+  // byte each; the empty text sends nothing. Fails while the port is closed.
+  virtual platform::Status setOutputData(std::string_view text) = 0;
+
+  // Raised once per complete sentence ("$" through LF) or binary packet (hex
+  // text ending with the next packet's "FF81"); all arguments by reference.
+  std::function<void(std::string& dataType, std::string& bufferData, std::int16_t& packetId,
+                     std::int16_t& packetCount)>
+      InputBufferDataEvent;
+};
+
+// A control with no device behind it: opening fails with 68, sending fails,
+// and Enabled's loop runs until a handler clears it.
+class DetachedUsbIo : public UsbIo {
+ public:
+  explicit DetachedUsbIo(platform::EventLoop& loop) : loop_(loop) {}
+  platform::Status setVendorID(std::int16_t id) override;
+  std::int16_t vendorID() const override { return vendor_; }
+  platform::Status setProductID(std::int16_t id) override;
+  std::int16_t productID() const override { return product_; }
+  platform::Status setPortOpen(bool open) override;
+  bool portOpen() const override { return false; }
+  platform::Status setPowerControl(bool on) override;
+  bool powerControl() const override { return power_; }
+  platform::Status setEnabled(bool enabled) override;
+  bool enabled() const override { return enabled_; }
+  platform::Status setDataType(std::string_view type) override;
+  std::string dataType() const override { return dataType_; }
+  platform::Status setOutputData(std::string_view text) override;
+
+ private:
+  platform::EventLoop& loop_;
+  std::int16_t vendor_ = 0;
+  std::int16_t product_ = 0;
+  bool power_ = false;
+  bool enabled_ = false;
+  std::string dataType_ = "NMEA";
+};
+
+}  // namespace skytally::usbcontrol
