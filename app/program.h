@@ -65,6 +65,8 @@ struct Hooks {
   std::function<void()> PlotSatellites;
   // Production test.
   std::function<void()> EndTest;
+  // "@@" link: writes a framed "@@" command (text as FrameKeldorMsg leaves it).
+  std::function<void(std::string_view framed)> SendKeldorMsg;
 };
 
 struct Program {

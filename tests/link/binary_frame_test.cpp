@@ -61,3 +61,30 @@ TEST_F(SendBinaryMsgTest, AClosedPortWritesNothingAndDoesNotStopTheCaller) {
 }
 
 }  // namespace
+
+#include "link/delay.h"
+#include "link/nmea_checksum.h"
+#include "prodtest/test_forms.h"
+
+namespace {
+
+TEST(NmeaChecksum, XorOfTheItemsWithoutSeparators) {
+  const std::vector<std::string> items{"GPGGA,", "A0"};
+  EXPECT_EQ(skytally::link::ComputeNmeaChkSum(items, 1), "0B");
+  const std::vector<std::string> ipro{"PKZVIPRO,0,RBIN"};
+  EXPECT_EQ(skytally::link::ComputeNmeaChkSum(ipro, 0), "34");
+}
+
+class DelayTest : public testsupport::ProgramTest {};
+
+TEST_F(DelayTest, WaitsAcrossTheClockWrapAndShowsTheTestTime) {
+  loop().setNowMs(4294967000u);
+  skytally::link::Delay(p, 1000);
+  EXPECT_EQ(loop().nowMs(), 704u);
+  p.test.TestRunning = 1;
+  p.test.TestStartTime = loop().now() - std::chrono::seconds(95);
+  skytally::link::Delay(p, 0);
+  EXPECT_EQ(p.testForm().TstTimeLog.caption(), "Test Time =  95 sec");
+}
+
+}  // namespace

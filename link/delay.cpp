@@ -1,0 +1,27 @@
+#include "link/delay.h"
+
+#include <chrono>
+
+#include "app/program.h"
+#include "platform/numtext.h"
+#include "prodtest/test_forms.h"
+
+namespace skytally::link {
+
+void Delay(Program& p, std::int32_t ms) {
+  p.loop.doEvents();
+  if (ms > 0) {
+    const std::uint32_t start = p.loop.nowMs();
+    const auto wanted = static_cast<std::uint32_t>(ms);
+    p.loop.runUntil([&] { return static_cast<std::uint32_t>(p.loop.nowMs() - start) >= wanted || p.loop.ended(); },
+                    wanted);
+  }
+  if (p.test.TestRunning != 0) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::seconds>(p.loop.now() - p.test.TestStartTime).count();
+    p.testForm().TstTimeLog.setCaption("Test Time = " + numtext::signColumn(static_cast<std::int64_t>(elapsed)) +
+                                       " sec");
+  }
+}
+
+}  // namespace skytally::link
