@@ -1,0 +1,18 @@
+#pragma once
+// Small readings of received field texts that the decoders and the list
+// views share.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skytally::decode {
+
+// Surrounding blanks removed (tabs stay).
+std::string Trimmed(std::string_view s);
+
+// The value of a text that is a number as a whole, blanks at either end
+// aside: sign, digits, one point, an optional exponent. Nothing for any other
+// text, the empty one included, so that the caller keeps what it had.
+std::optional<double> NumericValue(std::string_view text);
+
+}  // namespace skytally::decode

@@ -1,0 +1,43 @@
+#pragma once
+// The satellite and channel windows' lists, kept in line with the display
+// tables after each GSV group, channel-status sentence or channel message;
+// and the hex-digit-to-bits helper the decoders split flags with.
+#include <string>
+#include <string_view>
+
+namespace skytally {
+struct Program;
+}
+
+namespace skytally::ui {
+
+// The bits of the last `digitCount` hex digits of a text, four per digit,
+// most significant first ("A5", 2 -> "10100101"). A character that is not
+// 0-9 or upper-case A-F, and a digit the text is too short to hold, gives
+// "0000". At most four digits are converted; a count of 0 or less gives "".
+std::string HexToBits(std::string_view hexText, int digitCount);
+// The same with the count as text; the count argument is left holding the
+// bits too, as the program's callers expect of it.
+std::string HexToBits(std::string_view hexText, std::string& digitCount);
+
+// A satellite or channel line's PRN field, the text before its first tab.
+// Lines are merged on it, so PRN 12 and PRN 120 are different lines.
+std::string_view PrnField(std::string_view line);
+
+// A channel-list line: PRN, the DGPS, in-track, ephemeris and used-in-nav
+// flags, and the C/No text under its column.
+std::string ChannelLine(std::string_view prn, std::string_view flag4, std::string_view flag3, std::string_view flag2,
+                        std::string_view flag1, std::string_view cno);
+
+// Rebuilds the channel lines with the C/No of each channel whose PRN the
+// satellite list shows ("n/a" otherwise), merges them into the channel list
+// (idle channels get no line; departed PRNs keep theirs) and orders it by PRN.
+// Nothing happens while the channel table is empty.
+void UpdateChannelList(Program& p);
+
+// Merges the satellite lines into the satellite list, drops lines that no
+// longer stand for a satellite, orders the list by falling elevation and
+// redraws the sky plot.
+void UpdateSatelliteList(Program& p);
+
+}  // namespace skytally::ui
