@@ -6,15 +6,22 @@
 namespace skytally::commands {
 
 namespace {
+// The profile read's buffer: its last place takes the terminating zero.
 constexpr std::size_t kBufferLength = 32;
-}
+}  // namespace
 
 std::string ReadIniValue(Program& p, std::string_view section, std::string_view key) {
   return platform::readProfileString(p.paths.settingsIni(), section, key, "", kBufferLength);
 }
 
+std::string ReadIniValue(Program& p, IniKey key) { return ReadIniValue(p, key.section, key.key); }
+
 void WriteIniValue(Program& p, std::string_view section, std::string_view key, std::string_view value) {
   (void)platform::writeProfileString(p.paths.settingsIni(), section, key, value);
 }
+
+void WriteIniValue(Program& p, IniKey key, std::string_view value) { WriteIniValue(p, key.section, key.key, value); }
+
+platform::Status EnsureSettingsFolder(Program& p) { return p.paths.ensureConfigDir(); }
 
 }  // namespace skytally::commands

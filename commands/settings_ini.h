@@ -1,8 +1,13 @@
 #pragma once
 // The settings file: one key at a time, with the profile functions' rules
 // (at most 31 characters come back; a missing file, section or key reads "").
+// There is no copy in memory: the windows' controls are the live settings and
+// the file is their mirror, written by whoever changes one.
+#include <array>
 #include <string>
 #include <string_view>
+
+#include "platform/status.h"
 
 namespace skytally {
 struct Program;
@@ -10,8 +15,51 @@ struct Program;
 
 namespace skytally::commands {
 
+struct IniKey {
+  std::string_view section;
+  std::string_view key;
+};
+
+// Every key of the settings file.
+namespace ini {
+inline constexpr IniKey InitUtcOffset{"GPS", "INIT_UTC_OF"};
+inline constexpr IniKey InitUtcMinute{"GPS", "INIT_UTC_MI"};
+inline constexpr IniKey InitUtcHour{"GPS", "INIT_UTC_HR"};
+inline constexpr IniKey InitUtcDay{"GPS", "INIT_UTC_DY"};
+inline constexpr IniKey InitUtcMonth{"GPS", "INIT_UTC_MO"};
+inline constexpr IniKey InitUtcYear{"GPS", "INIT_UTC_YR"};
+inline constexpr IniKey LatLon{"UNITS", "LATLON"};           // "1", "2" or "3"
+inline constexpr IniKey InitLat{"GPS", "INIT_LAT"};
+inline constexpr IniKey InitLon{"GPS", "INIT_LON"};
+inline constexpr IniKey InitAlt{"GPS", "INIT_ALT"};
+inline constexpr IniKey InitSpd{"GPS", "INIT_SPD"};
+inline constexpr IniKey InitDir{"GPS", "INIT_DIR"};
+inline constexpr IniKey ComPort{"COM", "PORT"};              // " 1" .. " 4"
+inline constexpr IniKey BaudRate{"BAUD", "RATE"};            // "4800,n,8,1", "9600,n,8,1", "19200,n,8,1"
+inline constexpr IniKey DataType{"DATA", "TYPE"};            // "NMEA" or "BINARY"
+inline constexpr IniKey SerialMode{"SERIAL", "MODE"};        // "RS232" or "USB"
+inline constexpr IniKey SatMaskAngle{"GPS", "SAT_MASK_ANG"};
+inline constexpr IniKey ErrEhpe{"GPS", "ERR_EHPE"};
+inline constexpr IniKey ErrEvpe{"GPS", "ERR_EVPE"};
+inline constexpr IniKey TestAt{"LOCATION", "TEST_AT"};       // "DUNMORE" or "KLT"; the test window's
+}  // namespace ini
+
+// The order in which the main window reads its settings at load; each value
+// is applied before the next is read (the test site is the test window's).
+inline constexpr std::array<IniKey, 19> kMainWindowLoadOrder{
+    ini::InitUtcOffset, ini::InitUtcMinute, ini::InitUtcHour, ini::InitUtcDay, ini::InitUtcMonth,
+    ini::InitUtcYear,   ini::LatLon,        ini::InitLat,     ini::InitLon,    ini::InitAlt,
+    ini::InitSpd,       ini::InitDir,       ini::ComPort,     ini::BaudRate,   ini::DataType,
+    ini::SerialMode,    ini::SatMaskAngle,  ini::ErrEhpe,     ini::ErrEvpe};
+
 std::string ReadIniValue(Program& p, std::string_view section, std::string_view key);
+std::string ReadIniValue(Program& p, IniKey key);
 // The result is ignored; a failed write is silent, as the program expects.
 void WriteIniValue(Program& p, std::string_view section, std::string_view key, std::string_view value);
+void WriteIniValue(Program& p, IniKey key, std::string_view value);
+
+// Makes sure the settings file's folder exists, so that the first write on a
+// new machine is kept. Start-up calls it once, before the main window loads.
+platform::Status EnsureSettingsFolder(Program& p);
 
 }  // namespace skytally::commands

@@ -1,0 +1,236 @@
+#include "commands/builders.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+#include "app/program.h"
+#include "link/binary_frame.h"
+#include "link/delay.h"
+#include "platform/numtext.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+#include "ui/views.h"
+
+namespace skytally::commands {
+
+namespace {
+
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+constexpr std::uint16_t kFlagsEnable = 0x6700;
+constexpr std::uint16_t kFlagsQuery = 0x6F00;
+constexpr std::uint16_t kFlagsQueryNoNav = 0x0F00;
+constexpr std::uint16_t kFlagsCommand = 0x0700;
+
+constexpr std::uint16_t kEnableData[] = {0x0000, 0x0001, 0x0000};
+constexpr std::uint16_t kBitData[] = {0x0000, 0x0000};
+constexpr std::uint16_t kFactoryTestData[] = {0x5A5B};
+
+// The message table: one row per command the program sends. Rows without
+// data take theirs from the builder's argument.
+constexpr CommandSpec kMsg1003{1003, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
+constexpr CommandSpec kMsg1012{1012, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
+constexpr CommandSpec kMsg1136{1136, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
+constexpr CommandSpec kMsg1102{1102, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
+constexpr CommandSpec kQuery1000{1000, kFlagsQuery, RunCheck::None, {}};
+constexpr CommandSpec kQuery1011{1011, kFlagsQuery, RunCheck::None, {}};
+constexpr CommandSpec kQuery1002{1002, kFlagsQuery, RunCheck::None, {}};
+constexpr CommandSpec kQuery1136{1136, kFlagsQueryNoNav, RunCheck::None, {}};
+constexpr CommandSpec kQuery1138{1138, kFlagsQueryNoNav, RunCheck::None, {}};
+constexpr CommandSpec kQuery1100{1100, kFlagsQueryNoNav, RunCheck::None, {}};
+constexpr CommandSpec kMsg1300{1300, kFlagsCommand, RunCheck::None, kBitData};
+constexpr CommandSpec kMsg1303{1303, kFlagsCommand, RunCheck::None, {}};
+constexpr CommandSpec kMsg1304{1304, kFlagsCommand, RunCheck::None, kFactoryTestData};
+constexpr CommandSpec kMsg1330{1330, kFlagsCommand, RunCheck::Always, {}};
+constexpr CommandSpec kMsg1331{1331, kFlagsCommand, RunCheck::UnlessTestRunning, {}};
+constexpr CommandSpec kMsg1338{1338, kFlagsCommand, RunCheck::UnlessTestRunning, {}};
+constexpr CommandSpec kMsg1212{1212, kFlagsCommand, RunCheck::None, {}};
+constexpr CommandSpec kMsg1217{1217, kFlagsCommand, RunCheck::None, {}};
+
+constexpr std::uint16_t lowWord(std::int32_t v) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v)); }
+constexpr std::uint16_t highWord(std::int32_t v) {
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16);
+}
+
+constexpr std::string_view kBinaryChannelHeader = "DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No";
+constexpr std::uint32_t kSerialNumberMax = 4294967295u;
+
+// Today's local date as MM/DD/YY.
+std::string todayText(Program& p) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(p.loop.now());
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", (tm.tm_mon + 1) % 100, tm.tm_mday % 100, tm.tm_year % 100);
+  return buf;
+}
+
+// Asks until the answer is a serial number in range; nullopt when the user
+// gives up (Cancel, an empty answer, or Cancel at the range box).
+std::optional<std::uint32_t> askSerialNumber(Program& p) {
+  for (;;) {
+    const auto answer = p.prompts.inputBox("Enter UUT SN:", "Enter Serial Number", "1");
+    if (!answer || answer->empty()) return std::nullopt;
+    const double value = numtext::leadingNumber(*answer);
+    if (value >= 0 && value <= static_cast<double>(kSerialNumberMax)) {
+      // In range, so the rounded value fits.
+      return static_cast<std::uint32_t>(numtext::roundHalfEven(value));
+    }
+    if (p.prompts.messageBox("SN value must be between 0 and 4294967295 ", MsgButtons::OkCancel, MsgIcon::None,
+                             "SN Data Error") != MsgAnswer::Ok) {
+      return std::nullopt;
+    }
+  }
+}
+
+// Asks until the answer is eight characters long (nothing else is checked).
+std::optional<std::string> askManufacturingDate(Program& p) {
+  for (;;) {
+    const auto answer = p.prompts.inputBox("Enter UUT MFG DATE (MM/DD/YY):", "Enter Manufacturing Date", todayText(p));
+    if (!answer || answer->empty()) return std::nullopt;
+    if (answer->size() == 8) return *answer;
+    if (p.prompts.messageBox("MFG DATE must be in the format of MM/DD/YY", MsgButtons::OkCancel, MsgIcon::None,
+                             "DATE Format Error") != MsgAnswer::Ok) {
+      return std::nullopt;
+    }
+  }
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+}  // namespace
+
+bool PassesRunCheck(Program& p, RunCheck check) {
+  if (check == RunCheck::None || p.running()) return true;
+  if (check == RunCheck::UnlessTestRunning && p.test.TestRunning != 0) return true;
+  p.prompts.messageBox("You Must Select 'File-Run' from the Menu Bar First!", MsgButtons::Ok, MsgIcon::None,
+                       "Skytally - Error");
+  return false;
+}
+
+bool SendCommand(Program& p, const CommandSpec& spec) { return SendCommand(p, spec, spec.data); }
+
+bool SendCommand(Program& p, const CommandSpec& spec, std::span<const std::uint16_t> data) {
+  if (!PassesRunCheck(p, spec.check)) return false;
+  link::SendBinaryMsg(p, link::buildBinaryMsg(spec.id, spec.flags, data));
+  return true;
+}
+
+void SendMsg1003(Program& p) { SendCommand(p, kMsg1003); }
+void SendMsg1012(Program& p) { SendCommand(p, kMsg1012); }
+void SendMsg1136(Program& p) { SendCommand(p, kMsg1136); }
+void SendMsg1102(Program& p) { SendCommand(p, kMsg1102); }
+
+void SendMsg1000Query(Program& p) { SendCommand(p, kQuery1000); }
+void SendMsg1011Query(Program& p) { SendCommand(p, kQuery1011); }
+void SendMsg1002Query(Program& p) { SendCommand(p, kQuery1002); }
+void SendMsg1136Query(Program& p) { SendCommand(p, kQuery1136); }
+void SendMsg1138Query(Program& p) { SendCommand(p, kQuery1138); }
+void SendMsg1100Query(Program& p) { SendCommand(p, kQuery1100); }
+
+void SendMsg1300(Program& p) { SendCommand(p, kMsg1300); }
+
+void SendMsg1303(Program& p, std::int16_t restartCode) {
+  const std::uint16_t data[] = {0x0000, restartCode == 1 ? std::uint16_t{0x8007} : std::uint16_t{0x8005}};
+  SendCommand(p, kMsg1303, data);
+}
+
+void SendMsg1304(Program& p) { SendCommand(p, kMsg1304); }
+
+void SendMsg1330(Program& p, std::string_view portSettings) {
+  // Exact, case-sensitive: anything but the two faster speeds asks for 4800.
+  std::uint16_t baudCode = 0x0005;
+  if (portSettings == "19200,n,8,1") {
+    baudCode = 0x0007;
+  } else if (portSettings == "9600,n,8,1") {
+    baudCode = 0x0006;
+  }
+  const std::uint16_t data[] = {0x0000, 0x0001, 0x0001, 0x0000, 0x0000, baudCode, 0, 0, 0, 0, 0, 0, 0, 0};
+  SendCommand(p, kMsg1330, data);
+}
+
+void SendMsg1331(Program& p, std::string_view dataType) {
+  const std::uint16_t data[] = {0x0000, 0x0000, dataType == "NMEA" ? std::uint16_t{0x0001} : std::uint16_t{0x0000}};
+  SendCommand(p, kMsg1331, data);
+}
+
+void SendMsg1212(Program& p, std::int16_t maskAngleMilliradians) {
+  const std::uint16_t data[] = {0x0000, static_cast<std::uint16_t>(maskAngleMilliradians)};
+  SendCommand(p, kMsg1212, data);
+}
+
+void SendMsg1217(Program& p, std::int32_t ehpeCm, std::int32_t evpeCm) {
+  const std::uint16_t data[] = {0x0000,          0x0000,         0x0000,          lowWord(ehpeCm),
+                                highWord(ehpeCm), lowWord(evpeCm), highWord(evpeCm)};
+  SendCommand(p, kMsg1217, data);
+}
+
+std::array<std::uint16_t, 16> SerialAndDateWords(std::uint32_t serialNumber, std::string_view date) {
+  std::array<std::uint16_t, 16> data{};
+  data[1] = static_cast<std::uint16_t>(serialNumber & 0xFFFF);
+  data[2] = static_cast<std::uint16_t>(serialNumber >> 16);
+  for (std::size_t i = 0; i < 4 && 2 * i + 1 < date.size(); ++i) {
+    const auto first = static_cast<std::uint8_t>(date[2 * i]);
+    const auto second = static_cast<std::uint8_t>(date[2 * i + 1]);
+    data[3 + i] = static_cast<std::uint16_t>(second << 8 | first);
+  }
+  return data;
+}
+
+std::string FrameKeldorMsg(std::string_view command) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < command.size() && i < 2; ++i) sum ^= static_cast<std::uint8_t>(command[i]);
+  for (std::size_t i = 2; i + 1 < command.size(); i += 2) {
+    sum ^= static_cast<std::uint8_t>(hexDigit(command[i]) << 4 | hexDigit(command[i + 1]));
+  }
+  char check[3];
+  std::snprintf(check, sizeof check, "%02X", static_cast<unsigned>(sum));
+  return "@@" + std::string(command) + check + "\r\n";
+}
+
+void SetSerialAndDate(Program& p) {
+  if (!PassesRunCheck(p, kMsg1338.check)) return;
+  const auto serialNumber = askSerialNumber(p);
+  if (!serialNumber) return;
+  const auto date = askManufacturingDate(p);
+  if (!date) return;
+
+  SendMsg1304(p);
+  link::Delay(p, 8000);
+  if (p.hooks.ResetDisplays) p.hooks.ResetDisplays();
+
+  // Switches a Keldor receiver to the binary protocol.
+  if (p.hooks.SendKeldorMsg) p.hooks.SendKeldorMsg(FrameKeldorMsg("Wb01"));
+  p.rx.KeldorSwitchedToBinary = 1;
+
+  auto& nav = p.nav();
+  nav.mnuMessage.setEnabled(true);
+  for (int i = 12; i <= 14; ++i) {
+    if (auto* item = nav.mnuMessageType.at(i)) item->setEnabled(true);
+  }
+  nav.mnuKeldor.setEnabled(false);
+  p.channels().Channel_List_Lbl.setCaption(std::string(kBinaryChannelHeader));
+
+  const auto data = SerialAndDateWords(*serialNumber, *date);
+  const auto message = link::buildBinaryMsg(kMsg1338.id, kMsg1338.flags, data);
+
+  // The receiver takes the serial number only once it navigates. Waiting
+  // stops when the command could no longer be given (stopped, no test) or
+  // the program ends; then nothing is sent.
+  while (p.nav().NavStat.caption().find('G') == std::string::npos) {
+    if (p.loop.ended() || !(p.running() || p.test.TestRunning != 0)) return;
+    link::Delay(p, 1000);
+  }
+  link::SendBinaryMsg(p, message);
+}
+
+}  // namespace skytally::commands

@@ -1,0 +1,40 @@
+#pragma once
+// The receivers' proprietary command sentences: the switch to the binary
+// protocol ($PKZVIPRO) and the initial time or position and velocity
+// ($PKZVINIT), with the entry readings they share with the binary path.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skytally {
+struct Program;
+}
+
+namespace skytally::commands {
+
+// An entered latitude or longitude in degrees, read in the display format:
+// 3 "33d45m30s", 2 "33d45.5m0s", 1 "33.758d0m0s" (any other format reads as
+// 1). The lower-case "d", "m" and "s" end the pieces; a missing delimiter
+// leaves the piece after it at 0. A "-" as first character makes the minutes
+// and seconds count south or west too ("-0d30m0s" is -0.5).
+double ReadEntryAngle(std::string_view text, int latLonFormat);
+
+// An angle as an NMEA field without its sign: degrees zero-padded to
+// `degreeDigits` (2 latitude, 3 longitude), minutes to two digits, three
+// decimals ("3305.500"). nullopt when the degrees need more digits.
+std::optional<std::string> NmeaAngleField(double degrees, int degreeDigits);
+
+// Switches the receiver to the native binary protocol and the program with
+// it; used by the production tests, so it makes no Running check.
+void SetBinaryMode(Program& p);
+
+// The initial UTC date and time of the main window's labels as a $PKZVINIT
+// sentence to the serial port; saves the six labels.
+void SendInitTime(Program& p);
+
+// The initial position and velocity of the main window's entries as a
+// $PKZVINIT sentence to the serial port, after range checks that refuse with
+// a box; saves the five entries as typed.
+void SendInitPosition(Program& p);
+
+}  // namespace skytally::commands

@@ -1,0 +1,106 @@
+#include "commands/settings_ini.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/program_fixture.h"
+
+namespace {
+
+using namespace skytally::commands;
+namespace fs = std::filesystem;
+
+class SettingsFile : public testsupport::ProgramTest {
+ protected:
+  fs::path file() const { return p.paths.settingsIni(); }
+  void writeFile(const std::string& bytes) {
+    std::ofstream out(file(), std::ios::binary);
+    out << bytes;
+  }
+  std::string fileText() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(SettingsFile, AMissingFileReadsEveryKeyAsEmpty) {
+  ASSERT_FALSE(fs::exists(file()));
+  for (const IniKey& key : kMainWindowLoadOrder) {
+    EXPECT_EQ(ReadIniValue(p, key), "") << key.section << "/" << key.key;
+  }
+  EXPECT_EQ(ReadIniValue(p, ini::TestAt), "");
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(SettingsFile, TheMainWindowReadsTheKeysInItsLoadOrder) {
+  std::string order;
+  for (const IniKey& key : kMainWindowLoadOrder) order += std::string(key.key) + " ";
+  EXPECT_EQ(order,
+            "INIT_UTC_OF INIT_UTC_MI INIT_UTC_HR INIT_UTC_DY INIT_UTC_MO INIT_UTC_YR LATLON INIT_LAT INIT_LON "
+            "INIT_ALT INIT_SPD INIT_DIR PORT RATE TYPE MODE SAT_MASK_ANG ERR_EHPE ERR_EVPE ");
+}
+
+TEST_F(SettingsFile, TheFirstWriteCreatesTheFileAndValuesComeBack) {
+  WriteIniValue(p, ini::ComPort, " 3");
+  WriteIniValue(p, ini::BaudRate, "9600,n,8,1");
+  WriteIniValue(p, ini::InitLat, "33d45m30s");
+  WriteIniValue(p, "LOCATION", "TEST_AT", "KLT");
+  EXPECT_EQ(fileText(), "[COM]\r\nPORT= 3\r\n[BAUD]\r\nRATE=9600,n,8,1\r\n[GPS]\r\nINIT_LAT=33d45m30s\r\n"
+                        "[LOCATION]\r\nTEST_AT=KLT\r\n");
+  EXPECT_EQ(ReadIniValue(p, ini::BaudRate), "9600,n,8,1");
+  EXPECT_EQ(ReadIniValue(p, "gps", "init_lat"), "33d45m30s");  // names are case-insensitive
+  EXPECT_EQ(ReadIniValue(p, ini::TestAt), "KLT");
+  // The profile read trims the stored blank; the number is still 3.
+  EXPECT_EQ(ReadIniValue(p, ini::ComPort), "3");
+}
+
+TEST_F(SettingsFile, AValueLongerThan31CharactersComesBackCut) {
+  const std::string forty = "0123456789abcdefghijABCDEFGHIJ0123456789";
+  WriteIniValue(p, ini::InitLat, forty);
+  EXPECT_NE(fileText().find("INIT_LAT=" + forty + "\r\n"), std::string::npos);
+  EXPECT_EQ(ReadIniValue(p, ini::InitLat), forty.substr(0, 31));
+  WriteIniValue(p, ini::InitLon, forty.substr(0, 31));
+  EXPECT_EQ(ReadIniValue(p, ini::InitLon), forty.substr(0, 31));
+}
+
+TEST_F(SettingsFile, AWriteReplacesTheKeyInPlaceAndKeepsEveryOtherByte) {
+  const std::string before =
+      "; written by hand\n[GPS]\r\nINIT_LAT=1d2m3s\r\nINIT_LON=4d5m6s\r\n\r\n[BAUD]\r\nRATE=4800,n,8,1\n"
+      "[DATA]\r\nTYPE=NMEA\r\n";
+  writeFile(before);
+  WriteIniValue(p, ini::BaudRate, "19200,n,8,1");
+  WriteIniValue(p, ini::InitAlt, "150");
+  EXPECT_EQ(fileText(),
+            "; written by hand\n[GPS]\r\nINIT_LAT=1d2m3s\r\nINIT_LON=4d5m6s\r\nINIT_ALT=150\r\n\r\n[BAUD]\r\n"
+            "RATE=19200,n,8,1\r\n[DATA]\r\nTYPE=NMEA\r\n");
+  EXPECT_EQ(ReadIniValue(p, ini::DataType), "NMEA");
+}
+
+TEST_F(SettingsFile, WithoutItsFolderAWriteIsSilentlyLostUntilTheFolderIsMade) {
+  p.paths = platform::Paths(dir() / "new" / "skytally");
+  WriteIniValue(p, ini::DataType, "BINARY");
+  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_EQ(ReadIniValue(p, ini::DataType), "");
+
+  ASSERT_TRUE(EnsureSettingsFolder(p));
+  EXPECT_TRUE(fs::is_directory(dir() / "new" / "skytally"));
+  EXPECT_TRUE(EnsureSettingsFolder(p));  // fine when it exists
+  WriteIniValue(p, ini::DataType, "BINARY");
+  EXPECT_EQ(ReadIniValue(p, ini::DataType), "BINARY");
+}
+
+TEST_F(SettingsFile, AFolderThatCannotBeMadeIsReported) {
+  writeFile("");
+  p.paths = platform::Paths(file() / "sub");  // below a plain file
+  EXPECT_FALSE(EnsureSettingsFolder(p));
+  WriteIniValue(p, ini::DataType, "BINARY");  // still silent
+  EXPECT_EQ(ReadIniValue(p, ini::DataType), "");
+}
+
+}  // namespace
