@@ -29,7 +29,12 @@ constexpr const char* kGSV2 = "$GPGSV,2,2,08,05,45,005,49,18,61,120,48,22,,,,24,
 
 class NmeaDecoderTest : public testsupport::ProgramTest {
  protected:
-  NmeaDecoderTest() { p.ui.LatLonFormat = 3; }
+  // The main window is up (its load restores the format setting) before the
+  // receiver talks.
+  NmeaDecoderTest() {
+    p.nav();
+    p.ui.LatLonFormat = 3;
+  }
 
   // Decodes one sentence as its reader hands it over; returns the field
   // array as the decoder leaves it.
@@ -62,6 +67,7 @@ bool allEmpty(const NmeaFields& f) {
 // ---- entry ------------------------------------------------------------------
 
 TEST_F(NmeaDecoderTest, YieldsOnceThenIgnoresUnknownOrWrongCaseKinds) {
+  const std::string idle = nav().NavTimeOfDay.caption();
   for (const char* kind : {"gga", "GGA ", "VTG", ""}) {
     NmeaFields fields = SplitNmea(kGGA, 15);
     const auto before = loop().yields();
@@ -69,7 +75,7 @@ TEST_F(NmeaDecoderTest, YieldsOnceThenIgnoresUnknownOrWrongCaseKinds) {
     EXPECT_EQ(loop().yields(), before + 1) << kind;
     EXPECT_EQ(fields, SplitNmea(kGGA, 15)) << kind;
   }
-  EXPECT_TRUE(nav().NavTimeOfDay.caption().empty());
+  EXPECT_EQ(nav().NavTimeOfDay.caption(), idle);
   EXPECT_TRUE(p.tables.NavText[7].empty());
 }
 
@@ -243,13 +249,14 @@ TEST_F(NmeaDecoderTest, GsaShowsTheFixModeAndDilutionsDuringATest) {
 TEST_F(NmeaDecoderTest, RmcShowsSpeedCourseAndDateButNoPositionOutsideATest) {
   p.tables.NavText[1] = "lat ";
   p.tables.NavText[2] = "lon ";
+  const std::string idleLat = nav().NavLat.caption();
   const NmeaFields left = decode(kRMC);
   EXPECT_EQ(nav().NavSpeed.caption(), "Speed Over Ground: 22.4 knots");
   EXPECT_EQ(nav().NavCourse.caption(), "Course Over Ground: 084.4 deg");
   EXPECT_EQ(nav().NavUTCDate.caption(), "UTC Date:  03-23-94");
   EXPECT_EQ(p.tables.NavText[1], "lat ");
   EXPECT_EQ(p.tables.NavText[2], "lon ");
-  EXPECT_TRUE(nav().NavLat.caption().empty());
+  EXPECT_EQ(nav().NavLat.caption(), idleLat);
   EXPECT_EQ(left, SplitNmea(kRMC, 12));
   EXPECT_FALSE(testWindowLoaded());
 }
@@ -265,11 +272,12 @@ TEST_F(NmeaDecoderTest, RmcSpeedTexts) {
 TEST_F(NmeaDecoderTest, RmcPositionDuringATestIsAlwaysDegreesMinutesSeconds) {
   p.ui.LatLonFormat = 1;
   runTest(3);
+  const std::string idleLat = nav().NavLat.caption();
   decode(kRMC);
   EXPECT_EQ(p.tables.NavText[1], "48d 07m 2.28s ");
   EXPECT_EQ(test().TstPosLat.caption(), "48d 07m 2.28s N");
   EXPECT_EQ(test().TstPosLon.caption(), "011d 31m 0s E");
-  EXPECT_TRUE(nav().NavLat.caption().empty()) << "RMC never writes the main window's position";
+  EXPECT_EQ(nav().NavLat.caption(), idleLat) << "RMC never writes the main window's position";
   EXPECT_EQ(test().TstSpeedCur.caption(), "22.4");
   EXPECT_EQ(p.test.TestFailed, 0) << "position and speed are checked at step 8 only";
 }

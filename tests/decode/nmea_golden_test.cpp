@@ -73,6 +73,10 @@ int indexOf(std::string_view target, std::string_view name) {
 
 class GoldenRun {
  public:
+  // The main window is up (its load restores the settings) before the
+  // receiver talks.
+  GoldenRun() { p.nav(); }
+
 
   // Applies a "set" line; false when it is not understood.
   bool set(const std::string& what, const std::string& value) {
