@@ -67,6 +67,13 @@ struct Hooks {
   std::function<void()> EndTest;
   // "@@" link: writes a framed "@@" command (text as FrameKeldorMsg leaves it).
   std::function<void(std::string_view framed)> SendKeldorMsg;
+  // "@@" link: the serial receive loop's framer while the receiver speaks "@@" (one received byte).
+  std::function<void(std::uint8_t byte)> ReadKeldorPacket;
+  // The main window's Com menu choice of a port (item index 0..3 for COM1..COM4);
+  // the settings load restores the stored port through it.
+  std::function<void(int index)> MnuComPort_Click;
+  // Asks for a file and starts recording live data into it.
+  std::function<void()> RecordLiveData;
 };
 
 struct Program {

@@ -17,8 +17,10 @@ void Delay(Program& p, std::int32_t ms) {
                     wanted);
   }
   if (p.test.TestRunning != 0) {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::seconds>(p.loop.now() - p.test.TestStartTime).count();
+    // Each time is taken to its whole second before the two are subtracted.
+    using std::chrono::floor;
+    using std::chrono::seconds;
+    const auto elapsed = (floor<seconds>(p.loop.now()) - floor<seconds>(p.test.TestStartTime)).count();
     p.testForm().TstTimeLog.setCaption("Test Time = " + numtext::signColumn(static_cast<std::int64_t>(elapsed)) +
                                        " sec");
   }

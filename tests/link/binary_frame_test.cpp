@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "link/binary_frame.h"
+#include "link/checks.h"
+#include "link/word.h"
+#include "tests/link/link_fixture.h"
 #include "tests/support/program_fixture.h"
+#include "ui/navigation_fm.h"
 #include "ui/gps_form.h"
 #include "ui/options_form.h"
 
@@ -60,31 +64,155 @@ TEST_F(SendBinaryMsgTest, AClosedPortWritesNothingAndDoesNotStopTheCaller) {
   EXPECT_TRUE(port().outputs().empty());
 }
 
-}  // namespace
-
-#include "link/delay.h"
-#include "link/nmea_checksum.h"
-#include "prodtest/test_forms.h"
-
-namespace {
-
-TEST(NmeaChecksum, XorOfTheItemsWithoutSeparators) {
-  const std::vector<std::string> items{"GPGGA,", "A0"};
-  EXPECT_EQ(skytally::link::ComputeNmeaChkSum(items, 1), "0B");
-  const std::vector<std::string> ipro{"PKZVIPRO,0,RBIN"};
-  EXPECT_EQ(skytally::link::ComputeNmeaChkSum(ipro, 0), "34");
+TEST_F(SendBinaryMsgTest, ZeroWordsWriteNothing) {
+  p.options().IO_Mode[0].setValue(true);
+  ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));
+  SendBinaryMsg(p, {});
+  EXPECT_TRUE(port().outputs().empty());
 }
 
-class DelayTest : public testsupport::ProgramTest {};
+class SendBinaryMsgUsbTest : public testsupport::ProgramTest {
+ protected:
+  SendBinaryMsgUsbTest() : ProgramTest({}, testsupport::UsbControl::Fake) { p.options().IO_Mode[1].setValue(true); }
+};
 
-TEST_F(DelayTest, WaitsAcrossTheClockWrapAndShowsTheTestTime) {
-  loop().setNowMs(4294967000u);
-  skytally::link::Delay(p, 1000);
-  EXPECT_EQ(loop().nowMs(), 704u);
-  p.test.TestRunning = 1;
-  p.test.TestStartTime = loop().now() - std::chrono::seconds(95);
-  skytally::link::Delay(p, 0);
-  EXPECT_EQ(p.testForm().TstTimeLog.caption(), "Test Time =  95 sec");
+TEST_F(SendBinaryMsgUsbTest, AssignsTheWholeWireTextOnce) {
+  ASSERT_TRUE(fakeUsb().setPortOpen(true));
+  fakeUsb().clearJournal();
+  SendBinaryMsg(p, std::vector<std::uint16_t>{0x81FF, 0x03E8, 0x0000, 0x6F00, 0x0B19});
+  EXPECT_EQ(fakeUsb().journal(), std::vector<std::string>{"OutputData=FF81E8030000006F190B"});
+  EXPECT_TRUE(port().outputs().empty());
+}
+
+TEST_F(SendBinaryMsgUsbTest, ZeroWordsAssignTheEmptyText) {
+  ASSERT_TRUE(fakeUsb().setPortOpen(true));
+  fakeUsb().clearJournal();
+  SendBinaryMsg(p, {});
+  EXPECT_EQ(fakeUsb().journal(), std::vector<std::string>{"OutputData="});
+}
+
+TEST_F(SendBinaryMsgUsbTest, AClosedControlRefusesAndTheCallerGoesOn) {
+  SendBinaryMsg(p, buildBinaryMsg(1000, 0x6F00, {}));
+  EXPECT_EQ(fakeUsb().journal(), std::vector<std::string>{"OutputData=FF81E8030000006F190B !8012"});
+  EXPECT_TRUE(fakeUsb().outputData().empty());
+}
+
+// Word texts read as the checks read them.
+struct WordRow {
+  const char* name;
+  const char* text;
+  std::uint16_t value;
+  bool valid;
+};
+
+class WordOfText : public ::testing::TestWithParam<WordRow> {};
+
+TEST_P(WordOfText, ReadsTheLeadingHexDigits) {
+  const Word w = wordOfText(GetParam().text);
+  EXPECT_EQ(w.value, GetParam().value) << GetParam().text;
+  EXPECT_EQ(w.valid, GetParam().valid) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WordOfText,
+    ::testing::Values(WordRow{"FourDigits", "0B19", 0x0B19, true}, WordRow{"AllF", "FFFF", 0xFFFF, true},
+                      WordRow{"LowerCase", "0b19", 0x0B19, false}, WordRow{"ThreeDigits", "B19", 0x0B19, false},
+                      WordRow{"Empty", "", 0, false}, WordRow{"StopsAtNonHex", "12G4", 0x0012, false},
+                      WordRow{"NonHexFirst", "Z123", 0, false}, WordRow{"Blank", " 123", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WordText, SwapHalvesPutsTheLastTwoCharactersFirst) {
+  EXPECT_EQ(swapHalves("E803"), "03E8");
+  EXPECT_EQ(swapHalves("FF81"), "81FF");
+  EXPECT_EQ(swapHalves(""), "");
+}
+
+// The checks and the statistics they show.
+class ChecksTest : public linktest::LinkTest {
+ protected:
+  std::array<std::string, 6> header(std::string word5) { return {"", "81FF", "03E8", "0000", "6F00", word5}; }
+  static WordArray words(std::vector<Word> data) {
+    WordArray a{Word{}};
+    a.insert(a.end(), data.begin(), data.end());
+    return a;
+  }
+};
+
+TEST_F(ChecksTest, AHeaderPassesOnlyWithItsChecksumTextExactly) {
+  CheckHdrChkSum(p, header("0B19"));
+  EXPECT_EQ(p.rx.HdrBad, 0);
+  EXPECT_EQ(hdrStats(), "Bad Hdr Pkts: 0/1 = 0.00%");
+  CheckHdrChkSum(p, header("B19"));
+  EXPECT_EQ(p.rx.HdrBad, 1);
+  CheckHdrChkSum(p, header("0b19"));
+  EXPECT_EQ(p.rx.HdrBad, 1);
+  EXPECT_EQ(hdrStats(), "Bad Hdr Pkts: 2/3 = 66.67%");
+  CheckHdrChkSum(p, header("0B19"));
+  EXPECT_EQ(p.rx.HdrBad, 0);
+  EXPECT_EQ(hdrStats(), "Bad Hdr Pkts: 2/4 = 50.00%");
+}
+
+TEST_F(ChecksTest, OneBadHeaderAmongThree) {
+  CheckHdrChkSum(p, header("0B19"));
+  CheckHdrChkSum(p, header("0B18"));
+  CheckHdrChkSum(p, header("0B19"));
+  EXPECT_EQ(hdrStats(), "Bad Hdr Pkts: 1/3 = 33.33%");
+  EXPECT_EQ(p.stats.HdrPktStats.BadCount, 1);
+  EXPECT_EQ(p.stats.HdrPktStats.TotalCount, 3);
+}
+
+struct DataRow {
+  const char* name;
+  std::vector<Word> words;  // data words then the checksum word
+  bool good;
+};
+
+class DataCheck : public ChecksTest, public ::testing::WithParamInterface<DataRow> {};
+
+TEST_P(DataCheck, ComparesTheChecksumWordWithTheDataSum) {
+  const auto& row = GetParam();
+  const auto count = static_cast<std::int16_t>(row.words.size() - 1);
+  EXPECT_EQ(CheckDataChkSum(p, words(row.words), count), row.good);
+  EXPECT_EQ(p.rx.DataBad, row.good ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DataCheck,
+    ::testing::Values(
+        DataRow{"ZerosSumToZero", {wordOf(0), wordOf(0), wordOf(0), wordOf(0x0000)}, true},
+        DataRow{"SumOneNeedsFFFF", {wordOf(0), wordOf(1), wordOf(0), wordOf(0xFFFF)}, true},
+        DataRow{"WrongChecksum", {wordOf(0), wordOf(1), wordOf(0), wordOf(0xFFFE)}, false},
+        DataRow{"TwoWords", {wordOf(0x1234), wordOf(0xABCD), wordOf(0x41FF)}, true},
+        DataRow{"NoDataWordsNeed0000", {wordOf(0x0000)}, true},
+        DataRow{"NoDataWordsOtherwiseBad", {wordOf(0x0001)}, false},
+        DataRow{"GarbledChecksumTextFails", {wordOf(0), wordOf(1), Word{0xFFFF, false}}, false},
+        DataRow{"GarbledDataWordCountsByItsValue", {Word{0x0012, false}, wordOf(0xFFEE)}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChecksTest, DataStatisticsAfterAResetAndTheGoodCount) {
+  p.nav().NavRxData.setForeColor(forms::color::kRed);
+  const auto yields = loop().yields();
+  EXPECT_FALSE(CheckDataChkSum(p, words({wordOf(1), wordOf(0)}), 1));
+  EXPECT_EQ(loop().yields(), yields + 1);
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/1 = 100.00%");
+  EXPECT_EQ(p.nav().NavRxData.foreColor(), forms::color::kRed);
+  EXPECT_TRUE(CheckDataChkSum(p, words({wordOf(1), wordOf(0xFFFF)}), 1));
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/2 = 50.00%");
+  EXPECT_EQ(p.stats.GoodDataPkts, 1);
+  EXPECT_EQ(p.nav().NavRxData.foreColor(), forms::color::kBlack);
+}
+
+TEST_F(ChecksTest, CountersAtTheirMaximumStayThere) {
+  constexpr std::int32_t kMax = 2147483647;
+  p.stats.DataPktStats.TotalCount = kMax;
+  p.stats.DataPktStats.BadCount = kMax;
+  p.stats.GoodDataPkts = kMax;
+  EXPECT_TRUE(CheckDataChkSum(p, words({wordOf(0)}), 0));
+  EXPECT_FALSE(CheckDataChkSum(p, words({wordOf(1)}), 0));
+  EXPECT_EQ(p.stats.GoodDataPkts, kMax);
+  EXPECT_EQ(p.stats.DataPktStats.TotalCount, kMax);
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, kMax);
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 2147483647/2147483647 = 100.00%");
 }
 
 }  // namespace

@@ -23,9 +23,11 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-ProgramParts::ProgramParts(skytally::Config config) {
+ProgramParts::ProgramParts(skytally::Config config, UsbControl usbControl) {
+  skytally::usbcontrol::UsbIo& control =
+      usbControl == UsbControl::Fake ? static_cast<skytally::usbcontrol::UsbIo&>(fakeUsb) : usb;
   program = std::make_unique<skytally::Program>(loop, prompts, port, userSettings, platform::Paths(dir.path()),
-                                                usb, config);
+                                                control, config);
   program->wire();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/memory_serial_port.h"
 #include "platform/user_settings.h"
 #include "platform/virtual_event_loop.h"
+#include "tests/support/fake_usb_io.h"
 #include "tests/support/scripted_prompts.h"
 #include "usbcontrol/usb_io.h"
 
@@ -29,8 +30,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Which USB control the program hosts: one with no device behind it, or the
+// scripted fake that journals what it is told.
+enum class UsbControl { Detached, Fake };
+
 struct ProgramParts {
-  explicit ProgramParts(skytally::Config config = {});
+  explicit ProgramParts(skytally::Config config = {}, UsbControl usbControl = UsbControl::Detached);
 
   platform::VirtualEventLoop loop;
   ScriptedPrompts prompts{&loop};
@@ -38,19 +43,23 @@ struct ProgramParts {
   platform::MemoryUserSettings userSettings;
   TempDir dir;
   skytally::usbcontrol::DetachedUsbIo usb{loop};
+  FakeUsbIo fakeUsb{&loop};
   std::unique_ptr<skytally::Program> program;
 };
 
 // Fixture: `p` is the program context, wired with the real implementations.
 class ProgramTest : public ::testing::Test {
  protected:
-  explicit ProgramTest(skytally::Config config = {}) : parts_(config), p(*parts_.program) {}
+  explicit ProgramTest(skytally::Config config = {}, UsbControl usbControl = UsbControl::Detached)
+      : parts_(config, usbControl), p(*parts_.program) {}
 
   platform::VirtualEventLoop& loop() { return parts_.loop; }
   ScriptedPrompts& prompts() { return parts_.prompts; }
   platform::MemorySerialPort& port() { return parts_.port; }
   platform::MemoryUserSettings& userSettings() { return parts_.userSettings; }
   const std::filesystem::path& dir() const { return parts_.dir.path(); }
+  // The scripted USB control (the program hosts it with UsbControl::Fake).
+  FakeUsbIo& fakeUsb() { return parts_.fakeUsb; }
 
  private:
   ProgramParts parts_;

@@ -1,0 +1,152 @@
+#include "link/binary_dispatch.h"
+
+#include <array>
+#include <string>
+
+#include "app/program.h"
+#include "link/binary_frame.h"
+#include "link/checks.h"
+#include "link/input.h"
+#include "ui/gps_form.h"
+
+namespace skytally::link {
+
+namespace {
+
+using When = BinaryMsgRow::When;
+using TS = prodtest::TestState;
+using RS = ReceiveState;
+
+constexpr std::array<BinaryMsgRow, 15> kRows{{
+    {1000, When::Always, &RS::Msg1000Words, 55, false, &TS::TestGotNav},
+    {1002, When::Always, &RS::Msg1002Words, 51, false, &TS::TestGotCNo},
+    {1003, When::Always, &RS::Msg1003Words, 51, false, nullptr},
+    {1011, When::CountNotZero, &RS::Msg1011Words, 59, true, nullptr},
+    {1012, When::Always, &RS::Msg1012Words, 22, true, nullptr},
+    {1100, When::Always, &RS::Msg1100Words, 20, false, nullptr},
+    {1102, When::Always, &RS::Msg1102Words, 253, false, nullptr},
+    {1108, When::Always, &RS::Msg1108Words, 40, false, nullptr},
+    {1110, When::Never, nullptr, 0, false, nullptr},  // known, not read: its words stay in the input
+    {1135, When::Always, &RS::Msg1135Words, 10, false, nullptr},
+    {1136, When::CountPositive, &RS::Msg1136Words, 18, false, nullptr},
+    {1138, When::CountPositive, &RS::Msg1138Words, 25, false, nullptr},
+    {1170, When::CountPositive, &RS::Msg1170Words, 12, false, nullptr},
+    {1171, When::CountPositive, &RS::Msg1171Words, 12, false, nullptr},
+    {1190, When::CountPositive, &RS::Msg1190Words, 13, false, nullptr},
+}};
+
+constexpr std::size_t kMaxLastIndex = 253;
+
+bool accepts(const BinaryMsgRow& row, std::int16_t count) {
+  switch (row.when) {
+    case When::Always: return true;
+    case When::CountNotZero: return count != 0;
+    case When::CountPositive: return count > 0;
+    case When::Never: return false;
+  }
+  return false;
+}
+
+// A word as the reader takes it: its value, the value its halves swapped
+// give (a USB packet replayed from a file is in wire order), and its text for
+// the record.
+struct TakenWord {
+  Word word;
+  Word swapped;
+  char text[4] = {};
+  std::uint8_t n = 0;
+  bool ok = true;
+  std::string_view view() const { return {text, n}; }
+};
+
+TakenWord takeWord(Program& p) {
+  TakenWord t;
+  if (replaying(p)) {
+    const std::string item = takeReplayItem(p);
+    t.n = static_cast<std::uint8_t>(item.size());
+    item.copy(t.text, item.size());
+    t.word = wordOfText(item);
+    t.swapped = wordOfText(swapHalves(item));
+    return t;
+  }
+  const ByteText low = takeLiveByte(p);
+  if (!low.ok) {
+    t.ok = false;
+    return t;
+  }
+  p.loop.doEvents();
+  const ByteText high = takeLiveByte(p);
+  if (!high.ok) {
+    t.ok = false;
+    return t;
+  }
+  std::copy_n(high.c, high.n, t.text);
+  std::copy_n(low.c, low.n, t.text + high.n);
+  t.n = static_cast<std::uint8_t>(high.n + low.n);
+  t.word = wordOfText(t.view());
+  t.swapped = t.word.valid ? Word{static_cast<std::uint16_t>((t.word.value << 8) | (t.word.value >> 8)), true}
+                           : wordOfText(swapHalves(t.view()));
+  return t;
+}
+
+}  // namespace
+
+std::span<const BinaryMsgRow> BinaryMsgTable() { return kRows; }
+
+const BinaryMsgRow* FindBinaryMsgRow(std::int16_t id) {
+  for (const auto& row : kRows) {
+    if (row.id == id) return &row;
+  }
+  return nullptr;
+}
+
+bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
+  if (count < 0 || row.words == nullptr) return false;
+  const int last = count + 1;
+  if (last > row.lastIndex) {
+    // More words than the message can have: the header is wrong; read nothing.
+    CountDataPacket(p, false);
+    return false;
+  }
+  std::array<Word, kMaxLastIndex + 1> swapped{};
+  for (int i = 1; i <= last; ++i) {
+    p.loop.doEvents();
+    const TakenWord t = takeWord(p);
+    if (!t.ok) {
+      // The rest of the message did not come: a bad packet, nothing decoded.
+      CountDataPacket(p, false);
+      return false;
+    }
+    // Handlers that ran in the yields may have emptied the array.
+    WordArray& words = p.rx.*row.words;
+    if (words.size() <= static_cast<std::size_t>(row.lastIndex)) words.resize(static_cast<std::size_t>(row.lastIndex) + 1);
+    words[static_cast<std::size_t>(i)] = t.word;
+    swapped[static_cast<std::size_t>(i)] = t.swapped;
+    RecordReceivedItem(p, t.view(), i == 1, i == last);
+  }
+  WordArray& words = p.rx.*row.words;
+  if (words.size() <= static_cast<std::size_t>(row.lastIndex)) words.resize(static_cast<std::size_t>(row.lastIndex) + 1);
+  if (!p.rs232() && replaying(p)) {
+    for (int i = 1; i <= last; ++i) words[static_cast<std::size_t>(i)] = swapped[static_cast<std::size_t>(i)];
+  }
+  const bool good = CheckDataChkSum(p, words, count);
+  if (row.extraYield) p.loop.doEvents();
+  if (!good) return false;
+  if (p.hooks.DecodeBinaryMsg) p.hooks.DecodeBinaryMsg(row.id, p.rx.*row.words);
+  return true;
+}
+
+void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count) {
+  p.loop.doEvents();
+  const BinaryMsgRow* row = FindBinaryMsgRow(id);
+  if (row == nullptr) {
+    // An ID this program does not know: start again on fresh bytes.
+    (void)p.gps().Comm1.clearInput();
+    return;
+  }
+  if (!accepts(*row, count)) return;
+  const bool passed = ReadBinaryMsg(p, *row, count);
+  if (row->testFlag != nullptr && passed && p.test.TestRunning == 1 && !replaying(p)) p.test.*row->testFlag = 1;
+}
+
+}  // namespace skytally::link

@@ -1,0 +1,193 @@
+#include "link/binary_framers.h"
+
+#include "app/program.h"
+#include "link/binary_dispatch.h"
+#include "link/checks.h"
+#include "link/input.h"
+#include "link/word.h"
+#include "ui/navigation_fm.h"
+
+namespace skytally::link {
+
+namespace {
+
+void clearParts(ReceiveState& rx, int upTo) {
+  for (int k = 2; k <= upTo; ++k) rx.HdrWordPart[static_cast<std::size_t>(k)].clear();
+}
+
+void clearHdrWords(ReceiveState& rx) {
+  for (int k = 1; k <= 5; ++k) rx.HdrWords[static_cast<std::size_t>(k)].clear();
+}
+
+// Signed reading of a header word (ID and count).
+std::int16_t signedWord(const std::string& text) { return static_cast<std::int16_t>(wordOfText(text).value); }
+
+void record(Program& p, std::string_view item) {
+  if (p.rec.RecordActive == 1 && p.hooks.RecordItem) p.hooks.RecordItem(item);
+}
+
+// Shows the accepted header on the main window (live input only).
+void showHeader(Program& p, bool colour) {
+  if (replaying(p)) return;
+  auto& box = p.nav().NavRxData;
+  if (colour) box.setForeColor(forms::color::kBlack);
+  box.setText(HeaderText(p.rx));
+}
+
+void dispatchAndReset(Program& p) {
+  DispatchBinaryMsg(p, p.rx.RxMsgId, p.rx.RxWordCount);
+  p.rx.RxState = 1;
+  clearHdrWords(p.rx);
+}
+
+}  // namespace
+
+std::string HeaderText(const ReceiveState& rx) {
+  std::string s;
+  for (int k = 1; k <= 5; ++k) s += rx.HdrWords[static_cast<std::size_t>(k)];
+  return s;
+}
+
+bool PushHeaderByte(ReceiveState& rx, std::string_view byteText) {
+  char padded[2] = {'0', '0'};
+  if (byteText.size() < 2) {
+    if (!byteText.empty()) padded[1] = byteText[0];
+    byteText = std::string_view(padded, byteText.empty() ? 1 : 2);
+  }
+  const int state = rx.RxState;
+  if (state == 1) {
+    if (byteText == "FF") {
+      rx.SyncWindow = "FF";
+      return false;
+    }
+    if (byteText == "81") {
+      // Only "was the last of FF and 81 an FF" matters; keep the window short.
+      if (rx.SyncWindow.size() > 2) rx.SyncWindow.erase(0, rx.SyncWindow.size() - 2);
+      rx.SyncWindow += "81";
+      if (rx.SyncWindow == "FF81") {
+        rx.HdrWords[1] = "81FF";
+        rx.RxState = 2;
+        rx.SyncWindow.clear();
+      }
+    }
+    clearParts(rx, 5);
+    return false;
+  }
+  if (state >= 2 && state <= 5) {
+    std::string& part = rx.HdrWordPart[static_cast<std::size_t>(state)];
+    part += byteText;
+    if (part.size() < 4) return false;
+    if (part.size() > 4) {
+      // A byte text longer than two characters: start hunting again.
+      if (state < 5) {
+        part.clear();
+      } else {
+        rx.SyncWindow.clear();
+        clearParts(rx, 5);
+      }
+      rx.RxState = 1;
+      return false;
+    }
+    std::string& word = rx.HdrWords[static_cast<std::size_t>(state)];
+    word = swapHalves(part);
+    if (state == 2) rx.RxMsgId = signedWord(word);
+    if (state == 3) rx.RxWordCount = signedWord(word);
+    if (state < 5) {
+      rx.RxState = static_cast<std::int16_t>(state + 1);
+      return false;
+    }
+    return true;
+  }
+  // In a body (6), after an NMEA sentence (7) or anything stray: drop the byte.
+  rx.SyncWindow.clear();
+  clearParts(rx, 4);
+  rx.RxState = 1;
+  return false;
+}
+
+void ProcessBinaryByte(Program& p, std::string_view byteText) {
+  if (!PushHeaderByte(p.rx, byteText)) return;
+  CheckHdrChkSum(p, p.rx.HdrWords);
+  if (p.rx.HdrBad == 1) {
+    p.rx.RxState = 1;
+    return;
+  }
+  p.rx.RxState = 6;
+  record(p, HeaderText(p.rx));
+  if (p.rs232()) {
+    showHeader(p, true);
+  } else {
+    p.rx.UsbRxHex = HeaderText(p.rx);
+    if (!replaying(p)) {
+      // The USB caller appends the body, cuts the header off and dispatches.
+      p.nav().NavRxData.setText(p.rx.UsbRxHex);
+      return;
+    }
+  }
+  dispatchAndReset(p);
+}
+
+void ProcessBinaryByte(Program& p, std::uint8_t byte) {
+  char text[2];
+  byteHex(byte, text);
+  ProcessBinaryByte(p, std::string_view(text, 2));
+}
+
+void ReadBinaryPacket(Program& p, std::uint8_t byte) {
+  ReceiveState& rx = p.rx;
+  clearHdrWords(rx);
+  if (rx.RxState != 1) {
+    rx.SyncWindow.clear();
+    rx.RxState = 1;
+    return;
+  }
+  if (byte != 0xFF) return;
+  // The sync partner must follow; a lone FF at the end of what arrived waits for it.
+  const auto partner = readSerialByte(p, serialByteWaitMs(p));
+  rx.SyncWindow.clear();
+  if (!partner || *partner != 0x81) return;
+  rx.HdrWords[1] = "81FF";
+  for (int i = 2; i <= 5; ++i) {
+    p.loop.doEvents();
+    std::string word;
+    if (replaying(p)) {
+      word = takeReplayItem(p);
+    } else {
+      const ByteText low = takeLiveByte(p);
+      ByteText high;
+      if (low.ok) {
+        p.loop.doEvents();
+        high = takeLiveByte(p);
+      }
+      if (!low.ok || !high.ok) {
+        // The header stopped arriving: it counts as the bad header it is.
+        CountHdrPacket(p, false);
+        clearHdrWords(rx);
+        return;
+      }
+      word.assign(high.view());
+      word += low.view();
+    }
+    rx.HdrWords[static_cast<std::size_t>(i)] = std::move(word);
+  }
+  rx.RxMsgId = signedWord(rx.HdrWords[2]);
+  rx.RxWordCount = signedWord(rx.HdrWords[3]);
+  CheckHdrChkSum(p, rx.HdrWords);
+  if (rx.HdrBad == 1) {
+    rx.RxState = 1;
+    clearHdrWords(rx);
+    return;
+  }
+  rx.RxState = 6;
+  record(p, HeaderText(rx));
+  if (p.rs232()) {
+    showHeader(p, true);
+    dispatchAndReset(p);
+    return;
+  }
+  // USB chosen meanwhile: leave the header for the USB reader, as the push framer does.
+  rx.UsbRxHex = HeaderText(rx);
+  p.nav().NavRxData.setText(rx.UsbRxHex);
+}
+
+}  // namespace skytally::link

@@ -1,0 +1,35 @@
+#pragma once
+// The two framers of native binary messages. Both collect and check the five
+// header words and hand a good header to the dispatcher, which has the body
+// read. They share the receive state with the NMEA and "@@" framers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace skytally {
+struct Program;
+}
+
+namespace skytally::link {
+
+struct ReceiveState;
+
+// The push framer's state machine on its own: one byte text (one or two hex
+// characters, padded to two) into the receive state. Returns true when the
+// byte completed header word 5; the header is then in HdrWords, unchecked.
+bool PushHeaderByte(ReceiveState& rx, std::string_view byteText);
+
+// The header text: the five header words joined, "81FF..." (20 characters).
+std::string HeaderText(const ReceiveState& rx);
+
+// Push framer, one byte a call (USB readers, the sample application, replay):
+// on a complete header checks it, records and shows it, and dispatches it
+// (live USB: leaves RxState 6 and the header text in UsbRxHex for the caller).
+void ProcessBinaryByte(Program& p, std::string_view byteText);
+void ProcessBinaryByte(Program& p, std::uint8_t byte);
+
+// Pull framer for the serial receive loop: given one received byte, and on
+// FF 81 reads the rest of the header itself and dispatches the whole message.
+void ReadBinaryPacket(Program& p, std::uint8_t byte);
+
+}  // namespace skytally::link

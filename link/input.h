@@ -1,0 +1,48 @@
+#pragma once
+// Where the framers and readers take their next byte or item: the serial
+// port, the USB packet text or the line being replayed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skytally {
+struct Program;
+}
+
+namespace skytally::link {
+
+// Replayed input is read only while a replay runs (ReplayMode 2); with a file
+// merely chosen the live input is read.
+bool replaying(Program& p);
+
+// How long a reader waits for a byte that has not arrived yet: a few
+// character times at the port's speed plus 100 ms.
+std::uint32_t serialByteWaitMs(Program& p);
+
+// The next byte from the serial port. When none is waiting it waits for one,
+// letting events run, up to waitMs; nullopt when none came (or the port is
+// closed). A byte is never made up.
+std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs);
+
+// One byte's text as a reader takes it from the live bus chosen at this
+// moment: two hex digits of a serial byte, or the first two characters of
+// UsbRxHex (fewer when it runs out), which are removed.
+struct ByteText {
+  char c[2] = {};
+  std::uint8_t n = 0;
+  bool ok = true;  // false: the serial byte did not come
+  std::string_view view() const { return {c, n}; }
+};
+ByteText takeLiveByte(Program& p);
+
+// The next item of the replayed line: its first four characters, removed.
+std::string takeReplayItem(Program& p);
+
+// Records one received item while recording is on: bare while BINARY data is
+// selected, else in sentence form: "$" item "," for the first (which wins when
+// it is also the last), "*" item with the line end for the checksum item,
+// item "," for the others.
+void RecordReceivedItem(Program& p, std::string_view item, bool first, bool last);
+
+}  // namespace skytally::link

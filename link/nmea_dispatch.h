@@ -1,0 +1,54 @@
+#pragma once
+// From one received NMEA sentence to the reader of its kind: each reader
+// splits the fields, records the sentence, checks its checksum and hands a
+// good one to the NMEA decoder.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "decode/nmea_fields.h"
+#include "link/receive_state.h"
+#include "prodtest/test_state.h"
+
+namespace skytally {
+struct Program;
+}
+
+namespace skytally::link {
+
+struct NmeaKind {
+  // How the last field is taken when the sentence has exactly `count` fields.
+  enum class LastField { Whole, LastChar, LastFive, Empty };
+  std::string_view address;  // the text the dispatcher looks for ("GPGGA")
+  std::string_view name;     // the kind the decoder is told ("GGA")
+  std::int16_t count;        // fields, the address field included
+  LastField last;
+  decode::NmeaFields ReceiveState::*fields;
+  std::int16_t ReceiveState::*seen;  // set by the dispatcher after a good sentence (none for BIT, RID)
+  std::int16_t prodtest::TestState::*testFlag;  // raised after decoding while a test runs (GSV)
+};
+
+std::span<const NmeaKind> NmeaKindTable();
+// The row of a decoder kind name ("GGA", "GSV2", ...), or nullptr.
+const NmeaKind* FindNmeaKind(std::string_view name);
+
+// Fields 1..count of a sentence body (the text from the address field up to
+// "*"), placed as they come; fields the sentence does not carry are empty; the
+// kind's rule cuts the last field of a sentence of exactly `count` fields.
+// Sizes `out` to count + 2 and leaves the checksum slot (count + 1) empty.
+void SplitNmeaFields(std::string_view body, const NmeaKind& kind, decode::NmeaFields& out);
+
+// One reader of the family. `text` runs from the address field through the
+// two characters after "*"; `covered` is what the checksum covers (the
+// received characters between "$" and "*"). Returns whether it passed.
+bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, std::string_view covered);
+
+// Handles one sentence (or, on the serial path, the GPGSV group read with it).
+// After a good sentence empties the serial port's receive buffer.
+void DispatchNmeaSentence(Program& p, std::string_view sentence);
+
+// The displays that NMEA input never fills show "n/a" while NMEA data is selected.
+void ShowNmeaNotAvailable(Program& p);
+
+}  // namespace skytally::link

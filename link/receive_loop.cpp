@@ -1,0 +1,72 @@
+#include "link/receive_loop.h"
+
+#include "app/program.h"
+#include "link/binary_framers.h"
+#include "link/nmea_dispatch.h"
+#include "link/nmea_line.h"
+#include "platform/serial_port.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+
+namespace skytally::link {
+
+namespace {
+
+class PassGuard {
+ public:
+  explicit PassGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~PassGuard() { flag_ = false; }
+  PassGuard(const PassGuard&) = delete;
+  PassGuard& operator=(const PassGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+void handleBinaryByte(Program& p, std::uint8_t byte) {
+  if (p.config.keldorOption && p.rx.KeldorSwitchedToBinary != 1) {
+    if (p.hooks.ReadKeldorPacket) p.hooks.ReadKeldorPacket(byte);
+  } else {
+    ReadBinaryPacket(p, byte);
+  }
+  if (p.rx.DataBad == 1 || p.rx.HdrBad == 1) {
+    // Whatever else is waiting belongs to a broken message: start afresh.
+    (void)p.gps().Comm1.clearInput();
+    p.rx.DataBad = 0;
+    p.rx.HdrBad = 0;
+  }
+}
+
+void handleNmeaByte(Program& p, std::uint8_t byte) {
+  if (p.rx.RxState == 7) return;
+  ReadNmeaLine(p, byte);
+  if (p.rx.RxState == 7) {
+    DispatchNmeaSentence(p, p.rx.NmeaLine);
+    p.loop.doEvents();
+  }
+  p.rx.RxState = 1;
+}
+
+}  // namespace
+
+void ReceiveLoop(Program& p) {
+  if (p.rx.receiving) return;
+  PassGuard guard(p.rx.receiving);
+  if (p.gps().Comm1.commEvent() != platform::comm_event::kReceive) {
+    p.loop.doEvents();
+    return;
+  }
+  while (p.gps().Comm1.inBufferCount().valueOr(0) > 0) {
+    p.nav().dataRx.setBackColor(forms::color::kGreen);
+    p.loop.doEvents();
+    const auto byte = p.gps().Comm1.readByte();
+    if (!byte) continue;  // taken meanwhile by a handler: nothing to hand on
+    if (p.binaryData()) {
+      handleBinaryByte(p, *byte);
+    } else {
+      handleNmeaByte(p, *byte);
+    }
+  }
+}
+
+}  // namespace skytally::link
