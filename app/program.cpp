@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "prodtest/test_forms.h"
+#include "ui/about_splash.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -36,6 +37,8 @@ Program::Program(platform::EventLoop& l, platform::Prompts& pr, platform::Serial
   registerForm<prodtest::Test>(*this);
   registerForm<prodtest::TestOptions>(*this);
   registerForm<prodtest::SampleMain>(*this);
+  registerForm<ui::frmAbout>(*this);
+  registerForm<ui::frmSplash>(*this);
 }
 
 Program::~Program() { forms.destroyAll(); }

@@ -1,6 +1,13 @@
 #pragma once
 // Settings mirrors and monitor state that are not held by a control.
 #include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/instance_lock.h"
+#include "platform/process.h"
+#include "platform/status.h"
+#include "platform/system_keys.h"
 
 namespace skytally::ui {
 
@@ -8,6 +15,13 @@ struct UiState {
   std::int16_t LatLonFormat = 0;     // 1 degrees, 2 degrees and minutes, 3 d/m/s
   std::int16_t UsbSilenceTicks = 0;  // 0..100; 100 once the switch sentence went out
   bool inTimerTick = false;          // Timer1's tick never runs inside itself
+
+  // Held from the port window's load to the end: the single-instance guard.
+  platform::InstanceLock instanceLock;
+  // Where the About box looks for the system-information tool (empty unless
+  // configured), and how it starts it.
+  platform::SystemKeys systemKeys;
+  std::function<platform::Status(const std::string& path)> startProcess = platform::startProcess;
 };
 
 }  // namespace skytally::ui

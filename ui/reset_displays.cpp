@@ -1,0 +1,100 @@
+#include "ui/reset_displays.h"
+
+#include "app/program.h"
+#include "prodtest/test_forms.h"
+#include "ui/idle_texts.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+#include "ui/views.h"
+
+namespace skytally::ui {
+
+void ShowNavIdle(NavigationFm& nav) {
+  nav.NavAlt.setCaption("Altitude:  * * * *");
+  nav.NavCourse.setCaption("Course Over Ground:  * * * *");
+  nav.NavLat.setCaption("Latitude:  * * * *");
+  nav.NavLon.setCaption("Longitude:  * * * *");
+  nav.NavSpeed.setCaption("Speed Over Ground:  * * * *");
+  nav.NavStat.setCaption("NavStatus:  * * * *");
+  nav.NavTimeOfDay.setCaption("UTC Time:  * * * *");
+  nav.NavUTCDate.setCaption("UTC Date:  * * * *");
+  nav.NavTotSatUsed.setCaption("Total Satellites Used in Solution:  * * * *");
+  nav.NavTotSatVisible.setCaption("Total Satellites Visible:  * * * *");
+  nav.NavUTC.setCaption("UTC Time Offset:  * * * *");
+  nav.NavWeek.setCaption("GPS Week:  * * * *");
+  nav.NavGpsSec.setCaption("GPS Sec:  * * * *");
+  nav.NavDRHeading.setCaption("DR Heading:  * * * *");
+  nav.NavDRSpeed.setCaption("DR Speed:  * * * *");
+}
+
+void ShowErrorIdle(ErrorFm& err) {
+  err.ErrCB_Disp.setCaption("CB (Clock Bias):  * * * *");
+  err.ErrCD_Disp.setCaption("CD (Clock Drift):  * * * *");
+  err.ErrEHPE_Disp.setCaption("EHPE (Expected Horizontal Position Error):  * * * *");
+  err.ErrETE_Disp.setCaption("ETE (Expected Time Error):  * * * *");
+  err.ErrEVPE_Disp.setCaption("EVPE (Expected Vertical Position Error):  * * * *");
+  err.ErrTemp_Disp.setCaption("Temperature:  * * * *");
+}
+
+namespace {
+
+void resetTestWindow(Program& p) {
+  prodtest::Test& t = p.testForm();
+  struct Field {
+    forms::Label& label;
+    bool flagged;  // its background marks a checked result
+  };
+  auto idle = [](std::initializer_list<Field> fields) {
+    for (const Field& f : fields) {
+      f.label.setCaption("- - -");
+      if (f.flagged) f.label.setBackColor(forms::color::kButtonFace);
+    }
+  };
+  idle({{t.TstDate, true}, {t.TstE3DPE, false}, {t.TstEHPE, false}, {t.TstEHVE, false}, {t.TstETE, false},
+        {t.TstEVPE, false}, {t.TstFOM, false}, {t.TstFWrev, true}, {t.TstFWdate, true}, {t.TstPosHgt, true},
+        {t.TstPosLat, true}, {t.TstPosLon, true}});
+  t.TstProgress.setValue(0);
+  idle({{t.TstRateAvg, false}, {t.TstRateCur, false}, {t.TstSetTime, false}, {t.TstSolution, false},
+        {t.TstSpeedAvg, false}, {t.TstSpeedCur, true}, {t.TstTime, false}, {t.TstTTFF, true},
+        {t.TstNavMode, false}});
+  t.TstTimeLog.setCaption("Test Time = 000 sec");
+  t.TstSatList.clear();
+}
+
+}  // namespace
+
+void ResetViewDisplays(Program& p) {
+  NavigationFm& nav = p.nav();
+  ShowNavIdle(nav);
+  nav.NavRxData.setText("");
+
+  frmOptions& opt = p.options();
+  opt.NavPktStats.setCaption("Bad Data Pkts:  * * * *");
+  opt.NavHdrPktStats.setCaption("Bad Hdr Pkts:  * * * *");
+
+  SatelliteFm& sat = p.satellites();
+  sat.Satellite_List.clear();
+  sat.SatGDOP.setCaption("GDOP (Dillution of Precision): * * * *");
+  sat.SatMaskAngDisp.setCaption("Mask Angle: * * * *");
+
+  // The column header keeps the protocol it shows.
+  p.channels().Channel_List.clear();
+
+  ShowErrorIdle(p.errors());
+}
+
+void ResetDisplays(Program& p) {
+  for (std::string& v : p.test.TestReport) v.clear();
+  resetTestWindow(p);
+  ResetViewDisplays(p);
+  if (p.rec.ReplayMode == 0 && p.rec.RecordActive == 0) {
+    NavigationFm& nav = p.nav();
+    nav.LogFileNameStatus.setCaption("");
+    nav.LogFileName.setText("");
+    nav.NavReplayControl.setVisible(false);
+    for (int i = 0; i < 3; ++i) nav.MnuOptionsType[i].setChecked(false);
+  }
+  p.stats.reset();
+}
+
+}  // namespace skytally::ui

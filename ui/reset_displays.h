@@ -1,0 +1,20 @@
+#pragma once
+// Every live display back to its idle state, and the packet counters to zero.
+
+namespace skytally {
+struct Program;
+}
+
+namespace skytally::ui {
+
+// The whole reset: the production test's fields and report values, the
+// views below, the file and replay indications when neither recording nor
+// replaying, and the packet counters.
+void ResetDisplays(Program& p);
+
+// Only the displays of the main, options, satellite, channel and error
+// windows (the part Run shares): navigation labels and the received-data box,
+// packet statistics, lists and their labels, error terms.
+void ResetViewDisplays(Program& p);
+
+}  // namespace skytally::ui

@@ -1,0 +1,183 @@
+#include "ui/views.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "app/program.h"
+#include "commands/builders.h"
+#include "commands/settings_ini.h"
+#include "platform/numtext.h"
+#include "ui/design.h"
+#include "ui/idle_texts.h"
+
+namespace skytally::ui {
+
+using forms::layout::column;
+using forms::layout::grid;
+using forms::layout::group;
+using forms::layout::row;
+using forms::layout::stretch;
+
+namespace {
+
+constexpr std::string_view kNotRunning = "You Must Select 'File-Run' from the Menu Bar First!";
+constexpr std::string_view kNotRunningTitle = "Skytally - Error";
+constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
+constexpr double kPi = 3.14159265358979;
+
+// The entry's leading number; none when the text does not start with one
+// (such a text is refused like a value out of range).
+std::optional<double> entryNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+  return numtext::leadingNumber(text);
+}
+
+// The two commands need a running receiver.
+bool refusedWhileStopped(Program& p) {
+  if (p.running()) return false;
+  p.prompts.messageBox(kNotRunning, platform::MsgButtons::Ok, platform::MsgIcon::None, kNotRunningTitle);
+  return true;
+}
+
+// File > Exit and the close box hide the window; the close box then lets the
+// unload go ahead, which discards it.
+void hideOnExit(forms::Form& f, forms::ControlArray<forms::MenuItem>& exitItems) {
+  exitItems.onClick = [&f](int) { f.hide(); };
+  f.onUnload = [&f](bool&) { f.hide(); };
+}
+
+}  // namespace
+
+SatelliteFm::SatelliteFm(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), p_(p) {
+  setCaption("Skytally - Satellite List");
+  menuItem(mnuFileType, mnuFile, 0, "E&xit");
+  Frame2.setCaption("Data Entry");
+  Label5.setCaption("Mask Angle (+/-90 deg): ");
+  SatMaskAngEntry.setText("+/- 90 degrees");
+  SatMaskAngSet.setCaption("Set");
+  Frame1.setCaption("Data Display");
+  Label2.setCaption("SV");
+  Label3.setCaption("Elev");
+  Label4.setCaption("Azimuth");
+  Label1.setCaption("C/No");
+  SatGDOP.setCaption("GDOP (Dillution of Precision):  * * * *");
+  SatMaskAngDisp.setCaption("Mask Angle:  * * * *");
+
+  // Placed by twips so that the column headers stand over the list's tab
+  // columns (one every 80 pixels, the fourth column left empty).
+  setGeometry({0, 0, 6300, 5580});
+  Frame2.setGeometry({120, 60, 6060, 840});
+  Label5.setGeometry({300, 480, 2700, 300});
+  SatMaskAngEntry.setGeometry({3000, 390, 1800, 360});
+  SatMaskAngSet.setGeometry({4890, 360, 1200, 420});
+  Frame1.setGeometry({120, 1020, 6060, 4440});
+  constexpr int kListLeft = 300;
+  constexpr int kColumn = 80 * forms::kTwipsPerPixel;
+  constexpr int kTextInset = 4 * forms::kTwipsPerPixel;
+  Label2.setGeometry({kListLeft + kTextInset, 1380, 1140, 300});
+  Label3.setGeometry({kListLeft + kTextInset + kColumn, 1380, 1140, 300});
+  Label4.setGeometry({kListLeft + kTextInset + 2 * kColumn, 1380, 1140, 300});
+  Label1.setGeometry({kListLeft + kTextInset + 4 * kColumn, 1380, 1140, 300});
+  Satellite_List.setGeometry({kListLeft, 1710, 5700, 2700});
+  SatGDOP.setGeometry({kListLeft, 4530, 5700, 300});
+  SatMaskAngDisp.setGeometry({kListLeft, 4890, 5700, 300});
+  useWindowBackground(*this);
+
+  hideOnExit(*this, mnuFileType);
+  SatMaskAngSet.onClick = [this] { SatMaskAngSet_Click(); };
+}
+
+void SatelliteFm::SatMaskAngSet_Click() {
+  if (refusedWhileStopped(p_)) return;
+  const std::string text = SatMaskAngEntry.text();
+  const auto degrees = entryNumber(text);
+  if (!degrees || *degrees < -90.0 || *degrees > 90.0) {
+    p_.prompts.messageBox("Mask Angle must be between +/- 90 Degrees!", platform::MsgButtons::Ok,
+                          platform::MsgIcon::None, kEntryErrorTitle);
+    SatMaskAngEntry.setFocus();
+    return;
+  }
+  const auto milliradians = numtext::roundHalfEven(((1e3 * *degrees) * kPi) / 180.0);
+  commands::SendMsg1212(p_, static_cast<std::int16_t>(static_cast<std::uint16_t>(milliradians & 0xFFFF)));
+  commands::WriteIniValue(p_, "GPS", "SAT_MASK_ANG", text);
+  // Waits for the receiver's next report of the angle.
+  SatMaskAngDisp.setCaption("Mask Angle: * * * *");
+}
+
+ChannelFm::ChannelFm(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), p_(p) {
+  setCaption("Skytally - Channel Status");
+  menuItem(MnuFleType, mnuFile, 0, "E&xit");
+  Label4.setCaption("Channel Status");
+  Label1.setCaption("CH#");
+  Channel_List_Lbl.setCaption("DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No");
+
+  // Placed by twips: the list's tab columns come every 80 pixels, and the
+  // header's words, spaced by blanks, stand over them at this point size.
+  setGeometry({0, 0, 9000, 4560});
+  Label4.setFontBold(true);
+  Label4.setGeometry({120, 90, 3000, 300});
+  constexpr int kListLeft = 120;
+  constexpr int kTextInset = 4 * forms::kTwipsPerPixel;
+  constexpr int kColumn = 80 * forms::kTwipsPerPixel;
+  Label1.setFontSize(12);
+  Label1.setGeometry({kListLeft + kTextInset, 450, 1000, 360});
+  Channel_List_Lbl.setFontSize(12);
+  Channel_List_Lbl.setGeometry({kListLeft + kTextInset + kColumn, 450, 7500, 360});
+  Line1.setBorderColor(0x808080);
+  Line1.setPoints(kListLeft, 840, 8880, 840);
+  Channel_List.setGeometry({kListLeft, 900, 8760, 3540});
+  useWindowBackground(*this);
+
+  hideOnExit(*this, MnuFleType);
+}
+
+ErrorFm::ErrorFm(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), p_(p) {
+  setCaption("Skytally - Error Terms");
+  menuItem(mnuFileType, mnuFile, 0, "E&xit");
+  Frame2.setCaption("Data Entry");
+  Label7.setCaption("EHPE - threshold for navigation determination (0-1000m):");
+  ErrEHPE_Entry.setText("0-1000 meters");
+  Label8.setCaption("EVPE - threshold for navigation determination (0-1000m):");
+  ErrEVPE_Entry.setText("0-1000 meters");
+  ErrThresholdCmd.setCaption("Set Thresholds");
+  Frame1.setCaption("Data Display");
+  ShowErrorIdle(*this);
+
+  setLayout(column({
+      group(Frame2, {grid(2, {Label7, ErrEHPE_Entry, Label8, ErrEVPE_Entry}), row({stretch(), ErrThresholdCmd})}),
+      group(Frame1, {ErrEHPE_Disp, ErrEVPE_Disp, ErrETE_Disp, ErrCB_Disp, ErrCD_Disp, ErrTemp_Disp}),
+  }));
+  setGeometry({0, 0, 8400, 4950});
+  useWindowBackground(*this);
+
+  hideOnExit(*this, mnuFileType);
+  ErrThresholdCmd.onClick = [this] { ErrThresholdCmd_Click(); };
+}
+
+void ErrorFm::ErrThresholdCmd_Click() {
+  if (refusedWhileStopped(p_)) return;
+  // Metres 0 to 1000 to centimetres; the entry gets the focus back when refused.
+  auto centimetres = [this](forms::TextBox& entry, std::string_view refusal) -> std::optional<std::int32_t> {
+    const auto metres = entryNumber(entry.text());
+    if (!metres || *metres < 0.0 || *metres > 1000.0) {
+      p_.prompts.messageBox(refusal, platform::MsgButtons::Ok, platform::MsgIcon::None, kEntryErrorTitle);
+      entry.setFocus();
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(numtext::roundHalfEven(*metres * 1e2));
+  };
+  const auto ehpe = centimetres(ErrEHPE_Entry, "EHPE value must be between 0-1000 Meters!");
+  if (!ehpe) return;
+  const auto evpe = centimetres(ErrEVPE_Entry, "EVPE value must be between 0-1000 Meters!");
+  if (!evpe) return;
+  commands::SendMsg1217(p_, *ehpe, *evpe);
+  commands::WriteIniValue(p_, "GPS", "ERR_EHPE", ErrEHPE_Entry.text());
+  commands::WriteIniValue(p_, "GPS", "ERR_EVPE", ErrEVPE_Entry.text());
+}
+
+}  // namespace skytally::ui
