@@ -1,0 +1,187 @@
+#include "platform/qt/qt_event_loop.h"
+
+#include <time.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "platform/qt/guard.h"
+
+namespace platform::qt {
+
+namespace {
+// A wait re-checks its predicate at least this often even when no event
+// arrives, since a predicate may watch nothing but the clock.
+constexpr std::uint32_t kWakeMs = 2;
+constexpr auto kProcessEventsGap = std::chrono::milliseconds(1);
+
+int toQtInterval(std::uint32_t ms) {
+  return static_cast<int>(std::min<std::uint32_t>(ms, std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+QtEventLoop::QtEventLoop() : context_(std::make_unique<QObject>()) {}
+
+// context_ owns the QTimers; pending posted events are dropped.
+QtEventLoop::~QtEventLoop() = default;
+
+std::uint32_t QtEventLoop::nowMs() const {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const std::uint64_t ms =
+      static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<std::uint32_t>(ms) + offset_;
+}
+
+std::chrono::system_clock::time_point QtEventLoop::now() const { return std::chrono::system_clock::now(); }
+
+TimerId QtEventLoop::startTimer(std::uint32_t intervalMs, std::function<void()> tick) {
+  const TimerId id = nextId_++;
+  Timer t;
+  t.tick = std::move(tick);
+  if (intervalMs > 0) {
+    auto* qtimer = new QTimer(context_.get());
+    qtimer->setTimerType(Qt::PreciseTimer);
+    qtimer->setInterval(toQtInterval(intervalMs));
+    QObject::connect(qtimer, &QTimer::timeout, context_.get(), [this, id] { runGuarded([&] { timerDue(id); }); });
+    qtimer->start();
+    t.qtimer = qtimer;
+  }
+  timers_.emplace(id, std::move(t));
+  return id;
+}
+
+void QtEventLoop::release(QTimer* t) {
+  if (t == nullptr) return;
+  t->stop();
+  // Possibly the sender of the signal we are inside.
+  t->deleteLater();
+}
+
+void QtEventLoop::stopTimer(TimerId id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  if (it->second.running) {
+    if (it->second.qtimer != nullptr) it->second.qtimer->stop();
+    it->second.stopped = true;
+    return;
+  }
+  release(it->second.qtimer);
+  timers_.erase(it);
+}
+
+std::size_t QtEventLoop::activeTimers() const {
+  return static_cast<std::size_t>(
+      std::count_if(timers_.begin(), timers_.end(), [](const auto& kv) { return !kv.second.stopped; }));
+}
+
+void QtEventLoop::timerDue(TimerId id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end() || it->second.stopped) return;
+  if (it->second.running) return;  // never inside its own tick: this one is skipped
+  if (modalDepth() > 0) {
+    it->second.held = true;
+    return;
+  }
+  runTick(id);
+}
+
+void QtEventLoop::runTick(TimerId id) {
+  auto it = timers_.find(id);
+  it->second.held = false;
+  it->second.running = true;
+  auto tick = it->second.tick;  // the timer may be stopped inside
+  struct Finish {
+    QtEventLoop* self;
+    TimerId id;
+    ~Finish() {
+      auto again = self->timers_.find(id);
+      if (again == self->timers_.end()) return;
+      again->second.running = false;
+      if (again->second.stopped) {
+        release(again->second.qtimer);
+        self->timers_.erase(again);
+      }
+    }
+  } finish{this, id};
+  if (tick) tick();
+}
+
+void QtEventLoop::post(std::function<void()> fn) {
+  posted_.push_back(std::move(fn));
+  schedulePass();
+}
+
+void QtEventLoop::runPosted() {
+  // Only what was queued before this yield; what these handlers post waits
+  // for the next one.
+  std::size_t n = posted_.size();
+  for (std::size_t i = 0; i < n && !posted_.empty() && modalDepth() == 0; ++i) {
+    auto fn = std::move(posted_.front());
+    posted_.pop_front();
+    if (fn) fn();
+  }
+}
+
+void QtEventLoop::schedulePass() {
+  if (passScheduled_) return;
+  passScheduled_ = true;
+  QMetaObject::invokeMethod(
+      context_.get(), [this] { runGuarded([this] { pass(); }); }, Qt::QueuedConnection);
+}
+
+void QtEventLoop::pass() {
+  passScheduled_ = false;
+  if (modalDepth() > 0) return;  // modalEnded() schedules the next one
+  runPosted();
+  // Timers whose ticks fell due under a modal box fire once, in id order.
+  std::vector<TimerId> held;
+  for (const auto& [id, t] : timers_) {
+    if (t.held && !t.running && !t.stopped) held.push_back(id);
+  }
+  for (TimerId id : held) {
+    if (modalDepth() > 0) break;
+    auto it = timers_.find(id);
+    if (it == timers_.end() || !it->second.held || it->second.running || it->second.stopped) continue;
+    runTick(id);
+  }
+  if (!posted_.empty()) schedulePass();
+}
+
+void QtEventLoop::modalEnded() { schedulePass(); }
+
+void QtEventLoop::doEvents() {
+  if (modalDepth() == 0) runPosted();
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastProcess_ < kProcessEventsGap) return;
+  lastProcess_ = now;
+  QCoreApplication::processEvents();
+}
+
+bool QtEventLoop::runUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs) {
+  const std::uint32_t start = nowMs();
+  QTimer wake;
+  wake.setTimerType(Qt::PreciseTimer);
+  wake.setSingleShot(true);
+  for (;;) {
+    doEvents();
+    if (pred()) return true;
+    // Unsigned difference: right across the wrap of the clock.
+    const std::uint32_t waited = nowMs() - start;
+    std::uint32_t nap = kWakeMs;
+    if (timeoutMs != kForever) {
+      if (waited >= timeoutMs) return false;
+      nap = std::min(nap, timeoutMs - waited);
+    }
+    wake.start(toQtInterval(nap));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    lastProcess_ = std::chrono::steady_clock::now();
+  }
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <string>
+
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_prompts.h"
+#include "qt_test_util.h"
+
+namespace {
+
+using platform::FileDialogRequest;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using platform::qt::QtEventLoop;
+using platform::qt::QtPrompts;
+
+struct FilterCase {
+  const char* name;
+  const char* program;
+  const char* qt;
+};
+
+class FileFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FileFilter, BecomesQtsForm) { EXPECT_EQ(platform::qt::qtFileFilter(GetParam().program), GetParam().qt); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FileFilter,
+    ::testing::Values(FilterCase{"One", "GPS Files (*.gps)|*.gps", "GPS Files (*.gps)"},
+                      FilterCase{"AllFiles", "Log Files (*.log)|*.log|All Files (*.*)|*.*",
+                                 "Log Files (*.log);;All Files (*)"},
+                      FilterCase{"SeveralPatterns", "Data|*.gps;*.log", "Data (*.gps *.log)"},
+                      FilterCase{"NameWithoutPattern", "1PPS Log (*.pps)", "1PPS Log (*.pps)"},
+                      FilterCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BoxCase {
+  const char* name;
+  MsgButtons buttons;
+  QMessageBox::StandardButtons shown;
+  QMessageBox::StandardButton click;
+  MsgAnswer answer;
+};
+
+class MessageBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBox, ShowsTextTitleIconAndButtonsAndAnswersTheClickedButton) {
+  QtEventLoop loop;
+  QtPrompts prompts(loop);
+  const BoxCase& c = GetParam();
+  QString text, title;
+  QMessageBox::StandardButtons shown;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int depth = -1;
+  qttest::whenModal<QMessageBox>([&](QMessageBox* box) {
+    text = box->text();
+    title = box->windowTitle();
+    shown = box->standardButtons();
+    icon = box->icon();
+    depth = loop.modalDepth();
+    box->button(c.click)->click();
+  });
+  EXPECT_EQ(prompts.messageBox("Latitude must be between +/- 90 Degrees!", c.buttons, MsgIcon::Exclamation,
+                               "Data Entry Error"),
+            c.answer);
+  EXPECT_EQ(text, "Latitude must be between +/- 90 Degrees!");
+  EXPECT_EQ(title, "Data Entry Error");
+  EXPECT_EQ(shown, c.shown);
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(depth, 1);
+  EXPECT_EQ(loop.modalDepth(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, MessageBox,
+    ::testing::Values(
+        BoxCase{"Ok", MsgButtons::Ok, QMessageBox::Ok, QMessageBox::Ok, MsgAnswer::Ok},
+        BoxCase{"OkCancel", MsgButtons::OkCancel, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
+                MsgAnswer::Cancel},
+        BoxCase{"AbortRetryIgnore", MsgButtons::AbortRetryIgnore,
+                QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry, MsgAnswer::Retry},
+        BoxCase{"YesNoCancel", MsgButtons::YesNoCancel, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                QMessageBox::No, MsgAnswer::No},
+        BoxCase{"YesNo", MsgButtons::YesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MsgAnswer::Yes},
+        BoxCase{"RetryCancel", MsgButtons::RetryCancel, QMessageBox::Retry | QMessageBox::Cancel,
+                QMessageBox::Cancel, MsgAnswer::Cancel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QtPrompts, ClosingABoxWithCancelAnswersCancel) {
+  QtEventLoop loop;
+  QtPrompts prompts(loop);
+  qttest::whenModal<QMessageBox>([](QMessageBox* box) { box->close(); });
+  EXPECT_EQ(prompts.messageBox("Save changes?", MsgButtons::OkCancel), MsgAnswer::Cancel);
+}
+
+TEST(QtPrompts, InputBoxGivesTheTypedTextOrNothingOnCancel) {
+  QtEventLoop loop;
+  QtPrompts prompts(loop);
+  QString label, title, shownDefault;
+  qttest::whenModal<QInputDialog>([&](QInputDialog* d) {
+    label = d->labelText();
+    title = d->windowTitle();
+    shownDefault = d->textValue();
+    d->setTextValue("9600");
+    d->accept();
+  });
+  EXPECT_EQ(prompts.inputBox("Enter the baud rate", "Serial Setup", "4800"), std::optional<std::string>("9600"));
+  EXPECT_EQ(label, "Enter the baud rate");
+  EXPECT_EQ(title, "Serial Setup");
+  EXPECT_EQ(shownDefault, "4800");
+
+  qttest::whenModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+  EXPECT_EQ(prompts.inputBox("Enter the baud rate", "Serial Setup", "4800"), std::nullopt);
+  EXPECT_EQ(loop.modalDepth(), 0);
+}
+
+TEST(QtPrompts, FileDialogGivesTheChosenPathOrNothingOnCancel) {
+  QtEventLoop loop;
+  QtPrompts prompts(loop);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = QDir(dir.path()).filePath("run1.gps");
+  FileDialogRequest req;
+  req.mode = FileDialogRequest::Mode::Save;
+  req.title = "Record Data File";
+  req.filter = "GPS Files (*.gps)|*.gps";
+  req.initialName = dir.path().toStdString() + "/";
+  QStringList filters;
+  QString title;
+  qttest::whenModal<QFileDialog>([&](QFileDialog* d) {
+    filters = d->nameFilters();
+    title = d->windowTitle();
+    d->selectFile(path);
+    static_cast<QDialog*>(d)->accept();
+  });
+  EXPECT_EQ(prompts.fileDialog(req), std::optional<std::string>(path.toStdString()));
+  EXPECT_EQ(filters, QStringList{"GPS Files (*.gps)"});
+  EXPECT_EQ(title, "Record Data File");
+
+  req.mode = FileDialogRequest::Mode::Open;
+  qttest::whenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
+  EXPECT_EQ(prompts.fileDialog(req), std::nullopt);
+  EXPECT_EQ(loop.modalDepth(), 0);
+}
+
+}  // namespace
