@@ -1,6 +1,7 @@
 #include "decode/latlon.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/numtext.h"
 
@@ -15,29 +16,25 @@ std::string wholeDegrees(double v) { return numtext::signColumn(std::trunc(v)); 
 
 std::optional<LatLonText> FormatLatLon(double v, bool isLongitude, std::int16_t format) {
   if (format < 1 || format > 3 || !std::isfinite(v)) return std::nullopt;
-  LatLonText out;
-  if (isLongitude) {
-    out.hemisphere = v < 0 ? " W" : " E";
-  } else {
-    out.hemisphere = v < 0 ? " S" : " N";
-  }
   const double whole = std::trunc(v);
   const double minutes = (v - whole) * 60.0;
   const double wholeMinutes = std::trunc(minutes);
   const double seconds = (minutes - wholeMinutes) * 60.0;
+  std::string text;
   switch (format) {
     case 1:
-      out.text = numtext::format(v, kSixDecimals) + "d ";
+      text = numtext::format(v, kSixDecimals) + "d ";
       break;
     case 2:
-      out.text = wholeDegrees(v) + "d " + numtext::format(std::fabs(minutes), kSixDecimals) + "m ";
+      text = wholeDegrees(v) + "d " + numtext::format(std::fabs(minutes), kSixDecimals) + "m ";
       break;
     default:
-      out.text = wholeDegrees(v) + "d " + numtext::signColumn(std::fabs(wholeMinutes)) +
-                 "m " + numtext::format(std::fabs(seconds), kSixDecimals) + "s ";
+      text = wholeDegrees(v) + "d " + numtext::signColumn(std::fabs(wholeMinutes)) + "m " +
+             numtext::format(std::fabs(seconds), kSixDecimals) + "s ";
       break;
   }
-  return out;
+  const char* hemisphere = isLongitude ? (v < 0 ? " W" : " E") : (v < 0 ? " S" : " N");
+  return LatLonText{std::move(text), hemisphere};
 }
 
 std::optional<LatLonText> FormatNmeaLatLon(std::string_view field, std::string_view hemisphereField,
@@ -46,16 +43,14 @@ std::optional<LatLonText> FormatNmeaLatLon(std::string_view field, std::string_v
   const std::size_t n = isLongitude ? 3 : 2;
   const std::string_view deg = field.substr(0, n);
   const std::string_view min = field.size() > n ? field.substr(n, 2) : std::string_view{};
-  LatLonText out;
-  out.hemisphere = std::string(hemisphereField);
-  out.text = std::string(deg) + "d ";
-  if (format >= 2) out.text += std::string(min) + "m ";
+  std::string text = std::string(deg) + "d ";
+  if (format >= 2) text += std::string(min) + "m ";
   if (format == 3) {
     const std::size_t point = field.find('.');
     const double fraction = point == std::string_view::npos ? 0.0 : numtext::leadingNumber(field.substr(point));
-    out.text += numtext::general(fraction * 60.0) + "s ";
+    text += numtext::general(fraction * 60.0) + "s ";
   }
-  return out;
+  return LatLonText{std::move(text), std::string(hemisphereField)};
 }
 
 }  // namespace skytally::decode

@@ -1,5 +1,6 @@
 #include "decode/nmea_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -250,16 +251,16 @@ bool idleChannel(std::string_view prn) { return prn == "0" || prn.empty(); }
 
 void decodeZCH(Program& p, NmeaFields& f) {
   auto& t = p.tables;
-  for (std::size_t c = 1; c <= 12; ++c) {
-    t.ChanFlag1[c] = t.ChanFlag2[c] = t.ChanFlag3[c] = t.ChanFlag4[c] = "N";
-  }
+  const auto flag = [](char bit) { return std::string(1, bit == '1' ? 'Y' : 'N'); };
   for (std::size_t c = 1; c <= 12; ++c) {
     t.ChanPRN[c] = masked(field(f, 2 * c), "#0");
+    // The status digit's bits, most significant first: DGPS, in track,
+    // ephemeris available, used in navigation.
     const std::string bits = ui::HexToBits(field(f, 2 * c + 1), 1);
-    if (bits[0] == '1') t.ChanFlag4[c] = "Y";
-    if (bits[1] == '1') t.ChanFlag3[c] = "Y";
-    if (bits[2] == '1') t.ChanFlag2[c] = "Y";
-    if (bits[3] == '1') t.ChanFlag1[c] = "Y";
+    t.ChanFlag4[c] = flag(bits[0]);
+    t.ChanFlag3[c] = flag(bits[1]);
+    t.ChanFlag2[c] = flag(bits[2]);
+    t.ChanFlag1[c] = flag(bits[3]);
     // The last satellite slot with the channel's PRN gives the C/No; without
     // one the channel keeps the C/No it had.
     for (std::size_t k = 1; k <= 12; ++k) {
@@ -276,19 +277,17 @@ void decodeZCH(Program& p, NmeaFields& f) {
   for (std::size_t c = 1; c <= 12; ++c) {
     const std::string_view key = ui::PrnField(t.ChanLine[c]);
     bool matched = false;
-    for (int r = 0; r < list.listCount(); ++r) {
-      if (ui::PrnField(list.list(r)) == key) {
-        list.setList(r, t.ChanLine[c]);
+    for (std::size_t r = 0; r < list.items().size(); ++r) {
+      if (ui::PrnField(list.items()[r]) == key) {
+        list.setList(static_cast<int>(r), t.ChanLine[c]);
         matched = true;
       }
     }
     if (!matched && !idleChannel(t.ChanPRN[c])) list.addItem(t.ChanLine[c]);
   }
   for (int r = list.listCount() - 1; r >= 0; --r) {
-    const std::string line = list.list(r);
-    bool current = false;
-    for (std::size_t c = 1; c <= 12 && !current; ++c) current = line == t.ChanLine[c];
-    if (!current) list.removeItem(r);
+    const std::string& line = list.items()[static_cast<std::size_t>(r)];
+    if (std::find(t.ChanLine.begin() + 1, t.ChanLine.end(), line) == t.ChanLine.end()) list.removeItem(r);
   }
   erase(f);
 }

@@ -1,6 +1,7 @@
 #include "ui/lists.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -59,14 +60,7 @@ void orderByFallingKey(std::vector<Row>& rows) {
 // A table line replaces the list line of its PRN, or joins the list at the
 // end unless it stands for no satellite (PRN 0, empty or not a number).
 void mergeLine(forms::ListBox& list, const std::string& line) {
-  const std::string_view key = PrnField(line);
-  for (int r = 0; r < list.listCount(); ++r) {
-    if (PrnField(list.list(r)) == key) {
-      list.setList(r, line);
-      return;
-    }
-  }
-  if (prnNumber(line) != 0) list.addItem(line);
+  if (!ReplaceListLine(list, line) && prnNumber(line) != 0) list.addItem(line);
 }
 
 template <class KeyFn>
@@ -110,6 +104,27 @@ std::string HexToBits(std::string_view hexText, std::string& digitCount) {
 
 std::string_view PrnField(std::string_view line) { return line.substr(0, line.find(kTab)); }
 
+bool ReplaceListLine(forms::ListBox& list, const std::string& line) {
+  const std::string_view key = PrnField(line);
+  const auto& rows = list.items();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (PrnField(rows[r]) == key) {
+      list.setList(static_cast<int>(r), line);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> LinesByElevation(const forms::ListBox& list) {
+  auto rows = rowsOf(list, [](std::string_view line) { return elevationNumber(line); });
+  orderByFallingKey(rows);
+  std::vector<std::string> lines;
+  lines.reserve(rows.size());
+  for (auto& row : rows) lines.push_back(std::move(row.line));
+  return lines;
+}
+
 std::string ChannelLine(std::string_view prn, std::string_view flag4, std::string_view flag3, std::string_view flag2,
                         std::string_view flag1, std::string_view cno) {
   std::string line;
@@ -123,19 +138,19 @@ void UpdateChannelList(Program& p) {
   auto& t = p.tables;
   if (t.ChanLine[1].empty()) return;
 
-  const auto& satList = p.satellites().Satellite_List;
+  // The PRNs of the satellite list's first twelve entries (an entry beyond
+  // its last line reads as an empty line).
+  std::array<double, 12> listedPrns{};
+  const auto& satLines = p.satellites().Satellite_List.items();
+  for (std::size_t e = 0; e < listedPrns.size() && e < satLines.size(); ++e) listedPrns[e] = prnNumber(satLines[e]);
+
   for (std::size_t i = 1; i <= 12; ++i) {
     // A channel whose PRN is no number stops the update: the lines built so
     // far stay and the list is left as it is.
     const auto prn = decode::NumericValue(t.ChanPRN[i]);
     if (!prn) return;
-    std::string cno = "n/a";
-    for (int e = 0; e < 12; ++e) {
-      if (prnNumber(satList.list(e)) == *prn) {
-        cno = channelCNo(t.ChanText[i]);
-        break;
-      }
-    }
+    const bool listed = std::find(listedPrns.begin(), listedPrns.end(), *prn) != listedPrns.end();
+    const std::string cno = listed ? channelCNo(t.ChanText[i]) : "n/a";
     t.ChanLine[i] = ChannelLine(t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i], cno);
   }
 
@@ -162,10 +177,9 @@ void UpdateSatelliteList(Program& p) {
     if (line == kNoSatellite || !current) list.removeItem(r);
   }
 
-  auto rows = rowsOf(list, [](std::string_view line) { return elevationNumber(line); });
-  orderByFallingKey(rows);
+  auto lines = LinesByElevation(list);
   list.clear();
-  for (auto& row : rows) list.addItem(std::move(row.line));
+  for (auto& line : lines) list.addItem(std::move(line));
 
   if (p.hooks.PlotSatellites) p.hooks.PlotSatellites();
 }

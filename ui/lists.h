@@ -4,9 +4,14 @@
 // and the hex-digit-to-bits helper the decoders split flags with.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skytally {
 struct Program;
+}
+
+namespace forms {
+class ListBox;
 }
 
 namespace skytally::ui {
@@ -28,6 +33,15 @@ std::string_view PrnField(std::string_view line);
 // flags, and the C/No text under its column.
 std::string ChannelLine(std::string_view prn, std::string_view flag4, std::string_view flag3, std::string_view flag2,
                         std::string_view flag1, std::string_view cno);
+
+// Replaces the first list line whose PRN field equals the line's; false when
+// no line has it (the caller decides whether the line joins the list).
+bool ReplaceListLine(forms::ListBox& list, const std::string& line);
+
+// The list's lines by falling elevation (the column between the first and
+// second tab; 0 without one), in the program's exchange order, which never
+// swaps two lines of equal elevation with each other.
+std::vector<std::string> LinesByElevation(const forms::ListBox& list);
 
 // Rebuilds the channel lines with the C/No of each channel whose PRN the
 // satellite list shows ("n/a" otherwise), merges them into the channel list
