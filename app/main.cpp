@@ -1,11 +1,19 @@
+// The program: its windows drawn by the Qt front end, the receiver on the
+// system's serial ports, its files in the user's configuration folder.
 #include <QApplication>
+#include <cstdlib>
 
-#include "app/qt_placeholder_form.h"
-#include "platform/forms/registry.h"
+#include "app/program.h"
+#include "platform/paths.h"
 #include "platform/qt/forms_view.h"
 #include "platform/qt/guard.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_prompts.h"
+#include "platform/termios_serial_port.h"
+#include "platform/user_settings.h"
+#include "ui/about_splash.h"
+#include "ui/startup.h"
+#include "usbcontrol/usb_io.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -14,9 +22,19 @@ int main(int argc, char** argv) {
 
   platform::qt::QtEventLoop loop;
   platform::qt::QtPrompts prompts(loop);
-  forms::Registry registry(loop);
-  platform::qt::FormsView view(registry);
+  const platform::Paths paths = platform::Paths::fromEnvironment();
+  (void)paths.ensureConfigDir();
+  platform::TermiosSerialPort comm1;
+  platform::FileUserSettings userSettings(paths);
+  skytally::usbcontrol::DetachedUsbIo usb(loop);
 
-  platform::qt::runGuarded([&] { registry.get<app::PlaceholderFm>().show(); });
+  skytally::Program program(loop, prompts, comm1, userSettings, paths, usb);
+  program.wire();
+  // The About box's system-information tool, when one is configured.
+  if (const char* tool = std::getenv("SKYTALLY_SYSINFO")) skytally::ui::SetSystemInfoTool(program, tool);
+  // Declared after the program, so it goes first.
+  platform::qt::FormsView view(program.forms);
+
+  platform::qt::runGuarded([&] { skytally::ui::StartProgram(program); });
   return QApplication::exec();
 }
