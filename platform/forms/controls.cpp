@@ -256,12 +256,19 @@ void ReplayBar::press(Button b) {
 Canvas::Canvas(Form& f, std::string name, int index) : Control(f, Kind::Canvas, std::move(name), index) {}
 
 void Canvas::pset(int x, int y, Color c) {
+  const std::uint64_t spot = (std::uint64_t{static_cast<std::uint32_t>(x)} << 32) | static_cast<std::uint32_t>(y);
+  const auto [it, fresh] = shown_.try_emplace(spot, c);
+  if (!fresh) {
+    if (it->second == c) return;
+    it->second = c;
+  }
   points_.push_back(Point{x, y, c});
   notify(Prop::Points);
 }
 
 void Canvas::cls() {
   points_.clear();
+  shown_.clear();
   ++generation_;
   notify(Prop::Points);
 }

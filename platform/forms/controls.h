@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/event_loop.h"
@@ -268,14 +269,20 @@ class Canvas : public Control {
     bool operator==(const Point&) const = default;
   };
   Canvas(Form& f, std::string name, int index);
+  // A point of the colour the spot already shows changes nothing and is not
+  // kept, so a surface plotted over and over (a day of sky plots) holds one
+  // point per spot, not one per call.
   void pset(int x, int y, Color c);
   void cls();
+  // The points in drawing order; a spot drawn again in another colour is
+  // listed again.
   const std::vector<Point>& points() const { return points_; }
   // Bumped by cls(), so observers can tell a fresh start from new points.
   std::uint64_t generation() const { return generation_; }
 
  private:
   std::vector<Point> points_;
+  std::unordered_map<std::uint64_t, Color> shown_;  // spot -> colour of its last point
   std::uint64_t generation_ = 0;
 };
 

@@ -839,6 +839,9 @@ void FormBinding::applyColors(ControlView& v) {
     case Kind::OptionButton:
     case Kind::CheckBox:
     case Kind::Frame:
+      // Qt's buttons fill with the button face; the back colour is the
+      // window colour around the indicator and text.
+      w->setBackgroundRole(QPalette::Window);
       setColors(w, QPalette::Window, back, QPalette::WindowText, fore);
       w->setAutoFillBackground(fillsBackground(c));
       break;
