@@ -7,6 +7,7 @@
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
+#include "ui/outer_space.h"
 #include "ui/views.h"
 
 namespace skytally {
@@ -34,6 +35,7 @@ Program::Program(platform::EventLoop& l, platform::Prompts& pr, platform::Serial
   registerForm<ui::SatelliteFm>(*this);
   registerForm<ui::ChannelFm>(*this);
   registerForm<ui::ErrorFm>(*this);
+  registerForm<ui::OuterSpace>(*this);
   registerForm<prodtest::Test>(*this);
   registerForm<prodtest::TestOptions>(*this);
   registerForm<prodtest::SampleMain>(*this);
@@ -49,6 +51,7 @@ ui::frmOptions& Program::options() { return forms.get<ui::frmOptions>(); }
 ui::SatelliteFm& Program::satellites() { return forms.get<ui::SatelliteFm>(); }
 ui::ChannelFm& Program::channels() { return forms.get<ui::ChannelFm>(); }
 ui::ErrorFm& Program::errors() { return forms.get<ui::ErrorFm>(); }
+ui::OuterSpace& Program::outerSpace() { return forms.get<ui::OuterSpace>(); }
 prodtest::Test& Program::testForm() { return forms.get<prodtest::Test>(); }
 prodtest::TestOptions& Program::testOptions() { return forms.get<prodtest::TestOptions>(); }
 

@@ -31,6 +31,7 @@ class frmOptions;
 class SatelliteFm;
 class ChannelFm;
 class ErrorFm;
+class OuterSpace;
 }  // namespace ui
 namespace prodtest {
 class Test;
@@ -113,6 +114,7 @@ struct Program {
   ui::SatelliteFm& satellites();
   ui::ChannelFm& channels();
   ui::ErrorFm& errors();
+  ui::OuterSpace& outerSpace();
   prodtest::Test& testForm();
   prodtest::TestOptions& testOptions();
 

@@ -1,6 +1,8 @@
 #include "app/program.h"
+#include "decode/binary_decoder.h"
 #include "decode/nmea_decoder.h"
 #include "ui/lists.h"
+#include "ui/outer_space.h"
 #include "ui/reset_displays.h"
 
 namespace skytally {
@@ -10,6 +12,8 @@ void Program::wire() {
   hooks.DecodeNMEAMsg = [this](std::string_view kind, decode::NmeaFields& fields) {
     decode::DecodeNMEAMsg(*this, kind, fields);
   };
+  hooks.DecodeBinaryMsg = [this](std::int16_t id, link::WordArray& words) { decode::DecodeBinaryMsg(*this, id, words); };
+  hooks.PlotSatellites = [this] { ui::PlotSatellites(*this); };
   hooks.UpdateSatelliteList = [this] { ui::UpdateSatelliteList(*this); };
   hooks.UpdateChannelList = [this] { ui::UpdateChannelList(*this); };
   hooks.ResetDisplays = [this] { ui::ResetDisplays(*this); };

@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/status.h"
 #include "platform/system_keys.h"
+#include "ui/sky_plot.h"
 
 namespace skytally::ui {
 
@@ -15,6 +16,7 @@ struct UiState {
   std::int16_t LatLonFormat = 0;     // 1 degrees, 2 degrees and minutes, 3 d/m/s
   std::int16_t UsbSilenceTicks = 0;  // 0..100; 100 once the switch sentence went out
   bool inTimerTick = false;          // Timer1's tick never runs inside itself
+  SkyPlotState skyPlot;              // what the sky plot's tool tips show
 
   // Held from the port window's load to the end: the single-instance guard.
   platform::InstanceLock instanceLock;
