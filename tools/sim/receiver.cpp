@@ -1,0 +1,147 @@
+#include "tools/sim/receiver.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace skytally::sim {
+
+namespace {
+
+using std::chrono::ceil;
+using std::chrono::seconds;
+
+double uniform(std::mt19937_64& rng) { return unit(rng()); }
+
+std::size_t below(std::mt19937_64& rng, std::size_t n) { return static_cast<std::size_t>(uniform(rng) * static_cast<double>(n)); }
+
+std::size_t totalSize(const std::vector<std::string>& sentences) {
+  std::size_t n = 0;
+  for (const auto& s : sentences) n += s.size();
+  return n;
+}
+
+}  // namespace
+
+Receiver::Receiver(const Options& options, UtcTime start, Sink sink)
+    : options_(options),
+      sky_(options.seed, start),
+      sink_(std::move(sink)),
+      protocol_(options.protocol),
+      now_(start),
+      nextEpoch_(ceil<seconds>(start)),
+      rng_(mix(options.seed ^ 0x6E6F697365ull)) {}
+
+void Receiver::advanceTo(UtcTime now) {
+  if (now < now_) return;
+  now_ = now;
+  while (nextEpoch_ <= now_) {
+    epoch(nextEpoch_);
+    nextEpoch_ += seconds{1};
+  }
+}
+
+void Receiver::epoch(UtcTime t) {
+  ++stats_.epochs;
+  const Fix f = sky_.fixAt(t);
+  if (protocol_ == Protocol::Binary) {
+    for (const Words& m : binaryEpoch(f)) send(wireBytes(m));
+    return;
+  }
+  // A 4800 baud line cannot carry every sentence every second: VTG, which
+  // the program does not read, is the one left out.
+  const std::size_t perSecond = static_cast<std::size_t>(options_.baud) / 10;
+  auto sentences = nmeaEpoch(f);
+  if (totalSize(sentences) > perSecond) sentences = nmeaEpoch(f, false);
+  for (const std::string& s : sentences) send(textBytes(s));
+}
+
+void Receiver::send(Bytes message) {
+  ++stats_.messages;
+  if (options_.noise > 0 && !message.empty() && uniform(rng_) < options_.noise) {
+    ++stats_.damaged;
+    const bool nmea = message.front() == '$';
+    if (uniform(rng_) < 0.5) {
+      // A byte the checksums cover (between "$" and "*", or after the sync)
+      // and unlike the next one: losing one of two equal bytes is losing the
+      // second, and the last byte's successor is the next message's, so
+      // losing a last FF would only take the next message's sync.
+      const std::size_t from = nmea ? 1 : 2, to = nmea ? message.size() - 5 : message.size() - 1;
+      std::vector<std::size_t> at;
+      for (std::size_t i = from; i < to; ++i)
+        if (message[i] != message[i + 1]) at.push_back(i);
+      if (!at.empty()) message.erase(message.begin() + static_cast<std::ptrdiff_t>(at[below(rng_, at.size())]));
+    } else if (nmea) {
+      // The first checksum digit changes to another hex digit.
+      const std::size_t at = message.size() - 4;
+      const std::string_view digits = "0123456789ABCDEF";
+      const std::size_t was = digits.find(static_cast<char>(message[at]));
+      message[at] = static_cast<std::uint8_t>(digits[(was + 1 + below(rng_, 15)) % 16]);
+    } else {
+      // The header checksum (bytes 8, 9) or the data checksum (the last two).
+      const bool header = message.size() == 10 || uniform(rng_) < 0.5;
+      const std::size_t at = header ? 8 : message.size() - 2;
+      message[at] = static_cast<std::uint8_t>(message[at] ^ (1 + below(rng_, 255)));
+    }
+  }
+  if (sink_) sink_(message);
+}
+
+void Receiver::receive(std::span<const std::uint8_t> bytes) {
+  for (const Frame& f : framer_.push(bytes)) {
+    if (!f.good) {
+      ++stats_.badInput;
+      note("bad frame ignored");
+      continue;
+    }
+    ++stats_.commands;
+    handle(f);
+  }
+}
+
+void Receiver::handle(const Frame& f) {
+  if (f.kind == Frame::Kind::Nmea) {
+    if (f.sentence == kBinarySwitchBody) {
+      switchTo(Protocol::Binary, "$PKZVIPRO");
+    } else {
+      ++stats_.ignored;
+      note("sentence ignored: $" + f.sentence);
+    }
+    return;
+  }
+  const std::string what = "message " + std::to_string(f.id);
+  if (f.id == kProtocolSelectId && f.data.size() >= 3) {
+    switchTo(f.data[2] == 1 ? Protocol::Nmea : Protocol::Binary, what);
+    return;
+  }
+  if (f.count == 0 && (f.flags == kQueryFlags || f.flags == kQueryFlagsAlt)) {
+    // Queries are answered in the binary protocol only; a receiver talking
+    // NMEA does not take them.
+    const auto reply = protocol_ == Protocol::Binary ? queryReply(f.id, sky_.fixAt(std::chrono::floor<seconds>(now_))) : std::nullopt;
+    if (reply) {
+      ++stats_.replies;
+      note("query " + std::to_string(f.id) + " answered");
+      send(wireBytes(*reply));
+      return;
+    }
+  }
+  ++stats_.ignored;
+  note(what + " accepted");
+}
+
+void Receiver::switchTo(Protocol p, std::string_view why) {
+  if (p == protocol_) {
+    note(std::string(why) + ": protocol unchanged");
+    return;
+  }
+  protocol_ = p;
+  ++stats_.switches;
+  note(std::string(why) + ": now " + (p == Protocol::Binary ? "binary" : "NMEA"));
+  if (onSwitch) onSwitch(p);
+}
+
+void Receiver::note(std::string_view text) {
+  if (log) log(text);
+}
+
+}  // namespace skytally::sim
