@@ -47,48 +47,6 @@ bool accepts(const BinaryMsgRow& row, std::int16_t count) {
   return false;
 }
 
-// A word as the reader takes it: its value, the value its halves swapped
-// give (a USB packet replayed from a file is in wire order), and its text for
-// the record.
-struct TakenWord {
-  Word word;
-  Word swapped;
-  char text[4] = {};
-  std::uint8_t n = 0;
-  bool ok = true;
-  std::string_view view() const { return {text, n}; }
-};
-
-TakenWord takeWord(Program& p) {
-  TakenWord t;
-  if (replaying(p)) {
-    const std::string item = takeReplayItem(p);
-    t.n = static_cast<std::uint8_t>(item.size());
-    item.copy(t.text, item.size());
-    t.word = wordOfText(item);
-    t.swapped = wordOfText(swapHalves(item));
-    return t;
-  }
-  const ByteText low = takeLiveByte(p);
-  if (!low.ok) {
-    t.ok = false;
-    return t;
-  }
-  p.loop.doEvents();
-  const ByteText high = takeLiveByte(p);
-  if (!high.ok) {
-    t.ok = false;
-    return t;
-  }
-  std::copy_n(high.c, high.n, t.text);
-  std::copy_n(low.c, low.n, t.text + high.n);
-  t.n = static_cast<std::uint8_t>(high.n + low.n);
-  t.word = wordOfText(t.view());
-  t.swapped = t.word.valid ? Word{static_cast<std::uint16_t>((t.word.value << 8) | (t.word.value >> 8)), true}
-                           : wordOfText(swapHalves(t.view()));
-  return t;
-}
-
 }  // namespace
 
 std::span<const BinaryMsgRow> BinaryMsgTable() { return kRows; }
@@ -108,26 +66,45 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
     CountDataPacket(p, false);
     return false;
   }
-  std::array<Word, kMaxLastIndex + 1> swapped{};
+  // The words with their halves swapped, for a replayed USB recording (filled up to `last`).
+  std::uint16_t swappedValue[kMaxLastIndex + 1];
+  bool swappedValid[kMaxLastIndex + 1];
   for (int i = 1; i <= last; ++i) {
     p.loop.doEvents();
-    const TakenWord t = takeWord(p);
-    if (!t.ok) {
+    char text[4];
+    int n = 0;
+    std::int32_t serialValue = -1;
+    if (replaying(p)) {
+      const std::string item = takeReplayItem(p);
+      n = static_cast<int>(item.copy(text, sizeof text));
+    } else if (!takeLiveWord(p, text, n, serialValue)) {
       // The rest of the message did not come: a bad packet, nothing decoded.
       CountDataPacket(p, false);
       return false;
     }
+    const std::string_view itemText(text, static_cast<std::size_t>(n));
+    Word word;
+    Word swapped;
+    if (serialValue >= 0) {
+      word = wordOf(static_cast<std::uint16_t>(serialValue));
+      swapped = wordOf(static_cast<std::uint16_t>((serialValue & 0xFF) << 8 | serialValue >> 8));
+    } else {
+      word = wordOfText(itemText);
+      swapped = word.valid ? wordOf(static_cast<std::uint16_t>(word.value << 8 | word.value >> 8))
+                           : wordOfText(swapHalves(itemText));
+    }
     // Handlers that ran in the yields may have emptied the array.
     WordArray& words = p.rx.*row.words;
     if (words.size() <= static_cast<std::size_t>(row.lastIndex)) words.resize(static_cast<std::size_t>(row.lastIndex) + 1);
-    words[static_cast<std::size_t>(i)] = t.word;
-    swapped[static_cast<std::size_t>(i)] = t.swapped;
-    RecordReceivedItem(p, t.view(), i == 1, i == last);
+    words[static_cast<std::size_t>(i)] = word;
+    swappedValue[i] = swapped.value;
+    swappedValid[i] = swapped.valid;
+    RecordReceivedItem(p, itemText, i == 1, i == last);
   }
   WordArray& words = p.rx.*row.words;
   if (words.size() <= static_cast<std::size_t>(row.lastIndex)) words.resize(static_cast<std::size_t>(row.lastIndex) + 1);
   if (!p.rs232() && replaying(p)) {
-    for (int i = 1; i <= last; ++i) words[static_cast<std::size_t>(i)] = swapped[static_cast<std::size_t>(i)];
+    for (int i = 1; i <= last; ++i) words[static_cast<std::size_t>(i)] = Word{swappedValue[i], swappedValid[i]};
   }
   const bool good = CheckDataChkSum(p, words, count);
   if (row.extraYield) p.loop.doEvents();

@@ -143,7 +143,7 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   }
   if (byte != 0xFF) return;
   // The sync partner must follow; a lone FF at the end of what arrived waits for it.
-  const auto partner = readSerialByte(p, serialByteWaitMs(p));
+  const auto partner = readSerialByte(p);
   rx.SyncWindow.clear();
   if (!partner || *partner != 0x81) return;
   rx.HdrWords[1] = "81FF";
@@ -153,20 +153,16 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
     if (replaying(p)) {
       word = takeReplayItem(p);
     } else {
-      const ByteText low = takeLiveByte(p);
-      ByteText high;
-      if (low.ok) {
-        p.loop.doEvents();
-        high = takeLiveByte(p);
-      }
-      if (!low.ok || !high.ok) {
+      char text[4];
+      int n = 0;
+      std::int32_t value = -1;
+      if (!takeLiveWord(p, text, n, value)) {
         // The header stopped arriving: it counts as the bad header it is.
         CountHdrPacket(p, false);
         clearHdrWords(rx);
         return;
       }
-      word.assign(high.view());
-      word += low.view();
+      word.assign(text, static_cast<std::size_t>(n));
     }
     rx.HdrWords[static_cast<std::size_t>(i)] = std::move(word);
   }

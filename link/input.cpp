@@ -12,7 +12,11 @@ bool replaying(Program& p) { return p.rec.ReplayMode == 2; }
 
 std::uint32_t serialByteWaitMs(Program& p) { return 4 * p.gps().Comm1.charTimeMs() + 100; }
 
-std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs) {
+namespace {
+
+// Waits for a byte that has not arrived yet; waitMs is asked for only then.
+template <class WaitMs>
+std::optional<std::uint8_t> readOrWait(Program& p, WaitMs waitMs) {
   if (auto b = p.gps().Comm1.readByte()) return b;
   if (!p.gps().Comm1.portOpen()) return std::nullopt;
   p.loop.runUntil(
@@ -20,27 +24,57 @@ std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs) {
         auto& port = p.gps().Comm1;
         return !port.portOpen() || port.inBufferCount().valueOr(0) > 0 || p.loop.ended();
       },
-      waitMs);
+      waitMs());
   return p.gps().Comm1.readByte();
 }
 
-ByteText takeLiveByte(Program& p) {
-  ByteText t;
+}  // namespace
+
+std::optional<std::uint8_t> readSerialByte(Program& p) {
+  return readOrWait(p, [&p] { return serialByteWaitMs(p); });
+}
+
+std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs) {
+  return readOrWait(p, [waitMs] { return waitMs; });
+}
+
+namespace {
+
+constexpr int kTextByte = -1;
+constexpr int kMissingByte = -2;
+
+// One byte of a live word: its value off the serial port, or kTextByte with
+// its characters from UsbRxHex in chars/n, or kMissingByte.
+int takeLiveByte(Program& p, char* chars, int& n) {
   if (p.rs232()) {
-    const auto b = readSerialByte(p, serialByteWaitMs(p));
-    if (!b) {
-      t.ok = false;
-      return t;
-    }
-    byteHex(*b, t.c);
-    t.n = 2;
-    return t;
+    const auto b = readSerialByte(p);
+    if (!b) return kMissingByte;
+    byteHex(*b, chars);
+    n = 2;
+    return *b;
   }
   std::string& hex = p.rx.UsbRxHex;
-  t.n = static_cast<std::uint8_t>(std::min<std::size_t>(2, hex.size()));
-  std::copy_n(hex.begin(), t.n, t.c);
-  hex.erase(0, t.n);
-  return t;
+  n = static_cast<int>(std::min<std::size_t>(2, hex.size()));
+  std::copy_n(hex.begin(), n, chars);
+  hex.erase(0, static_cast<std::size_t>(n));
+  return kTextByte;
+}
+
+}  // namespace
+
+bool takeLiveWord(Program& p, char (&text)[4], int& n, std::int32_t& serialValue) {
+  char low[2];
+  int nLow = 0;
+  const int lowValue = takeLiveByte(p, low, nLow);
+  if (lowValue == kMissingByte) return false;
+  p.loop.doEvents();
+  int nHigh = 0;
+  const int highValue = takeLiveByte(p, text, nHigh);
+  if (highValue == kMissingByte) return false;
+  std::copy_n(low, nLow, text + nHigh);
+  n = nHigh + nLow;
+  serialValue = lowValue >= 0 && highValue >= 0 ? (highValue << 8 | lowValue) : -1;
+  return true;
 }
 
 std::string takeReplayItem(Program& p) {
@@ -52,15 +86,15 @@ std::string takeReplayItem(Program& p) {
 
 void RecordReceivedItem(Program& p, std::string_view item, bool first, bool last) {
   if (p.rec.RecordActive != 1) return;
-  if (p.binaryData()) {
-    if (p.hooks.RecordItem) p.hooks.RecordItem(item);
-  } else if (first) {
-    if (p.hooks.RecordItem) p.hooks.RecordItem("$" + std::string(item) + ",");
-  } else if (last) {
-    if (p.hooks.RecordLine) p.hooks.RecordLine("*" + std::string(item));
-  } else {
-    if (p.hooks.RecordItem) p.hooks.RecordItem(std::string(item) + ",");
-  }
+  const bool form = !p.binaryData();
+  const bool endsLine = form && last && !first;
+  std::string text;
+  if (form && first) text.push_back('$');
+  if (endsLine) text.push_back('*');
+  text.append(item);
+  if (form && !endsLine) text.push_back(',');
+  const auto& sink = endsLine ? p.hooks.RecordLine : p.hooks.RecordItem;
+  if (sink) sink(text);
 }
 
 }  // namespace skytally::link

@@ -21,20 +21,19 @@ bool replaying(Program& p);
 std::uint32_t serialByteWaitMs(Program& p);
 
 // The next byte from the serial port. When none is waiting it waits for one,
-// letting events run, up to waitMs; nullopt when none came (or the port is
-// closed). A byte is never made up.
+// letting events run, up to waitMs (by default serialByteWaitMs); nullopt when
+// none came (or the port is closed). A byte is never made up.
+std::optional<std::uint8_t> readSerialByte(Program& p);
 std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs);
 
-// One byte's text as a reader takes it from the live bus chosen at this
-// moment: two hex digits of a serial byte, or the first two characters of
-// UsbRxHex (fewer when it runs out), which are removed.
-struct ByteText {
-  char c[2] = {};
-  std::uint8_t n = 0;
-  bool ok = true;  // false: the serial byte did not come
-  std::string_view view() const { return {c, n}; }
-};
-ByteText takeLiveByte(Program& p);
+// One word as a framer or reader takes it from the live bus: two bytes, low
+// byte first, the bus looked up again for each and events let run between
+// them. A byte comes from the serial port (waited for, see readSerialByte) or
+// is the first two characters of UsbRxHex (fewer when it runs out), which are
+// removed. `text` gets the word's text, high byte first (`n` characters);
+// `serialValue` the word itself when both bytes came off the serial port,
+// else -1. False when a serial byte did not come.
+bool takeLiveWord(Program& p, char (&text)[4], int& n, std::int32_t& serialValue);
 
 // The next item of the replayed line: its first four characters, removed.
 std::string takeReplayItem(Program& p);

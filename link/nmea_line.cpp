@@ -55,13 +55,13 @@ void readGsvGroup(Program& p) {
       if (const auto c = p.gps().Comm1.readByte()) rx.NmeaGSV2Line.push_back(static_cast<char>(*c));
       if (total > 1) {
         if (!readFollowOn(p, rx.NmeaGSV2Line)) return;
-        rx.NmeaGSV3Line = "\n";
+        rx.NmeaGSV3Line.assign(1, '\n');
       }
       if (total > 2) readFollowOn(p, rx.NmeaGSV3Line);
       break;
     case 2:
       rx.NmeaGSV2Line = line;
-      rx.NmeaGSV3Line = "\n";
+      rx.NmeaGSV3Line.assign(1, '\n');
       readFollowOn(p, rx.NmeaGSV3Line);
       break;
     case 3:
@@ -83,7 +83,7 @@ void ReadNmeaLine(Program& p, std::uint8_t ch) {
     for (int k = 2; k <= 5; ++k) rx.HdrWordPart[static_cast<std::size_t>(k)].clear();
   } else {
     rx.RxState = 7;
-    rx.NmeaLine = "$";
+    rx.NmeaLine.assign(1, '$');
     if (!readThroughLf(p, rx.NmeaLine, true)) {
       rx.RxState = 1;
     } else if (rx.NmeaLine.find("GSV") != std::string::npos && rx.NmeaLine.find('*') != std::string::npos) {

@@ -40,11 +40,12 @@ constexpr int hexDigit(char c) {
   return -1;
 }
 
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 // Two upper-case hex digits of a byte into out[0..1].
 inline void byteHex(std::uint8_t b, char* out) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  out[0] = kDigits[b >> 4];
-  out[1] = kDigits[b & 0xF];
+  out[0] = kHexDigits[b >> 4];
+  out[1] = kHexDigits[b & 0xF];
 }
 
 }  // namespace skytally::link

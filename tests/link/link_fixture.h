@@ -72,12 +72,16 @@ inline std::string hexText(const Bytes& bytes) {
 
 // "$" body "*" checksum CR LF.
 inline std::string sentence(std::string_view body) {
-  return "$" + std::string(body) + "*" + skytally::link::NmeaChecksumText(skytally::link::NmeaXor(body)) + "\r\n";
+  std::string s(1, '$');
+  s.append(body).append(1, '*');
+  s += skytally::link::NmeaChecksumText(skytally::link::NmeaXor(body));
+  return s.append("\r\n");
 }
 
 // A word's text as the program shows it; a garbled word shows a "?" first.
 inline std::string shown(const skytally::link::Word& w) {
-  return w.valid ? skytally::link::wordText(w.value) : "?" + skytally::link::wordText(w.value);
+  std::string s = w.valid ? std::string() : std::string(1, '?');
+  return s.append(skytally::link::wordText(w.value));
 }
 
 // Texts of words 1..n of an array.
@@ -99,7 +103,8 @@ struct NmeaDecode {
 
 class LinkTest : public testsupport::ProgramTest {
  protected:
-  explicit LinkTest(skytally::Config config = {})
+  // The Keldor routing of the receive loop is off unless a test asks for it.
+  explicit LinkTest(skytally::Config config = {.keldorOption = false})
       : testsupport::ProgramTest(config, testsupport::UsbControl::Fake) {
     // The program starts with its main window, which restores the settings.
     p.nav();

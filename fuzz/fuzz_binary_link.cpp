@@ -1,0 +1,103 @@
+// Arbitrary bytes through the native binary receive paths: the serial receive
+// loop (pull framer and readers on an in-memory port) and the push framer fed
+// byte by byte as the USB reader and the replay feed it. The first byte picks
+// the path and the settings. Nothing may crash, hang or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "link/binary_dispatch.h"
+#include "link/binary_framers.h"
+#include "link/receive_loop.h"
+#include "tests/support/headless_program.h"
+#include "ui/gps_form.h"
+#include "ui/options_form.h"
+
+namespace {
+
+void fresh(testsupport::HeadlessProgram& h) {
+  skytally::Program& p = h.p();
+  h.loop.advance(1000);  // arrivals still scheduled by the last input land now
+
+  p.rx = skytally::link::ReceiveState{};
+  p.stats.reset();
+  p.rec = skytally::commands::RecordReplayState{};
+  p.test = skytally::prodtest::TestState{};
+  (void)p.gps().Comm1.setPortOpen(false);
+}
+
+void quiet(skytally::Program& p) {
+  // Decoders that look at what they are given, so bad indexes show.
+  p.hooks.DecodeBinaryMsg = [](std::int16_t, skytally::link::WordArray& words) {
+    volatile std::uint32_t sum = 0;
+    for (const auto& w : words) sum = sum + w.value;
+  };
+  p.hooks.RecordItem = [](std::string_view) {};
+  p.hooks.RecordLine = [](std::string_view) {};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t mode = data[0];
+  const std::span<const std::uint8_t> bytes(data + 1, size - 1);
+  // One program for all inputs (building one is what would take the time);
+  // each input starts from fresh receive state and an empty port.
+  static testsupport::HeadlessProgram h(skytally::Config{.keldorOption = false});
+  skytally::Program& p = h.p();
+  fresh(h);
+  quiet(p);
+  p.options().GPSDataType[1].setValue(true);
+  p.rec.RecordActive = (mode & 0x10) != 0 ? 1 : 0;
+  p.test.TestRunning = (mode & 0x20) != 0 ? 1 : 0;
+  (void)p.gps().Comm1.setPortOpen(true);
+  switch (mode & 0x03) {
+    case 0:  // the serial receive loop, all at once and then in two arrivals
+      p.options().IO_Mode[0].setValue(true);
+      h.port.arrive(bytes);
+      skytally::link::ReceiveLoop(p);
+      h.port.arrive(bytes.first(bytes.size() / 2));
+      h.port.arriveAfter(3, std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2),
+                                                     bytes.end()));
+      skytally::link::ReceiveLoop(p);
+      break;
+    case 1:  // the push framer on the serial bus: bodies come from the port
+      p.options().IO_Mode[0].setValue(true);
+      h.port.arrive(bytes);
+      for (std::uint8_t b : bytes) skytally::link::ProcessBinaryByte(p, b);
+      break;
+    case 2: {  // the push framer on USB, with the caller's part as the USB reader does it
+      p.options().IO_Mode[1].setValue(true);
+      for (std::uint8_t b : bytes) {
+        if (p.rx.RxState < 6) {
+          skytally::link::ProcessBinaryByte(p, b);
+          continue;
+        }
+        char t[2];
+        skytally::link::byteHex(b, t);
+        p.rx.UsbRxHex.append(t, 2);
+        if (p.rx.UsbRxHex.size() >= 24 && p.rx.UsbRxHex.compare(p.rx.UsbRxHex.size() - 4, 4, "FF81") == 0) {
+          p.rx.UsbRxHex = p.rx.UsbRxHex.substr(20, p.rx.UsbRxHex.size() - 24);
+          skytally::link::DispatchBinaryMsg(p, p.rx.RxMsgId, p.rx.RxWordCount);
+          p.rx.RxState = 1;
+        }
+      }
+      break;
+    }
+    default: {  // a replayed line: header halves through the push framer, the rest from the line
+      p.options().IO_Mode[(mode & 0x04) != 0 ? 1 : 0].setValue(true);
+      p.rec.ReplayMode = 2;
+      const std::string line(bytes.begin(), bytes.end());
+      p.rec.ReplayBuffer = line.size() > 20 ? line.substr(20) : std::string();
+      for (std::size_t w = 0; w + 4 <= std::min<std::size_t>(line.size(), 20); w += 4) {
+        const std::string word = line.substr(w, 4);
+        skytally::link::ProcessBinaryByte(p, std::string_view(word).substr(2, 2));
+        skytally::link::ProcessBinaryByte(p, std::string_view(word).substr(0, 2));
+      }
+      break;
+    }
+  }
+  return 0;
+}

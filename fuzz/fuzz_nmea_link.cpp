@@ -1,0 +1,65 @@
+// Arbitrary bytes through the NMEA receive paths: the serial line reader and
+// dispatcher on an in-memory port, and whole lines into the dispatcher as the
+// USB and replay paths hand them. The first byte picks the path and the
+// settings. Nothing may crash, hang or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "link/nmea_dispatch.h"
+#include "link/receive_loop.h"
+#include "tests/support/headless_program.h"
+#include "ui/gps_form.h"
+#include "ui/options_form.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t mode = data[0];
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  // One program for all inputs (building one is what would take the time);
+  // each input starts from fresh receive state and an empty port.
+  static testsupport::HeadlessProgram h;
+  skytally::Program& p = h.p();
+  p.rx = skytally::link::ReceiveState{};
+  p.stats.reset();
+  p.rec = skytally::commands::RecordReplayState{};
+  p.test = skytally::prodtest::TestState{};
+  (void)p.gps().Comm1.setPortOpen(false);
+  // Decoders that look at every field they are given, so bad indexes show.
+  p.hooks.DecodeNMEAMsg = [](std::string_view kind, skytally::decode::NmeaFields& fields) {
+    volatile std::size_t n = kind.size();
+    for (const auto& f : fields) n = n + f.size();
+  };
+  p.hooks.RecordItem = [](std::string_view) {};
+  p.hooks.RecordLine = [](std::string_view) {};
+  p.hooks.UpdateSatelliteList = [] {};
+  p.hooks.UpdateChannelList = [] {};
+  p.options().IO_Mode[0].setValue(true);
+  p.options().GPSDataType[(mode & 0x04) != 0 ? 1 : 0].setValue(true);
+  p.rec.RecordActive = (mode & 0x10) != 0 ? 1 : 0;
+  p.test.TestRunning = (mode & 0x20) != 0 ? 1 : 0;
+  (void)p.gps().Comm1.setPortOpen(true);
+  if ((mode & 0x03) == 0) {
+    // The serial path reads NMEA only with NMEA data selected.
+    p.options().GPSDataType[0].setValue(true);
+    h.port.arrive(text);
+    // Passes until the port is drained (each good sentence empties it).
+    for (int pass = 0; pass < 64 && h.port.waiting() != 0; ++pass) skytally::link::ReceiveLoop(p);
+    return 0;
+  }
+  if ((mode & 0x03) >= 2) {
+    p.rec.ReplayMode = 2;
+  }
+  // One dispatch per line, as the USB event and the replay hand them.
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t lf = rest.find('\n');
+    const std::string_view line = rest.substr(0, lf == std::string_view::npos ? rest.size() : lf + 1);
+    rest.remove_prefix(line.size());
+    if (p.rec.ReplayMode == 2) p.rec.ReplayBuffer = std::string(line);
+    skytally::link::DispatchNmeaSentence(p, line);
+  }
+  return 0;
+}
