@@ -39,6 +39,7 @@ TimerId VirtualEventLoop::startTimer(std::uint32_t intervalMs, std::function<voi
   t.interval = intervalMs;
   t.due = intervalMs == 0 ? kNever : elapsed_ + intervalMs;
   t.tick = std::move(tick);
+  timersDueBound_ = std::min(timersDueBound_, t.due);
   timers_.emplace(id, std::move(t));
   return id;
 }
@@ -82,7 +83,15 @@ void VirtualEventLoop::runPosted() {
   }
 }
 
+void VirtualEventLoop::recomputeTimersDueBound() {
+  timersDueBound_ = kNever;
+  for (const auto& [id, t] : timers_) {
+    if (!t.stopped) timersDueBound_ = std::min(timersDueBound_, t.due);
+  }
+}
+
 void VirtualEventLoop::runTimersDue() {
+  if (timersDueBound_ > elapsed_) return;
   // Collect first: ticks may start or stop timers.
   std::vector<std::pair<std::uint64_t, TimerId>> due;
   for (auto& [id, t] : timers_) {
@@ -90,7 +99,7 @@ void VirtualEventLoop::runTimersDue() {
   }
   std::sort(due.begin(), due.end());
   for (auto& [when, id] : due) {
-    if (modalDepth() != 0) return;
+    if (modalDepth() != 0) break;
     auto it = timers_.find(id);
     if (it == timers_.end() || it->second.stopped || it->second.running || it->second.due > elapsed_) continue;
     Timer& t = it->second;
@@ -105,10 +114,15 @@ void VirtualEventLoop::runTimersDue() {
       if (again->second.stopped) timers_.erase(again);
     }
   }
+  recomputeTimersDueBound();
 }
 
 void VirtualEventLoop::doEvents() {
   ++yields_;
+  if (yieldStep_ == 0 && posted_.empty() && timersDueBound_ > elapsed_ &&
+      (externals_.empty() || externals_.begin()->first > elapsed_)) {
+    return;
+  }
   if (yieldStep_ != 0) moveTo(elapsed_ + yieldStep_);
   runExternalsDue();
   if (modalDepth() != 0) return;

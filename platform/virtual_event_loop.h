@@ -67,6 +67,7 @@ class VirtualEventLoop : public EventLoop {
   // Time of the next thing that could run (externals always; timers unless held).
   std::uint64_t nextEventTime() const;
   void moveTo(std::uint64_t t);
+  void recomputeTimersDueBound();
 
   std::uint64_t elapsed_ = 0;
   std::uint32_t offset_ = 0;
@@ -77,6 +78,9 @@ class VirtualEventLoop : public EventLoop {
   bool stalled_ = false;
   TimerId nextId_ = 1;
   std::map<TimerId, Timer> timers_;
+  // No timer is due before this (a lower bound), so a yield with nothing to
+  // do costs a few comparisons: the receive path yields on every byte.
+  std::uint64_t timersDueBound_ = ~std::uint64_t{0};
   std::deque<std::function<void()>> posted_;
   std::multimap<std::uint64_t, External> externals_;
   std::uint64_t externalSeq_ = 0;

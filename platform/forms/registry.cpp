@@ -11,6 +11,7 @@ Registry::Registry(platform::EventLoop& loop) : loop_(&loop) {}
 Registry::~Registry() {
   // Quietly: the observers may already be gone.
   observers_.clear();
+  cache_ = {};
   while (!loaded_.empty()) loaded_.pop_back();
   graveyard_.clear();
 }
@@ -18,10 +19,7 @@ Registry::~Registry() {
 void Registry::registerForm(std::string name, Factory factory) { factories_[std::move(name)] = std::move(factory); }
 
 Form* Registry::find(std::string_view name) const {
-  for (const auto& [n, f] : loaded_) {
-    if (n == name) return f.get();
-  }
-  return nullptr;
+  return findByKey(nameKey(name), name);
 }
 
 Form& Registry::get(std::string_view name) {
@@ -38,7 +36,7 @@ Form& Registry::create(std::string_view name, const Factory& factory) {
   std::unique_ptr<Form> made = factory(*this);
   Form& f = *made;
   // Registered before its handlers run, so references from inside them find it.
-  loaded_.emplace_back(std::string(name), std::move(made));
+  loaded_.push_back(Entry{nameKey(name), std::string(name), std::move(made)});
   f.markAnnounced();
   for (Observer* o : observers_) o->formCreated(f);
   if (f.onInitialize) f.onInitialize();
@@ -53,11 +51,12 @@ bool Registry::unload(std::string_view name) {
   if (f->onUnload) f->onUnload(cancel);
   if (cancel) return false;
   // The handler may have unloaded it already.
-  auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](const auto& e) { return e.second.get() == f; });
+  auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](const Entry& e) { return e.form.get() == f; });
   if (it == loaded_.end()) return true;
   f->hide();
   for (Observer* o : observers_) o->formDestroying(*f);
-  std::unique_ptr<Form> dead = std::move(it->second);
+  std::unique_ptr<Form> dead = std::move(it->form);
+  forget(dead.get());
   loaded_.erase(it);
   bury(std::move(dead));
   return true;
@@ -75,7 +74,8 @@ void Registry::bury(std::unique_ptr<Form> f) {
 
 void Registry::destroyAll() {
   while (!loaded_.empty()) {
-    auto dead = std::move(loaded_.back().second);
+    auto dead = std::move(loaded_.back().form);
+    forget(dead.get());
     loaded_.pop_back();
     for (Observer* o : observers_) o->formDestroying(*dead);
     graveyard_.push_back(std::move(dead));
@@ -84,7 +84,7 @@ void Registry::destroyAll() {
 
 std::vector<Form*> Registry::forms() const {
   std::vector<Form*> v;
-  for (const auto& [n, f] : loaded_) v.push_back(f.get());
+  for (const Entry& e : loaded_) v.push_back(e.form.get());
   return v;
 }
 

@@ -2,6 +2,8 @@
 // Creates forms lazily on first reference (hidden, design state, initialise
 // and load run once), unloads and destroys them, and tells observers about
 // every window and property change.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,7 +48,8 @@ class Registry {
   template <class F>
   F& get() {
     static_assert(std::is_base_of_v<Form, F>);
-    if (Form* f = find(F::kName)) return static_cast<F&>(*f);
+    constexpr std::uint64_t key = nameKey(F::kName);
+    if (Form* f = findByKey(key, F::kName)) return static_cast<F&>(*f);
     if (!factories_.count(std::string(F::kName))) {
       if constexpr (std::is_constructible_v<F, Registry&>) {
         return static_cast<F&>(create(F::kName, [](Registry& r) { return std::make_unique<F>(r); }));
@@ -59,7 +62,8 @@ class Registry {
   Form* find(std::string_view name) const;
   template <class F>
   F* find() const {
-    return static_cast<F*>(find(F::kName));
+    constexpr std::uint64_t key = nameKey(F::kName);
+    return static_cast<F*>(findByKey(key, F::kName));
   }
   bool isLoaded(std::string_view name) const { return find(name) != nullptr; }
 
@@ -90,12 +94,45 @@ class Registry {
   void notifyControl(Control& c, Prop p);
 
  private:
+  struct Entry {
+    std::uint64_t key;  // nameKey(name): the program looks forms up on every byte it reads
+    std::string name;
+    std::unique_ptr<Form> form;
+  };
+  static constexpr std::uint64_t nameKey(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+  }
+  Form* findByKey(std::uint64_t key, std::string_view name) const {
+    Slot& slot = cache_[key % kCacheSlots];
+    if (slot.key == key && slot.form != nullptr) return slot.form;
+    for (const Entry& e : loaded_) {
+      if (e.key == key && e.name == name) {
+        slot = Slot{key, e.form.get()};
+        return e.form.get();
+      }
+    }
+    return nullptr;
+  }
+  // A small direct-mapped cache of recent look-ups; emptied whenever a form goes.
+  struct Slot {
+    std::uint64_t key = 0;
+    Form* form = nullptr;
+  };
+  static constexpr std::size_t kCacheSlots = 16;
+  void forget(const Form* f) {
+    for (Slot& s : cache_) {
+      if (s.form == f) s = Slot{};
+    }
+  }
   Form& create(std::string_view name, const Factory& factory);
   void bury(std::unique_ptr<Form> f);
 
   platform::EventLoop* loop_;
   std::map<std::string, Factory, std::less<>> factories_;
-  std::vector<std::pair<std::string, std::unique_ptr<Form>>> loaded_;
+  std::vector<Entry> loaded_;
+  mutable std::array<Slot, kCacheSlots> cache_{};
   std::vector<std::unique_ptr<Form>> graveyard_;
   std::vector<Observer*> observers_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
