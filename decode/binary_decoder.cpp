@@ -268,7 +268,9 @@ void decode1000(Program& p, WordArray& w) {
 // The test's listing of the channels: " i", PRN and C/No, tab-separated.
 std::string testChannelItem(const Program& p, std::size_t i) {
   const auto& t = p.tables;
-  return " " + std::to_string(i) + kTab + t.ChanPRN[i] + kTab + std::string(cnoPart(t.ChanText[i]));
+  std::string item(1, ' ');
+  item.append(std::to_string(i)).append(1, kTab).append(t.ChanPRN[i]).append(1, kTab).append(cnoPart(t.ChanText[i]));
+  return item;
 }
 
 void channelTestSteps(Program& p) {
@@ -292,7 +294,10 @@ void channelTestSteps(Program& p) {
 
 void decode1002(Program& p, WordArray& w) {
   auto& t = p.tables;
-  for (std::size_t i = 1; i <= 12; ++i) t.ChanFlag1[i] = t.ChanFlag2[i] = t.ChanFlag3[i] = t.ChanFlag4[i] = "N";
+  const std::string no = "N";
+  for (auto* flags : {&t.ChanFlag1, &t.ChanFlag2, &t.ChanFlag3, &t.ChanFlag4}) {
+    std::fill(flags->begin() + 1, flags->end(), no);
+  }
   for (std::size_t i = 1; i <= 12; ++i) {
     const std::size_t k = 3 * i + 7;
     if (const auto status = wordValue(w, k)) {
@@ -304,8 +309,8 @@ void decode1002(Program& p, WordArray& w) {
     }
     if (const auto prn = HexWordValue(w, k + 1)) t.ChanPRN[i] = std::to_string(*prn);
     if (const auto cno = HexWordValue(w, k + 2)) t.ChanText[i] = t.ChanPRN[i] + ":" + std::to_string(*cno);
-    t.ChanLine[i] =
-        ui::ChannelLine(t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i], cnoPart(t.ChanText[i]));
+    t.ChanLine[i] = ui::ChannelLine(t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i],
+                                    cnoPart(t.ChanText[i]));
   }
 
   // The channel window follows in place: a channel's line replaces the line
@@ -494,7 +499,7 @@ constexpr std::string_view kBlankLine = "\r\n\r\n";
 
 template <class T>
 std::string signBlank(const std::optional<T>& v) {
-  return v ? numtext::signColumn(*v) : std::string();
+  return v ? numtext::signColumn(static_cast<std::int64_t>(*v)) : std::string();
 }
 
 void decode1138(Program& p, WordArray& w) {
@@ -503,7 +508,8 @@ void decode1138(Program& p, WordArray& w) {
   // The serial number is unsigned: the entry that sets it takes 0 to 4294967295.
   std::optional<std::uint32_t> serial;
   if (const auto v = longOf(w, 6, 5)) serial = static_cast<std::uint32_t>(*v);
-  const std::string date = charsOf(w, {{7, false}, {7, true}, {8, false}, {8, true}, {9, false}, {9, true}, {10, false}, {10, true}});
+  const std::string date =
+      charsOf(w, {{7, false}, {7, true}, {8, false}, {8, true}, {9, false}, {9, true}, {10, false}, {10, true}});
   const std::string text = "DATA IS: " + validity + std::string(kBlankLine) + "SN: " + signBlank(serial) +
                            std::string(kBlankLine) + "MFG DATE: " + date;
   p.prompts.messageBox(text, platform::MsgButtons::Ok, platform::MsgIcon::None, "Msg 1138 Response");

@@ -416,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"LonMinus115_5", 33.5, -115.5, 0, "LON"},
                       WindowCase{"LonMinus118_5", 33.5, -118.5, 0, ""},
                       WindowCase{"LonMinus119_5", 33.5, -119.5, 0, "LON"},
-                      WindowCase{"SpeedPlus2", 33.5, -117.5, 200, ""}, WindowCase{"SpeedMinus2", 33.5, -117.5, -200, ""},
+                      WindowCase{"SpeedPlus2", 33.5, -117.5, 200, ""},
+                      WindowCase{"SpeedMinus2", 33.5, -117.5, -200, ""},
                       WindowCase{"SpeedPlus2_01", 33.5, -117.5, 201, "SPD"},
                       WindowCase{"SpeedMinus2_01", 33.5, -117.5, -201, "SPD"},
                       WindowCase{"LatAndSpeedTheLastWins", 36.5, -117.5, 500, "SPD"},
@@ -644,7 +645,8 @@ TEST_F(BinaryDecoderTest, AFullMessageShowsAllTwelveSatellites) {
   recordListHooks();
   Msg m{1003, {}};
   for (std::size_t i = 1; i <= 12; ++i) {
-    satellite(m, i, static_cast<std::uint16_t>(i), angle(30.0 * static_cast<double>(i)), angle(5.0 * static_cast<double>(i)));
+    const auto d = static_cast<double>(i);
+    satellite(m, i, static_cast<std::uint16_t>(i), angle(30.0 * d), angle(5.0 * d));
   }
   decode(m.n(45));
   EXPECT_EQ(p.tables.SatLine[12], "12\t60\t360\t\t");
@@ -758,7 +760,9 @@ TEST_F(BinaryDecoderTest, IdentityCaption) {
   EXPECT_EQ(p.test.TestFailed, 0);
   // Bytes are characters of the ANSI code page.
   decode(identity().w(16, 0x00B0).w(14, 0x8034));
-  EXPECT_EQ(p.options().GPS_Rx_SW.caption(), "GPS Rcvr Software Version:  \xC2\xB0" "234\xE2\x82\xAC      Date: 06/19/00");
+  EXPECT_EQ(p.options().GPS_Rx_SW.caption(),
+            "GPS Rcvr Software Version:  \xC2\xB0"
+            "234\xE2\x82\xAC      Date: 06/19/00");
 }
 
 TEST_F(BinaryDecoderTest, IdentityChecksAtStepTwo) {

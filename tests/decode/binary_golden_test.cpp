@@ -147,14 +147,17 @@ class Session {
  private:
   void addForm(Snapshot& s, const forms::Form& f) {
     for (const auto& c : f.controls()) {
-      const std::string name = f.name() + "." + c->name() + (c->index() >= 0 ? "(" + std::to_string(c->index()) + ")" : "");
+      std::string name = f.name() + "." + c->name();
+      if (c->index() >= 0) name += "(" + std::to_string(c->index()) + ")";
       switch (c->kind()) {
         case forms::Kind::Label:
           s[name] = c->caption();
           break;
         case forms::Kind::ListBox: {
           std::string rows;
-          for (const auto& row : static_cast<const forms::ListBox&>(*c).items()) rows += (rows.empty() ? "" : " | ") + row;
+          for (const auto& row : static_cast<const forms::ListBox&>(*c).items()) {
+            rows += (rows.empty() ? "" : " | ") + row;
+          }
           s[name] = rows;
           break;
         }
