@@ -1,8 +1,9 @@
 // Receive-path throughput: synthetic receiver output through the framers,
-// dispatchers and readers, with decoders that do nothing, and the NMEA path
-// with the real decoders.
+// dispatchers and readers, with decoders that do nothing, and both paths with
+// the real decoders into the display tables.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -227,6 +228,101 @@ void BM_ReceiveLoopNmeaDecoded(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations() * s.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReceiveLoopNmeaDecoded);
+
+// One second of a receiver's native output, as a receiver in the sky sends it:
+// navigation solution, channel summary and visible satellites (nine tracked),
+// the satellites moved on by `second`.
+Bytes binarySecond(int second) {
+  constexpr double kPi = 3.14159265358979;
+  const auto tenThousandths = [&](double degrees) {
+    return static_cast<std::uint16_t>(std::lround(degrees * 2 * kPi / 360 * 1e4));
+  };
+  const auto put32 = [](std::vector<std::uint16_t>& d, std::size_t k, std::int32_t v) {
+    d[k - 1] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFF);
+    d[k] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16);
+  };
+  constexpr std::uint16_t kPrns[9] = {17, 5, 24, 9, 12, 120, 30, 2, 21};
+  Bytes out;
+  const auto add = [&](std::uint16_t id, const std::vector<std::uint16_t>& data) {
+    const Bytes m = wire(skytally::link::buildBinaryMsg(id, 0, data));
+    out.insert(out.end(), m.begin(), m.end());
+  };
+
+  std::vector<std::uint16_t> nav(47);
+  nav[5] = 0x0010;  // word 6: NAV (G)
+  nav[6] = 8;
+  nav[8] = 1061;
+  put32(nav, 10, 332340 + second);
+  nav[13] = 18;
+  nav[14] = 6;
+  nav[15] = 2000;
+  nav[16] = 18;
+  nav[17] = static_cast<std::uint16_t>(second / 60 % 60);
+  nav[18] = static_cast<std::uint16_t>(second % 60);
+  put32(nav, 22, 58490347);
+  put32(nav, 24, -205492000);
+  put32(nav, 26, 12345);
+  put32(nav, 29, 150);
+  nav[30] = 1571;
+  put32(nav, 35, 450);
+  put32(nav, 37, 720);
+  put32(nav, 39, 50);
+  put32(nav, 42, -1234);
+  put32(nav, 46, 300);
+  add(1000, nav);
+
+  std::vector<std::uint16_t> channels(45);
+  for (std::size_t i = 1; i <= 12; ++i) {
+    channels[3 * i + 6] = i <= 9 ? 0x000F : 0x0000;
+    channels[3 * i + 7] = i <= 9 ? kPrns[i - 1] : 0;
+    channels[3 * i + 8] = i <= 9 ? static_cast<std::uint16_t>(36 + i) : 0;
+  }
+  add(1002, channels);
+
+  std::vector<std::uint16_t> satellites(36);
+  satellites[3] = 185;
+  satellites[8] = 9;
+  for (std::size_t i = 1; i <= 9; ++i) {
+    satellites[3 * i + 6] = kPrns[i - 1];
+    satellites[3 * i + 7] = tenThousandths(std::fmod(40.0 * static_cast<double>(i) + second / 240.0, 360.0));
+    satellites[3 * i + 8] = tenThousandths(5.0 + 9.0 * static_cast<double>(i) - 3.0 * std::sin(second / 3600.0));
+  }
+  add(1003, satellites);
+  return out;
+}
+
+// The serial path with the real binary decoder: the display tables, the
+// satellite and channel lists, the sky plot and the labels of the forms model
+// (no windows drawn). A minute of output, one second a pass.
+void BM_ReceiveLoopBinaryDecoded(benchmark::State& state) {
+  testsupport::HeadlessProgram h;
+  auto& p = h.p();
+  p.options().IO_Mode[0].setValue(true);
+  p.options().GPSDataType[1].setValue(true);
+  (void)p.gps().Comm1.setPortOpen(true);
+  p.hooks.RecordItem = nullptr;
+  p.hooks.RecordLine = nullptr;
+  p.ui.LatLonFormat = 3;
+  std::vector<Bytes> minute;
+  for (int second = 0; second < 60; ++second) minute.push_back(binarySecond(second * 60));
+  std::int64_t bytes = 0;
+  std::int64_t messages = 0;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const Bytes& second = minute[next];
+    next = (next + 1) % minute.size();
+    h.port.arrive(second);
+    skytally::link::ReceiveLoop(p);
+    bytes += static_cast<std::int64_t>(second.size());
+    messages += 3;
+  }
+  const bool filled = p.nav().NavStat.caption() == "NavStatus: NAV (G)" &&
+                      p.satellites().Satellite_List.listCount() == 9 && p.channels().Channel_List.listCount() == 9;
+  if (p.stats.GoodDataPkts != messages || !filled) state.SkipWithError("the displays were not filled");
+  state.SetBytesProcessed(bytes);
+  state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReceiveLoopBinaryDecoded);
 
 }  // namespace
 

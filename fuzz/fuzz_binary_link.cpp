@@ -1,7 +1,10 @@
 // Arbitrary bytes through the native binary receive paths: the serial receive
 // loop (pull framer and readers on an in-memory port) and the push framer fed
-// byte by byte as the USB reader and the replay feed it. The first byte picks
-// the path and the settings. Nothing may crash, hang or read out of bounds.
+// byte by byte as the USB reader and the replay feed it, into the real decoder
+// (displays, lists, sky plot, reply boxes answered OK). The first byte picks
+// the path and the settings: bits 0-1 the path, 2 the replay's bus, 4 record,
+// 5 a running production test, 3 and 6-7 its step (2 to 9). Nothing may
+// crash, hang or read out of bounds.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,9 +13,12 @@
 #include "link/binary_dispatch.h"
 #include "link/binary_framers.h"
 #include "link/receive_loop.h"
+#include "prodtest/test_forms.h"
 #include "tests/support/headless_program.h"
 #include "ui/gps_form.h"
 #include "ui/options_form.h"
+#include "ui/outer_space.h"
+#include "ui/views.h"
 
 namespace {
 
@@ -24,15 +30,17 @@ void fresh(testsupport::HeadlessProgram& h) {
   p.stats.reset();
   p.rec = skytally::commands::RecordReplayState{};
   p.test = skytally::prodtest::TestState{};
+  // The displays start empty too, so that an input replays alone.
+  p.tables = skytally::decode::Tables{};
+  p.ui.skyPlot = skytally::ui::SkyPlotState{};
+  p.satellites().Satellite_List.clear();
+  p.channels().Channel_List.clear();
+  p.forms.unload(skytally::ui::OuterSpace::kName);
+  p.forms.unload(skytally::prodtest::Test::kName);
   (void)p.gps().Comm1.setPortOpen(false);
 }
 
 void quiet(skytally::Program& p) {
-  // Decoders that look at what they are given, so bad indexes show.
-  p.hooks.DecodeBinaryMsg = [](std::int16_t, skytally::link::WordArray& words) {
-    volatile std::uint32_t sum = 0;
-    for (const auto& w : words) sum = sum + w.value;
-  };
   p.hooks.RecordItem = [](std::string_view) {};
   p.hooks.RecordLine = [](std::string_view) {};
 }
@@ -52,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.options().GPSDataType[1].setValue(true);
   p.rec.RecordActive = (mode & 0x10) != 0 ? 1 : 0;
   p.test.TestRunning = (mode & 0x20) != 0 ? 1 : 0;
+  p.test.TestStep = static_cast<std::int16_t>(2 + ((mode >> 3) & 1) + 2 * ((mode >> 6) & 3));
   (void)p.gps().Comm1.setPortOpen(true);
   switch (mode & 0x03) {
     case 0:  // the serial receive loop, all at once and then in two arrivals
