@@ -148,7 +148,7 @@ class Session {
   void addForm(Snapshot& s, const forms::Form& f) {
     for (const auto& c : f.controls()) {
       std::string name = f.name() + "." + c->name();
-      if (c->index() >= 0) name += "(" + std::to_string(c->index()) + ")";
+      if (c->index() >= 0) name.append(1, '(').append(std::to_string(c->index())).append(1, ')');
       switch (c->kind()) {
         case forms::Kind::Label:
           s[name] = c->caption();
