@@ -216,7 +216,9 @@ class Session {
     return s;
   }
 
-  testsupport::ProgramParts parts_;
+  // The standard configuration: with the Keldor option the serial bytes would
+  // go to the "@@" framer until the receiver is switched to binary.
+  testsupport::ProgramParts parts_{skytally::Config{.keldorOption = false}};
   Program& p = *parts_.program;
   Snapshot last_;
   std::size_t boxes_ = 0;

@@ -40,7 +40,10 @@ struct FormLog : forms::Observer {
   int mainShownChanges = 0;
 };
 
-class StartUp : public uitest::UiTest {};
+class StartUp : public uitest::UiTest {
+ protected:
+  StartUp() : UiTest(skytally::Config{.keldorOption = false}) {}
+};
 
 TEST_F(StartUp, LoadsTheWindowsInOrderAndShowsTheMainWindowBeforeTheSettings) {
   FormLog log(p);
