@@ -44,6 +44,9 @@ inline constexpr bool kKeldorDefault = SKYTALLY_KELDOR_DEFAULT != 0;
 
 struct Config {
   bool keldorOption = kKeldorDefault;
+  // The receiver's USB vendor ID as the USB control takes it: the decimal
+  // digits are read as the hex digits of the identifier (1240 is 0x1240).
+  std::int16_t usbVendorId = 1240;
 };
 
 // Calls into parts of the program that another subsystem owns and that tests
@@ -66,6 +69,18 @@ struct Hooks {
   std::function<void()> PlotSatellites;
   // Production test.
   std::function<void()> EndTest;
+  // One USB sentence or packet (the data event's text, message ID and word
+  // count) to the running USB test's step machine.
+  std::function<void(std::string& text, std::int16_t& id, std::int16_t& count)> UsbTestStep;
+  // Replay engine: plays the chosen file (waits for Play first) and returns
+  // when the replay has ended; and the request that ends it, also while it
+  // still waits for Play.
+  std::function<void()> StartReplay;
+  std::function<void()> StopReplay;
+  // Recording: writes the settings into the running recording's own settings file.
+  std::function<void()> SaveRecordSettings;
+  // Closes data file 1 (the record file or the 1PPS log) or 2 (the replay file), if open.
+  std::function<void(int fileNumber)> CloseFile;
   // "@@" link: writes a framed "@@" command (text as FrameKeldorMsg leaves it).
   std::function<void(std::string_view framed)> SendKeldorMsg;
   // "@@" link: the serial receive loop's framer while the receiver speaks "@@" (one received byte).

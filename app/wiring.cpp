@@ -2,6 +2,7 @@
 #include "decode/binary_decoder.h"
 #include "decode/nmea_decoder.h"
 #include "ui/lists.h"
+#include "ui/main_menus.h"
 #include "ui/outer_space.h"
 #include "ui/reset_displays.h"
 
@@ -17,6 +18,7 @@ void Program::wire() {
   hooks.UpdateSatelliteList = [this] { ui::UpdateSatelliteList(*this); };
   hooks.UpdateChannelList = [this] { ui::UpdateChannelList(*this); };
   hooks.ResetDisplays = [this] { ui::ResetDisplays(*this); };
+  hooks.MnuComPort_Click = [this](int index) { ui::MnuComPort_Click(*this, index); };
 }
 
 }  // namespace skytally

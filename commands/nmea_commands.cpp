@@ -112,9 +112,13 @@ std::optional<std::string> NmeaAngleField(double degrees, int degreeDigits) {
   return std::string(buf);
 }
 
-void SetBinaryMode(Program& p) {
+std::string BinarySwitchSentence() {
   const std::array<std::string, 1> item{"PKZVIPRO,0,RBIN"};
-  const std::string sentence = "$" + item[0] + "*" + link::ComputeNmeaChkSum(item, 0) + "\r\n";
+  return "$" + item[0] + "*" + link::ComputeNmeaChkSum(item, 0) + "\r\n";
+}
+
+void SetBinaryMode(Program& p) {
+  const std::string sentence = BinarySwitchSentence();
   if (p.rs232()) {
     writeCharByChar(p, sentence);
   } else {

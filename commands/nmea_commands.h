@@ -24,6 +24,10 @@ double ReadEntryAngle(std::string_view text, int latLonFormat);
 // decimals ("3305.500"). nullopt when the degrees need more digits.
 std::optional<std::string> NmeaAngleField(double degrees, int degreeDigits);
 
+// "$PKZVIPRO,0,RBIN*34" and CR LF: the sentence that switches a receiver
+// talking NMEA to the native binary protocol.
+std::string BinarySwitchSentence();
+
 // Switches the receiver to the native binary protocol and the program with
 // it; used by the production tests, so it makes no Running check.
 void SetBinaryMode(Program& p);

@@ -4,6 +4,7 @@
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"
 #include "link/nmea_line.h"
+#include "platform/scoped_flag.h"
 #include "platform/serial_port.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -11,17 +12,6 @@
 namespace skytally::link {
 
 namespace {
-
-class PassGuard {
- public:
-  explicit PassGuard(bool& flag) : flag_(flag) { flag_ = true; }
-  ~PassGuard() { flag_ = false; }
-  PassGuard(const PassGuard&) = delete;
-  PassGuard& operator=(const PassGuard&) = delete;
-
- private:
-  bool& flag_;
-};
 
 void handleBinaryByte(Program& p, std::uint8_t byte) {
   if (p.config.keldorOption && p.rx.KeldorSwitchedToBinary != 1) {
@@ -51,7 +41,7 @@ void handleNmeaByte(Program& p, std::uint8_t byte) {
 
 void ReceiveLoop(Program& p) {
   if (p.rx.receiving) return;
-  PassGuard guard(p.rx.receiving);
+  platform::ScopedFlag guard(p.rx.receiving);
   if (p.gps().Comm1.commEvent() != platform::comm_event::kReceive) {
     p.loop.doEvents();
     return;

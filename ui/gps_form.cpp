@@ -80,25 +80,26 @@ void GPS::checkPortItem(int port) {
 void GPS::Port_Click(int index) {
   if (Comm1.commPort() == index && Comm1.portOpen()) return;
   if (RunFlag.checked()) (void)Comm1.setPortOpen(false);
-  const int oldPort = Comm1.commPort();
   checkPortItem(0);
-  // Only the four ports of the menu can be chosen; another number fails like
-  // a port that does not open.
-  bool failed = !isMenuPort(index);
+  // The item of the port in use is checked, whichever port was asked for.
+  checkPortItem(SelectPort(index) ? index : Comm1.commPort());
+}
+
+bool GPS::SelectPort(int port) {
+  const int oldPort = Comm1.commPort();
+  // Only the four ports of the menus can be chosen; another number fails
+  // like a port that does not open.
+  bool failed = !isMenuPort(port);
   if (!failed) {
-    failed = !Comm1.setCommPort(index).isOk();
+    failed = !Comm1.setCommPort(port).isOk();
     failed = !Comm1.setPortOpen(true).isOk() || failed;
   }
-  if (failed) {
-    (void)Comm1.setCommPort(oldPort);
-    (void)Comm1.setPortOpen(true);
-    // The item of the port in use stays checked, whichever port was asked for.
-    checkPortItem(Comm1.commPort());
-    p_.prompts.beep();
-    p_.prompts.messageBox(kPortNotAvailable);
-  } else {
-    checkPortItem(index);
-  }
+  if (!failed) return true;
+  (void)Comm1.setCommPort(oldPort);
+  (void)Comm1.setPortOpen(true);
+  p_.prompts.beep();
+  p_.prompts.messageBox(kPortNotAvailable);
+  return false;
 }
 
 void GPS::ApplyPortState() {

@@ -40,6 +40,10 @@ class GPS : public forms::Form {
 
   // Selects port `index` and leaves it open (as far as it opens).
   void Port_Click(int index);
+  // Sets port 1 to 4 and opens it. When that fails, the previous port is set
+  // and opened again, and a beep and a box say the port is not available.
+  // Returns whether the port asked for is open.
+  bool SelectPort(int port);
   // "9600,N,8,1", and the port opened or closed to match the Running flag.
   void ApplyPortState();
   // The lamp's and the menu item's toggle of the Running flag.

@@ -12,7 +12,10 @@
 #include "ui/design.h"
 #include "ui/gps_form.h"
 #include "ui/idle_texts.h"
+#include "ui/main_menus.h"
 #include "ui/options_form.h"
+#include "ui/receive_timer.h"
+#include "ui/run_stop.h"
 #include "ui/startup.h"
 #include "ui/views.h"
 
@@ -26,9 +29,6 @@ using forms::layout::row;
 using forms::layout::stretch;
 
 namespace {
-
-constexpr std::uint32_t kSlowPollMs = 700;  // 4800 and 9600 baud
-constexpr std::uint32_t kFastPollMs = 350;  // 19200 baud
 
 // The number of a stored text: its leading number, rounded to a whole one.
 std::int64_t numberOf(std::string_view text) { return numtext::roundHalfEven(numtext::leadingNumber(text)); }
@@ -53,6 +53,17 @@ NavigationFm::NavigationFm(forms::Registry& r, Program& p) : forms::Form(r, std:
   onInitialize = [this] { Form_Initialize(); };
   onTerminate = [this] { p_.loop.endProgram(0); };
   dataRx.onClick = [this] { dataRx_Click(); };
+  MnuFileTypeRun.onClick = [this](int i) { MnuFileTypeRun_Click(p_, i); };
+  mnuFileType.onClick = [this](int i) { mnuFileType_Click(p_, i); };
+  MnuComPort.onClick = [this](int i) { MnuComPort_Click(p_, i); };
+  MnuComSpeed.onClick = [this](int i) { MnuComSpeed_Click(p_, i); };
+  MnuHelpType.onClick = [this](int i) { MnuHelpType_Click(p_, i); };
+  Timer1.onTimer = [this] { Timer1_Timer(p_); };
+  // The USB control is hosted here.
+  p_.USB_IO1.InputBufferDataEvent = [&p](std::string& dataType, std::string& bufferData, std::int16_t& packetId,
+                                         std::int16_t& packetCount) {
+    USB_IO1_InputBufferDataEvent(p, dataType, bufferData, packetId, packetCount);
+  };
   LogFileName.onDblClick = [this] {
     if (p_.hooks.RecordLiveData) p_.hooks.RecordLiveData();
   };

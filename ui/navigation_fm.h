@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the start-up window of the program, its menus, the
 // navigation displays, the data entry, the receive lamp and the data file.
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -17,7 +18,11 @@ class NavigationFm : public forms::Form {
   static constexpr std::string_view kName = "NavigationFm";
   NavigationFm(forms::Registry& r, Program& p);
 
-  // --- menus (their handlers belong to the menu work; the design is here) ---
+  // Timer1's serial polling interval at 4800 and 9600 baud, and at 19200.
+  static constexpr std::uint32_t kSlowPollMs = 700;
+  static constexpr std::uint32_t kFastPollMs = 350;
+
+  // --- menus ---
   forms::MenuItem& MnuFile = menu(nullptr, "MnuFile", "&File");
   // Item 0 "&Run" / "&Stop".
   forms::ControlArray<forms::MenuItem>& MnuFileTypeRun = menuArray("MnuFileTypeRun");

@@ -83,17 +83,20 @@ void ResetViewDisplays(Program& p) {
   ShowErrorIdle(p.errors());
 }
 
+void ResetFileIndications(Program& p) {
+  if (p.rec.ReplayMode != 0 || p.rec.RecordActive != 0) return;
+  NavigationFm& nav = p.nav();
+  nav.LogFileNameStatus.setCaption("");
+  nav.LogFileName.setText("");
+  nav.NavReplayControl.setVisible(false);
+  for (int i = 0; i < 3; ++i) nav.MnuOptionsType[i].setChecked(false);
+}
+
 void ResetDisplays(Program& p) {
   for (std::string& v : p.test.TestReport) v.clear();
   resetTestWindow(p);
   ResetViewDisplays(p);
-  if (p.rec.ReplayMode == 0 && p.rec.RecordActive == 0) {
-    NavigationFm& nav = p.nav();
-    nav.LogFileNameStatus.setCaption("");
-    nav.LogFileName.setText("");
-    nav.NavReplayControl.setVisible(false);
-    for (int i = 0; i < 3; ++i) nav.MnuOptionsType[i].setChecked(false);
-  }
+  ResetFileIndications(p);
   p.stats.reset();
 }
 

@@ -12,6 +12,11 @@ namespace skytally::ui {
 // replaying, and the packet counters.
 void ResetDisplays(Program& p);
 
+// The record and replay indications back to idle (file name and status,
+// replay buttons, the Options menu's checks), only while neither recording
+// nor replaying.
+void ResetFileIndications(Program& p);
+
 // Only the displays of the main, options, satellite, channel and error
 // windows (the part Run shares): navigation labels and the received-data box,
 // packet statistics, lists and their labels, error terms.

@@ -1,0 +1,222 @@
+// The Com menu's port and speed items, File > Exit and "Go to TEST", and the
+// Help menu.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "prodtest/test_forms.h"
+#include "tests/ui/live_fixture.h"
+#include "ui/about_splash.h"
+#include "ui/gps_form.h"
+#include "ui/main_menus.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+
+namespace {
+
+using livetest::LiveTest;
+using uitest::checkedOf;
+using uitest::selectedOf;
+
+class ComMenu : public LiveTest {
+ protected:
+  void choosePort(int comNumber) { p.nav().MnuComPort[comNumber - 1].click(); }
+  std::vector<int> portsChecked() { return checkedOf(p.nav().MnuComPort, {0, 1, 2, 3}); }
+  // The PORT line as the settings file holds it (reading a key trims it).
+  std::string storedPortLine() {
+    std::ifstream f(p.paths.settingsIni(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto at = text.find("PORT=");
+    return at == std::string::npos ? "" : text.substr(at, text.find('\r', at) - at);
+  }
+};
+
+TEST_F(ComMenu, ThePortAlreadyOpenIsRefusedWithABeep) {
+  startWith("BINARY", "RS232");
+  clickRun();
+  port().clearJournal();
+  const int clears = port().clearInputCalls();
+  prompts().expect("The selected port is already Open.", "Skytally");
+  choosePort(1);
+  EXPECT_EQ(prompts().beeps(), 1);
+  EXPECT_TRUE(p.gps().Comm1.portOpen());
+  EXPECT_TRUE(port().journal().empty());
+  EXPECT_EQ(port().clearInputCalls(), clears);
+}
+
+TEST_F(ComMenu, ThePortOfAStoppedProgramIsOpenedToTestItThenClosedAndStored) {
+  startWith("BINARY", "RS232");
+  writeIni("");
+  choosePort(1);
+  // The receive buffer is emptied at the end, which a closed port refuses.
+  const std::vector<std::string> expected{"CommPort=1", "PortOpen=True", "PortOpen=False", "InBufferCount=0 !8012"};
+  EXPECT_EQ(port().journal(), expected);
+  EXPECT_EQ(portsChecked(), std::vector<int>{0});
+  EXPECT_EQ(storedPortLine(), "PORT= 1");
+  EXPECT_TRUE(prompts().log().empty());
+}
+
+TEST_F(ComMenu, WhileRunningTheNewPortIsKeptOpenAndTheReceiveBufferEmptied) {
+  startWith("BINARY", "RS232");
+  clickRun();
+  const int clears = port().clearInputCalls();
+  choosePort(4);
+  EXPECT_EQ(p.gps().Comm1.commPort(), 4);
+  EXPECT_TRUE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(portsChecked(), std::vector<int>{3});
+  EXPECT_EQ(storedPortLine(), "PORT= 4");
+  EXPECT_EQ(port().clearInputCalls(), clears + 1);
+}
+
+TEST_F(ComMenu, APortThatDoesNotOpenBringsTheOldOneBack) {
+  startWith("BINARY", "RS232");
+  clickRun();
+  port().setAvailable(3, false);
+  prompts().expect("The selected port is not available.", "Skytally");
+  choosePort(3);
+  EXPECT_EQ(prompts().beeps(), 1);
+  EXPECT_EQ(p.gps().Comm1.commPort(), 1);
+  EXPECT_TRUE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(portsChecked(), std::vector<int>{0});
+  EXPECT_EQ(storedPortLine(), "PORT= 1");
+}
+
+TEST_F(ComMenu, OnlyTheMenusFourPortsAreTaken) {
+  startWith("BINARY", "RS232");
+  prompts().expect("The selected port is not available.");
+  skytally::ui::MnuComPort_Click(p, 4);  // COM5
+  EXPECT_EQ(p.gps().Comm1.commPort(), 1);
+  EXPECT_EQ(portsChecked(), std::vector<int>{0});
+  EXPECT_EQ(storedPortLine(), "PORT= 1");
+}
+
+TEST_F(ComMenu, AfterASpeedChangeAnotherPortCanStillBeChosen) {
+  startWith("BINARY", "RS232");
+  p.nav().MnuComSpeed[6].click();
+  ASSERT_TRUE(p.gps().Comm1.portOpen());  // the speed change reopened it
+  choosePort(2);
+  EXPECT_TRUE(prompts().log().empty());
+  EXPECT_EQ(p.gps().Comm1.commPort(), 2);
+  EXPECT_FALSE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(portsChecked(), std::vector<int>{1});
+  EXPECT_EQ(storedPortLine(), "PORT= 2");
+}
+
+TEST_F(ComMenu, TheStoredPortIsChosenAtStartUp) {
+  writeIni("[COM]\r\nPORT= 2\r\n");
+  start();
+  EXPECT_EQ(p.gps().Comm1.commPort(), 2);
+  EXPECT_FALSE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(portsChecked(), std::vector<int>{1});
+}
+
+struct SpeedCase {
+  const char* name;
+  int item;
+  const char* settings;
+  int baudButton;
+  std::uint32_t interval;
+};
+
+class ComSpeed : public ComMenu, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(ComSpeed, SetsThePortTheButtonsTheChecksAndThePolling) {
+  const SpeedCase& c = GetParam();
+  startWith("BINARY", "RS232");
+  p.nav().MnuComSpeed[c.item].click();
+  EXPECT_EQ(p.gps().Comm1.settings(), c.settings);
+  EXPECT_EQ(selectedOf(p.options().BaudRate), c.baudButton);
+  EXPECT_EQ(checkedOf(p.nav().MnuComSpeed, {4, 5, 6}), std::vector<int>{c.item});
+  EXPECT_EQ(checkedOf(p.nav().MnuSetRcvr, {2, 3, 4}), std::vector<int>{c.baudButton + 2});
+  EXPECT_EQ(p.nav().Timer1.interval(), c.interval);
+  EXPECT_EQ(ini("BAUD", "RATE"), c.settings);
+  // Closed, set, reopened although the program is not running.
+  EXPECT_TRUE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(port().journal().front(), "PortOpen=False");
+  EXPECT_EQ(port().journal().back(), "PortOpen=True");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ComSpeed,
+                         ::testing::Values(SpeedCase{"Baud4800", 4, "4800,n,8,1", 0, 700},
+                                           SpeedCase{"Baud9600", 5, "9600,n,8,1", 1, 700},
+                                           SpeedCase{"Baud19200", 6, "19200,n,8,1", 2, 350}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComMenu, ASpeedChangeWithAPortThatDoesNotOpenIsStillStored) {
+  startWith("BINARY", "RS232");
+  port().setAvailable(1, false);
+  p.nav().MnuComSpeed[4].click();
+  EXPECT_TRUE(prompts().log().empty());
+  EXPECT_FALSE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(ini("BAUD", "RATE"), "4800,n,8,1");
+}
+
+// --- File and Help ---
+
+class FileMenu : public LiveTest {};
+
+TEST_F(FileMenu, ExitOnUsbClosesTheLinkAndEndsAtOnce) {
+  startWith("BINARY", "USB");
+  ASSERT_TRUE(fakeUsb().setPortOpen(true));
+  fakeUsb().clearJournal();
+  EXPECT_THROW(p.nav().mnuFileType[0].click(), platform::ProgramEnded);
+  const std::vector<std::string> expected{"PowerControl=False", "PortOpen=False", "Enabled=False"};
+  EXPECT_EQ(usbJournal(), expected);
+  // No unload ran: the port window stored nothing.
+  EXPECT_EQ(userSettings().getSetting("Commport", "Port", "Number", "none"), "none");
+}
+
+TEST_F(FileMenu, ExitOnRs232LeavesThePortAndTheUsbControlAlone) {
+  startWith("BINARY", "RS232");
+  clickRun();
+  port().clearJournal();
+  fakeUsb().clearJournal();
+  EXPECT_THROW(p.nav().mnuFileType[0].click(), platform::ProgramEnded);
+  EXPECT_TRUE(port().journal().empty());
+  EXPECT_TRUE(usbJournal().empty());
+}
+
+TEST_F(FileMenu, ExitWhileRecordingClosesTheFileWithoutItsSettings) {
+  startWith("BINARY", "RS232");
+  std::vector<std::string> calls;
+  p.hooks.SaveRecordSettings = [&] { calls.push_back("save"); };
+  p.hooks.CloseFile = [&](int n) { calls.push_back("close " + std::to_string(n)); };
+  p.rec.RecordActive = 1;
+  p.nav().LogFileNameStatus.setCaption("LOGGING");
+  EXPECT_THROW(p.nav().mnuFileType[0].click(), platform::ProgramEnded);
+  EXPECT_EQ(calls, std::vector<std::string>{"close 1"});
+  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "IDLE");
+}
+
+TEST_F(FileMenu, GoToTestIsDisabledAndShowsTheTestWindowWhenChosen) {
+  startWith("BINARY", "RS232");
+  EXPECT_FALSE(p.nav().mnuFileType[1].enabled());
+  p.nav().mnuFileType[1].click();
+  EXPECT_TRUE(p.testForm().visible());
+}
+
+TEST_F(FileMenu, HowToRunIsOneInformationBoxOfThreeLines) {
+  startWith("BINARY", "RS232");
+  prompts().expect(
+      "Configure Skytally for your Receiver from the OPTIONS Menu\r\r"
+      "Select a COM Port for your PC to use from the COM Menu\r\r"
+      "Select FILE->RUN from the FILE Menu",
+      "Skytally - How To Run");
+  p.nav().MnuHelpType[0].click();
+  ASSERT_EQ(prompts().log().size(), 1u);
+  EXPECT_EQ(prompts().log()[0].icon, platform::MsgIcon::Information);
+  EXPECT_EQ(prompts().log()[0].buttons, platform::MsgButtons::Ok);
+}
+
+TEST_F(FileMenu, AboutShowsTheAboutWindowModeless) {
+  startWith("BINARY", "RS232");
+  p.nav().MnuHelpType[1].click();
+  EXPECT_TRUE(p.forms.get<skytally::ui::frmAbout>().visible());
+  EXPECT_TRUE(p.nav().visible());
+}
+
+}  // namespace

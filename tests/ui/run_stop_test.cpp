@@ -1,0 +1,382 @@
+// File > Run and Stop: live starts and stops on RS232 and USB, the port that
+// is already open or cannot be opened, the display reset, the Keldor
+// variant, a recording at Stop, and the replay path through its seams.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prodtest/test_forms.h"
+#include "tests/ui/live_fixture.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+#include "ui/receive_timer.h"
+#include "ui/views.h"
+
+namespace {
+
+using livetest::LiveTest;
+using skytally::ui::NavigationFm;
+
+constexpr int kMsg1102 = 1102, kMsg1003 = 1003, kMsg1012 = 1012;
+const std::vector<int> kOutputEnables{kMsg1102, kMsg1003, kMsg1012};
+
+class RunStop : public LiveTest {
+ protected:
+  // Stopped: the Running flag, the port, the timer, the lamps and the caption.
+  void expectStopped() {
+    NavigationFm& nav = p.nav();
+    EXPECT_FALSE(p.running());
+    EXPECT_FALSE(p.gps().Comm1.portOpen());
+    EXPECT_FALSE(nav.Timer1.enabled());
+    EXPECT_EQ(nav.dataRx.backColor(), forms::color::kRed);
+    EXPECT_EQ(p.gps().LED.backColor(), forms::color::kRed);
+    EXPECT_EQ(nav.MnuFileTypeRun[0].caption(), "&Run");
+  }
+  void expectRunning() {
+    NavigationFm& nav = p.nav();
+    EXPECT_TRUE(p.running());
+    EXPECT_TRUE(p.gps().Comm1.portOpen());
+    EXPECT_TRUE(nav.Timer1.enabled());
+    EXPECT_EQ(nav.dataRx.backColor(), forms::color::kGreen);
+    EXPECT_EQ(p.gps().LED.backColor(), forms::color::kGreen);
+    EXPECT_EQ(nav.MnuFileTypeRun[0].caption(), "&Stop");
+  }
+  struct MenuState {
+    bool messages, view, setRcvr;
+    bool operator==(const MenuState&) const = default;
+  };
+  MenuState menus() {
+    NavigationFm& nav = p.nav();
+    return {nav.mnuMessage.enabled(), nav.MnuWindow.enabled(), nav.MnuSet.enabled()};
+  }
+};
+
+TEST_F(RunStop, SerialStartInBinaryEnablesTheMenusAndAsksForTheOutputMessages) {
+  startWith("BINARY", "RS232");
+  p.ui.UsbSilenceTicks = 100;
+  clickRun();
+  expectRunning();
+  EXPECT_EQ(p.gps().Comm1.inputMode(), platform::InputMode::Binary);
+  EXPECT_EQ(menus(), (MenuState{true, true, true}));
+  EXPECT_EQ(idsSent(), kOutputEnables);
+  EXPECT_EQ(p.ui.UsbSilenceTicks, 0);
+  // The USB control is not touched on RS232 at a start.
+  EXPECT_TRUE(usbJournal().empty());
+}
+
+TEST_F(RunStop, SerialStartInNmeaLeavesTheMenusAndStillAsksForTheOutputMessages) {
+  startWith("NMEA", "RS232");
+  clickRun();
+  expectRunning();
+  EXPECT_EQ(p.gps().Comm1.inputMode(), platform::InputMode::Text);
+  EXPECT_EQ(menus(), (MenuState{false, false, false}));
+  EXPECT_EQ(idsSent(), kOutputEnables);
+}
+
+TEST_F(RunStop, StopEndsTheRunAndThePollingAndLeavesTheMenus) {
+  startWith("BINARY", "RS232");
+  clickRun();
+  p.rec.ReplayMode = 0;
+  p.ui.UsbSilenceTicks = 3;
+  fakeUsb().clearJournal();
+  port().clearOutputs();
+  clickRun();
+  expectStopped();
+  EXPECT_EQ(menus(), (MenuState{true, true, true}));
+  // Enabled goes off on RS232 too; the USB link itself is left alone.
+  EXPECT_EQ(usbJournal(), std::vector<std::string>{"Enabled=False"});
+  EXPECT_TRUE(port().written().empty());
+  EXPECT_EQ(p.ui.UsbSilenceTicks, 0);
+  // Bytes that come after Stop are not read.
+  port().arrive(livetest::kGga);
+  loop().advance(3000);
+  EXPECT_EQ(p.nav().NavTimeOfDay.caption(), "UTC Time:  * * * *");
+}
+
+TEST_F(RunStop, WhileRunningTheTimerReadsWhatArrives) {
+  startWith("NMEA", "RS232");
+  clickRun();
+  port().arriveAfter(100, livetest::kGga);
+  loop().advance(NavigationFm::kSlowPollMs + 50);
+  EXPECT_EQ(p.nav().NavTimeOfDay.caption(), "UTC Time:  10:20:30");
+}
+
+TEST_F(RunStop, AStartResetsTheDisplaysAndZeroesTheCounters) {
+  startWith("BINARY", "RS232");
+  NavigationFm& nav = p.nav();
+  nav.NavLat.setCaption("Latitude:  33.750000d  N");
+  nav.NavGpsSec.setCaption("GPS Sec:  12345");
+  nav.NavRxData.setText("FF81E803");
+  p.options().NavPktStats.setCaption("Bad Data Pkts: 1/3 = 33.33%");
+  p.satellites().Satellite_List.addItem("12\t45\t270\t\t44");
+  p.satellites().SatGDOP.setCaption("GDOP (Dillution of Precision): 1.5");
+  p.channels().Channel_List.addItem("12\tY\tY\tY\t\tY\t       44");
+  p.errors().ErrCB_Disp.setCaption("CB (Clock Bias):  12");
+  p.stats.GoodDataPkts = 7;
+  p.stats.DataPktStats = {1, 3, 33.3};
+  p.stats.HdrPktStats = {2, 4, 50.0};
+  clickRun();
+  EXPECT_EQ(p.nav().NavLat.caption(), "Latitude:  * * * *");
+  EXPECT_EQ(p.nav().NavGpsSec.caption(), "GPS Sec:  * * * *");
+  EXPECT_EQ(p.nav().NavRxData.text(), "");
+  EXPECT_EQ(p.options().NavPktStats.caption(), "Bad Data Pkts:  * * * *");
+  EXPECT_EQ(p.options().NavHdrPktStats.caption(), "Bad Hdr Pkts:  * * * *");
+  EXPECT_EQ(p.satellites().Satellite_List.listCount(), 0);
+  EXPECT_EQ(p.satellites().SatGDOP.caption(), "GDOP (Dillution of Precision): * * * *");
+  EXPECT_EQ(p.satellites().SatMaskAngDisp.caption(), "Mask Angle: * * * *");
+  EXPECT_EQ(p.channels().Channel_List.listCount(), 0);
+  EXPECT_EQ(p.errors().ErrCB_Disp.caption(), "CB (Clock Bias):  * * * *");
+  EXPECT_EQ(p.stats.GoodDataPkts, 0);
+  EXPECT_EQ(p.stats.DataPktStats.BadRatio, 0.0);
+  EXPECT_EQ(p.stats.HdrPktStats.TotalCount, 0);
+}
+
+TEST_F(RunStop, AStopResetsNothing) {
+  startWith("BINARY", "RS232");
+  clickRun();
+  p.nav().NavLat.setCaption("Latitude:  33.750000d  N");
+  p.stats.GoodDataPkts = 7;
+  clickRun();
+  EXPECT_EQ(p.nav().NavLat.caption(), "Latitude:  33.750000d  N");
+  EXPECT_EQ(p.stats.GoodDataPkts, 7);
+}
+
+struct FileCase {
+  const char* name;
+  std::int16_t recordActive;
+  bool cleared;
+};
+
+class RunStopFileIndications : public RunStop, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(RunStopFileIndications, AreClearedByAStartOnlyWithoutARecording) {
+  startWith("BINARY", "RS232");
+  p.rec.RecordActive = GetParam().recordActive;
+  NavigationFm& nav = p.nav();
+  nav.LogFileName.setText("/data/run.gps");
+  nav.LogFileNameStatus.setCaption("LOGGING");
+  nav.NavReplayControl.setVisible(true);
+  nav.MnuOptionsType[1].setChecked(true);
+  clickRun();
+  const bool cleared = GetParam().cleared;
+  EXPECT_EQ(p.nav().LogFileName.text(), cleared ? "" : "/data/run.gps");
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), cleared ? "" : "LOGGING");
+  EXPECT_EQ(p.nav().NavReplayControl.visible(), !cleared);
+  EXPECT_EQ(p.nav().MnuOptionsType[1].checked(), !cleared);
+  EXPECT_EQ(p.stats.GoodDataPkts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunStopFileIndications,
+                         ::testing::Values(FileCase{"Live", 0, true}, FileCase{"Recording", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunStop, APortLeftOpenIsClosedAndReopenedAfterAPauseWithoutABox) {
+  startWith("BINARY", "RS232");
+  ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));  // as a speed change leaves it
+  port().clearJournal();
+  clickRun();
+  const std::vector<std::string> expected{"PortOpen=True !8005", "PortOpen=False", "PortOpen=True", "InputMode=1"};
+  EXPECT_EQ(port().journal(), expected);
+  expectRunning();
+  EXPECT_EQ(idsSent(), kOutputEnables);
+  EXPECT_TRUE(prompts().log().empty());
+}
+
+TEST_F(RunStop, TheReopenWaitsTwoHundredMillisecondsWithEventsRunning) {
+  startWith("BINARY", "RS232");
+  ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));
+  const std::uint64_t before = loop().elapsed();
+  bool ranMeanwhile = false;
+  loop().callAfter(100, [&] { ranMeanwhile = !p.gps().Comm1.portOpen(); });
+  clickRun();
+  EXPECT_GE(loop().elapsed() - before, 200u);
+  EXPECT_TRUE(ranMeanwhile);
+}
+
+TEST_F(RunStop, APortThatCannotBeReopenedLeavesEverythingStopped) {
+  startWith("BINARY", "RS232");
+  ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));
+  // Taken by another program the moment it is let go.
+  loop().callAfter(50, [&] { port().setBusy(1); });
+  prompts().expect("Could not open port.", "Skytally");
+  clickRun();
+  expectStopped();
+  EXPECT_TRUE(port().written().empty());
+  EXPECT_EQ(menus(), (MenuState{false, false, false}));
+}
+
+TEST_F(RunStop, APortThatDoesNotOpenSaysSoAndStartsNothing) {
+  startWith("BINARY", "RS232");
+  port().setAvailable(1, false);
+  prompts().expect("Could not open port.", "Skytally");
+  clickRun();
+  expectStopped();
+  EXPECT_TRUE(port().written().empty());
+  ASSERT_EQ(prompts().log().size(), 1u);
+  EXPECT_EQ(prompts().log()[0].buttons, platform::MsgButtons::Ok);
+}
+
+TEST_F(RunStop, StopWhileRecordingSavesTheRecordingsSettingsAndClosesItsFile) {
+  startWith("BINARY", "RS232");
+  std::vector<std::string> calls;
+  p.hooks.SaveRecordSettings = [&] { calls.push_back("save, recording " + std::to_string(p.rec.RecordActive)); };
+  p.hooks.CloseFile = [&](int n) { calls.push_back("close " + std::to_string(n)); };
+  p.rec.RecordActive = 1;
+  clickRun();
+  EXPECT_TRUE(calls.empty());  // a recording goes on across Run
+  clickRun();
+  const std::vector<std::string> expected{"save, recording 1", "close 1"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(p.rec.RecordActive, 0);
+}
+
+// --- USB ---
+
+TEST_F(RunStop, UsbRunHappensInsideTheControlsPollingUntilStop) {
+  startWith("BINARY", "USB");
+  EXPECT_EQ(p.nav().Timer1.interval(), 100u);
+  MenuState during{};
+  bool runningDuring = false;
+  loop().callAfter(1000, [&] {
+    during = menus();
+    runningDuring = p.running() && p.nav().Timer1.enabled() && fakeUsb().enabled();
+    clickRun();  // Stop, nested in the control's polling
+  });
+  clickRun();
+  EXPECT_TRUE(runningDuring);
+  EXPECT_EQ(during, (MenuState{true, true, true}));
+  // The silent receiver was told to switch to binary at the sixth tick.
+  const std::vector<std::string> expected{
+      "VendorID=1240",  "ProductID=1000",     "PortOpen=True",  "PowerControl=True",
+      "Enabled=True",   "OutputData=$PKZVIPRO,0,RBIN*34\r\n", "Enabled=False", "PowerControl=False",
+      "PortOpen=False", "Enabled=False"};
+  EXPECT_EQ(usbJournal(), expected);
+  expectStopped();
+  // No output enables on USB; the serial port was opened and closed all the same.
+  EXPECT_TRUE(port().written().empty());
+  EXPECT_EQ(port().journal().front(), "PortOpen=True");
+  EXPECT_EQ(p.ui.UsbSilenceTicks, 0);
+}
+
+TEST_F(RunStop, UsbStartInNmeaLeavesTheMessagesMenuAlone) {
+  startWith("NMEA", "USB");
+  MenuState during{};
+  loop().callAfter(300, [&] {
+    during = menus();
+    clickRun();
+  });
+  clickRun();
+  EXPECT_EQ(during, (MenuState{false, true, true}));
+}
+
+TEST_F(RunStop, UsbStartWithoutTheSerialPortSaysSoAndStartsNoUsb) {
+  startWith("BINARY", "USB");
+  port().setAvailable(1, false);
+  prompts().expect("Could not open port.");
+  clickRun();
+  EXPECT_TRUE(usbJournal().empty());
+  expectStopped();
+}
+
+TEST_F(RunStop, AUsbReceiverThatDoesNotPowerUpIsReportedAndTheRunGoesOn) {
+  startWith("BINARY", "USB");
+  fakeUsb().setPowerReadBack(false);
+  prompts().expect("error opening USB port", "Skytally");
+  bool enabledDuring = false;
+  loop().callAfter(500, [&] {
+    enabledDuring = fakeUsb().enabled();
+    clickRun();
+  });
+  clickRun();
+  EXPECT_TRUE(enabledDuring);
+  EXPECT_EQ(prompts().log().size(), 1u);
+}
+
+// --- the Keldor build ---
+
+class KeldorRun : public LiveTest {
+ protected:
+  KeldorRun() : LiveTest(true) {}
+};
+
+TEST_F(KeldorRun, SerialStartEnablesTheViewAndKeldorMenusAndAsksForNothing) {
+  startWith("BINARY", "RS232");
+  clickRun();
+  NavigationFm& nav = p.nav();
+  EXPECT_TRUE(nav.Timer1.enabled());
+  EXPECT_TRUE(nav.MnuWindow.enabled());
+  EXPECT_TRUE(nav.mnuKeldor.enabled());
+  EXPECT_FALSE(nav.mnuMessage.enabled());
+  EXPECT_FALSE(nav.MnuSet.enabled());
+  EXPECT_EQ(p.channels().Channel_List_Lbl.caption(), "MODE    FLAGS    USING FOR    C/No");
+  EXPECT_TRUE(port().written().empty());
+}
+
+// --- replay through the engine's seams ---
+
+class RunReplay : public RunStop {
+ protected:
+  void SetUp() override {
+    startWith("BINARY", "RS232");
+    p.rec.ReplayMode = 1;
+    p.nav().LogFileName.setText("/data/run.gps");
+    p.hooks.CloseFile = [this](int n) { closed.push_back(n); };
+    p.hooks.StopReplay = [this] { stopRequested = true; };
+  }
+  std::vector<int> closed;
+  bool stopRequested = false;
+};
+
+TEST_F(RunReplay, RunPlaysTheChosenFileAndEndsWithTheReplay) {
+  p.rec.RecordActive = 1;
+  p.nav().NavLat.setCaption("Latitude:  33.750000d  N");
+  p.stats.GoodDataPkts = 5;
+  p.stats.DataPktStats = {1, 4, 25.0};
+  p.stats.HdrPktStats = {1, 4, 25.0};
+  std::string statusDuring;
+  bool greenDuring = false;
+  p.hooks.StartReplay = [&] {
+    statusDuring = p.nav().LogFileNameStatus.caption();
+    greenDuring = p.nav().dataRx.backColor() == forms::color::kGreen &&
+                  p.gps().LED.backColor() == forms::color::kGreen && p.nav().MnuFileTypeRun[0].caption() == "&Stop";
+    EXPECT_EQ(p.rec.ReplayMode, 2);
+    EXPECT_EQ(p.nav().NavLat.caption(), "Latitude:  * * * *");
+    EXPECT_TRUE(closed.empty());
+  };
+  clickRun();
+  EXPECT_EQ(statusDuring, "Click PLAY ");
+  EXPECT_TRUE(greenDuring);
+  EXPECT_EQ(closed, std::vector<int>{2});
+  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_EQ(p.stats.GoodDataPkts, 0);
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+  EXPECT_EQ(p.stats.DataPktStats.TotalCount, 0);
+  // The ratio and the header statistics stay.
+  EXPECT_EQ(p.stats.DataPktStats.BadRatio, 25.0);
+  EXPECT_EQ(p.stats.HdrPktStats.TotalCount, 4);
+  // A replay is not a live run: no Running flag, port, timer or commands.
+  expectStopped();
+  EXPECT_TRUE(port().journal().empty());
+  EXPECT_EQ(p.nav().LogFileName.text(), "/data/run.gps");
+}
+
+TEST_F(RunReplay, RunWhileTheReplayPlaysOnlyEndsTheReplay) {
+  p.hooks.StartReplay = [&] {
+    // The engine, waiting for Play: File > Run is chosen meanwhile.
+    loop().callAfter(500, [&] { clickRun(); });
+    loop().runUntil([&] { return stopRequested; });
+    EXPECT_EQ(p.nav().MnuFileTypeRun[0].caption(), "&Run");
+    EXPECT_EQ(p.rec.ReplayMode, 0);
+    EXPECT_TRUE(closed.empty());
+  };
+  clickRun();
+  EXPECT_TRUE(stopRequested);
+  EXPECT_EQ(closed, std::vector<int>{2});
+  expectStopped();
+  EXPECT_TRUE(port().journal().empty());
+  EXPECT_TRUE(port().written().empty());
+}
+
+}  // namespace

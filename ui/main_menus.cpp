@@ -1,0 +1,125 @@
+#include "ui/main_menus.h"
+
+#include <string>
+#include <string_view>
+
+#include "app/program.h"
+#include "commands/settings_ini.h"
+#include "prodtest/test_forms.h"
+#include "ui/about_splash.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+#include "ui/receive_timer.h"
+
+namespace skytally::ui {
+
+namespace {
+
+constexpr std::string_view kPortAlreadyOpen = "The selected port is already Open.";
+constexpr std::string_view kHowToRunTitle = "Skytally - How To Run";
+constexpr std::string_view kHowToRun =
+    "Configure Skytally for your Receiver from the OPTIONS Menu\r\r"
+    "Select a COM Port for your PC to use from the COM Menu\r\r"
+    "Select FILE->RUN from the FILE Menu";
+
+constexpr int kPortItems = 4;  // COM1 to COM4
+constexpr int kFirstSpeedItem = 4;
+
+struct Speed {
+  const char* settings;
+  std::uint32_t pollMs;
+};
+// Speed items 4, 5, 6 in order; also the BaudRate buttons 0, 1, 2.
+constexpr Speed kSpeeds[] = {
+    {"4800,n,8,1", NavigationFm::kSlowPollMs},
+    {"9600,n,8,1", NavigationFm::kSlowPollMs},
+    {"19200,n,8,1", NavigationFm::kFastPollMs},
+};
+
+// The item of the port in use checked, the others not (none for a port the
+// menu does not have).
+void checkPortItemOf(Program& p, int port) {
+  NavigationFm& nav = p.nav();
+  for (int i = 0; i < kPortItems; ++i) nav.MnuComPort[i].setChecked(i + 1 == port);
+}
+
+}  // namespace
+
+void MnuComPort_Click(Program& p, int index) {
+  p.loop.doEvents();
+  const int port = index + 1;
+  platform::SerialPort& comm = p.gps().Comm1;
+  if (comm.commPort() == port && comm.portOpen()) {
+    p.prompts.beep();
+    p.prompts.messageBox(kPortAlreadyOpen);
+    return;
+  }
+  // Closed whether running or not: a port left open by a speed change or a
+  // failed choice would refuse the new number.
+  if (comm.portOpen()) (void)comm.setPortOpen(false);
+  checkPortItemOf(p, 0);
+  if (p.gps().SelectPort(port)) {
+    checkPortItemOf(p, port);
+    // Opened only to test it unless running.
+    if (!p.running()) (void)p.gps().Comm1.setPortOpen(false);
+    commands::WriteIniValue(p, commands::ini::ComPort, " " + std::to_string(port));
+  } else {
+    // The item of the port in use stays checked, whichever port was asked for.
+    checkPortItemOf(p, p.gps().Comm1.commPort());
+  }
+  (void)p.gps().Comm1.clearInput();
+}
+
+void MnuComSpeed_Click(Program& p, int index) {
+  const int speed = index - kFirstSpeedItem;
+  if (speed < 0 || speed >= static_cast<int>(std::size(kSpeeds))) return;
+  platform::SerialPort& comm = p.gps().Comm1;
+  (void)comm.setPortOpen(false);
+  (void)comm.setSettings(kSpeeds[speed].settings);
+  // Its click checks the matching Set Rcvr speed.
+  p.options().BaudRate[speed].setValue(true);
+  NavigationFm& nav = p.nav();
+  for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i) {
+    nav.MnuComSpeed[kFirstSpeedItem + i].setChecked(i == speed);
+  }
+  nav.Timer1.setInterval(kSpeeds[speed].pollMs);
+  // Reopened whether running or not.
+  platform::SerialPort& reopened = p.gps().Comm1;
+  (void)reopened.setPortOpen(true);
+  commands::WriteIniValue(p, commands::ini::BaudRate, reopened.settings());
+}
+
+void mnuFileType_Click(Program& p, int index) {
+  switch (index) {
+    case 0:
+      if (p.rec.RecordActive == 1) {
+        p.rec.RecordActive = 0;
+        if (p.hooks.CloseFile) p.hooks.CloseFile(1);
+        p.nav().LogFileNameStatus.setCaption("IDLE");
+      }
+      if (p.options().IO_Mode[1].value()) (void)CloseUsbPort(p);
+      // At once: no window's unload runs, so nothing else is saved.
+      p.loop.endProgram(0);
+    case 1:
+      p.testForm().show();
+      break;
+    default:
+      break;
+  }
+}
+
+void MnuHelpType_Click(Program& p, int index) {
+  switch (index) {
+    case 0:
+      p.prompts.messageBox(kHowToRun, platform::MsgButtons::Ok, platform::MsgIcon::Information, kHowToRunTitle);
+      break;
+    case 1:
+      p.forms.get<frmAbout>().show();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace skytally::ui

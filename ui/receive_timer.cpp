@@ -1,0 +1,181 @@
+#include "ui/receive_timer.h"
+
+#include <array>
+#include <string_view>
+
+#include "app/program.h"
+#include "commands/nmea_commands.h"
+#include "link/binary_dispatch.h"
+#include "link/nmea_dispatch.h"
+#include "link/receive_loop.h"
+#include "platform/scoped_flag.h"
+#include "prodtest/test_forms.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+
+namespace skytally::ui {
+
+namespace {
+
+constexpr std::string_view kInitializingUsb = "Test Status: Initializing USB...";
+constexpr std::string_view kGettingOemData = "Test Status: Getting OEM Data...";
+constexpr std::int16_t kInitializingTickLimit = 50;
+constexpr std::int16_t kOemTickLimit = 100;
+
+// UsbSilenceTicks: the tick that finds this many silent ticks sends the
+// switch; kSwitchSent marks it sent until Run or Stop.
+constexpr std::int16_t kSilentTicksBeforeSwitch = 5;
+constexpr std::int16_t kSwitchSent = 100;
+
+// Characters behind the message that the main window does not show: CR LF
+// of a sentence, the next packet's "FF81" after a binary packet.
+constexpr std::size_t kSentenceEnd = 2;
+constexpr std::size_t kNextSync = 4;
+// The five four-digit header words in front of a packet's data words.
+constexpr std::size_t kHeaderChars = 20;
+
+constexpr std::array kNmeaSeen{&link::ReceiveState::NmeaSeenGGA,  &link::ReceiveState::NmeaSeenGSA,
+                               &link::ReceiveState::NmeaSeenRMC,  &link::ReceiveState::NmeaSeenGSV1,
+                               &link::ReceiveState::NmeaSeenGSV2, &link::ReceiveState::NmeaSeenGSV3,
+                               &link::ReceiveState::NmeaSeenZCH};
+
+std::string withoutLast(const std::string& text, std::size_t n) {
+  return text.size() > n ? text.substr(0, text.size() - n) : std::string();
+}
+
+// A USB test step the timer watches: the ticks spent at it, and past the
+// limit a failed test with the step's red status.
+void watchTestStep(Program& p, std::string_view status, std::int16_t prodtest::TestState::*ticks,
+                   std::int16_t limit, std::string_view failedStatus) {
+  if (p.testForm().TstStatus.caption() != status) return;
+  if (++(p.test.*ticks) <= limit) return;
+  p.test.TestFailed = 1;
+  if (p.hooks.EndTest) p.hooks.EndTest();
+  forms::Label& shown = p.testForm().TstStatus;
+  shown.setCaption(std::string(failedStatus));
+  shown.setBackColor(forms::color::kRed);
+  p.test.*ticks = 0;
+}
+
+void toUsbTestStep(Program& p, std::string& bufferData) {
+  if (p.hooks.UsbTestStep) p.hooks.UsbTestStep(bufferData, p.rx.RxMsgId, p.rx.RxWordCount);
+}
+
+}  // namespace
+
+void Timer1_Timer(Program& p) {
+  if (p.ui.inTimerTick) return;
+  platform::ScopedFlag guard(p.ui.inTimerTick);
+  p.loop.doEvents();
+
+  if (p.test.TestRunning == 1) {
+    watchTestStep(p, kInitializingUsb, &prodtest::TestState::UsbTestTicks, kInitializingTickLimit,
+                  "Test Status: FAILED to Initialize USB");
+    watchTestStep(p, kGettingOemData, &prodtest::TestState::UsbOemTicks, kOemTickLimit,
+                  "Test Status: FAILED to Get OEM Data");
+    if (p.test.TestHalted == 1) {
+      if (p.hooks.EndTest) p.hooks.EndTest();
+      return;
+    }
+  }
+
+  if (!p.rs232()) {
+    // The test's step machine does its own switching.
+    if (p.test.TestRunning == 1) return;
+    if (!p.binaryData()) return;
+    std::int16_t& silent = p.ui.UsbSilenceTicks;
+    if (silent >= kSilentTicksBeforeSwitch && silent < kSwitchSent) {
+      (void)p.USB_IO1.setOutputData(commands::BinarySwitchSentence());
+      silent = kSwitchSent;
+    }
+    if (silent < kSwitchSent) ++silent;
+    return;
+  }
+  link::ReceiveLoop(p);
+}
+
+void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string& bufferData,
+                                  std::int16_t& packetId, std::int16_t& packetCount) {
+  (void)dataType;
+  if (p.ui.UsbSilenceTicks < kSwitchSent) p.ui.UsbSilenceTicks = 0;
+
+  if (!p.binaryData()) {
+    p.nav().NavRxData.setText(withoutLast(bufferData, kSentenceEnd));
+  } else {
+    const std::string shown = withoutLast(bufferData, kNextSync);
+    p.nav().NavRxData.setText(shown);
+    // A receiver that talks NMEA while binary is selected takes the program
+    // along, menus and all.
+    if (p.nav().NavRxData.text().starts_with('$') && p.binaryData()) p.options().GPSDataType[0].setValue(true);
+    if (p.rec.RecordActive == 1 && p.hooks.RecordItem) p.hooks.RecordItem(shown);
+  }
+
+  p.rx.UsbRxHex = bufferData.size() > kHeaderChars ? bufferData.substr(kHeaderChars) : std::string();
+
+  if (!p.binaryData()) {
+    bool allSeen = true;
+    for (auto flag : kNmeaSeen) allSeen = allSeen && p.rx.*flag == 1;
+    if (allSeen) {
+      for (auto flag : kNmeaSeen) p.rx.*flag = 0;
+    }
+    if (p.test.TestRunning == 1) {
+      toUsbTestStep(p, bufferData);
+    } else {
+      link::DispatchNmeaSentence(p, bufferData);
+    }
+    return;
+  }
+
+  p.rx.RxMsgId = packetId;
+  p.rx.RxWordCount = packetCount;
+  if (p.test.TestRunning == 1) {
+    toUsbTestStep(p, bufferData);
+  } else if (bufferData.find('$') != std::string::npos) {
+    link::DispatchNmeaSentence(p, bufferData);
+  } else {
+    link::DispatchBinaryMsg(p, p.rx.RxMsgId, p.rx.RxWordCount);
+  }
+}
+
+namespace {
+
+// Runs each step of a property sequence; keeps the first failure.
+class Steps {
+ public:
+  void operator()(platform::Status st) {
+    if (!st && first_) first_ = std::move(st);
+  }
+  platform::Status result() && { return std::move(first_); }
+
+ private:
+  platform::Status first_;
+};
+
+}  // namespace
+
+platform::Status OpenUsbPort(Program& p) {
+  usbcontrol::UsbIo& usb = p.USB_IO1;
+  Steps steps;
+  steps(usb.setVendorID(p.config.usbVendorId));
+  steps(usb.setProductID(1000));
+  steps(usb.setPortOpen(true));
+  steps(usb.setPowerControl(true));
+  if (!p.USB_IO1.powerControl()) p.prompts.messageBox("error opening USB port");
+  return std::move(steps).result();
+}
+
+platform::Status CloseUsbPort(Program& p) {
+  usbcontrol::UsbIo& usb = p.USB_IO1;
+  Steps steps;
+  steps(usb.setPowerControl(false));
+  steps(usb.setPortOpen(false));
+  steps(usb.setEnabled(false));
+  return std::move(steps).result();
+}
+
+void ResetUsbTestWatch(Program& p) {
+  p.test.UsbTestTicks = 0;
+  p.test.UsbOemTicks = 0;
+}
+
+}  // namespace skytally::ui

@@ -1,0 +1,162 @@
+#include "ui/run_stop.h"
+
+#include <string_view>
+
+#include "app/program.h"
+#include "commands/builders.h"
+#include "link/delay.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+#include "ui/receive_timer.h"
+#include "ui/reset_displays.h"
+#include "ui/views.h"
+
+namespace skytally::ui {
+
+namespace {
+
+constexpr std::string_view kCouldNotOpen = "Could not open port.";
+constexpr std::string_view kKeldorChannelHeader = "MODE    FLAGS    USING FOR    C/No";
+// A port left open (by a port or speed change) is closed and opened again after this pause.
+constexpr std::int32_t kReopenPauseMs = 200;
+constexpr int kRecordFile = 1;
+constexpr int kReplayFile = 2;
+
+// The lamps of both windows and the Run item's caption.
+void showRunning(Program& p, bool running) {
+  const forms::Color lamp = running ? forms::color::kGreen : forms::color::kRed;
+  p.gps().LED.setBackColor(lamp);
+  NavigationFm& nav = p.nav();
+  nav.dataRx.setBackColor(lamp);
+  nav.MnuFileTypeRun[0].setCaption(running ? "&Stop" : "&Run");
+}
+
+void closeFile(Program& p, int fileNumber) {
+  if (p.hooks.CloseFile) p.hooks.CloseFile(fileNumber);
+}
+
+void playReplay(Program& p) {
+  p.rec.RecordActive = 0;
+  p.rec.ReplayMode = 2;
+  p.stats.GoodDataPkts = 0;
+  p.stats.DataPktStats.BadCount = 0;
+  p.stats.DataPktStats.TotalCount = 0;
+  showRunning(p, true);
+  p.nav().LogFileNameStatus.setCaption("Click PLAY ");
+  ResetViewDisplays(p);
+  // Waits for Play and plays the file; window events run meanwhile.
+  if (p.hooks.StartReplay) p.hooks.StartReplay();
+  showRunning(p, false);
+  closeFile(p, kReplayFile);
+}
+
+// Chosen while a replay plays: the replay ends, nothing else starts.
+void endReplay(Program& p) {
+  showRunning(p, false);
+  p.nav().Timer1.setEnabled(false);
+  p.rec.ReplayMode = 0;
+  if (p.hooks.StopReplay) p.hooks.StopReplay();
+}
+
+// Toggles the Running flag and opens or closes the serial port with it,
+// whatever the bus. False, after the box, when the port cannot be opened;
+// then everything is left stopped.
+bool serialPortFollowsRunFlag(Program& p) {
+  GPS& gps = p.gps();
+  gps.RunFlag.setChecked(!gps.RunFlag.checked());
+  platform::Status st = gps.Comm1.setPortOpen(gps.RunFlag.checked());
+  if (st.code == platform::err::kPortAlreadyOpen) {
+    (void)p.gps().Comm1.setPortOpen(false);
+    link::Delay(p, kReopenPauseMs);
+    st = p.gps().Comm1.setPortOpen(true);
+  }
+  if (st) return true;
+  p.prompts.messageBox(kCouldNotOpen);
+  p.gps().RunFlag.setChecked(false);
+  showRunning(p, false);
+  p.nav().Timer1.setEnabled(false);
+  return false;
+}
+
+void startUsb(Program& p) {
+  (void)OpenUsbPort(p);
+  NavigationFm& nav = p.nav();
+  nav.Timer1.setEnabled(true);
+  if (p.binaryData()) nav.mnuMessage.setEnabled(true);
+  nav.MnuWindow.setEnabled(true);
+  nav.MnuSet.setEnabled(true);
+  // The control's polling loop: the whole run (data events, timer ticks, the
+  // Stop click) happens in here.
+  (void)p.USB_IO1.setEnabled(true);
+}
+
+void startSerial(Program& p) {
+  NavigationFm& nav = p.nav();
+  nav.Timer1.setEnabled(true);
+  if (p.config.keldorOption) {
+    nav.MnuWindow.setEnabled(true);
+    nav.mnuKeldor.setEnabled(true);
+    p.channels().Channel_List_Lbl.setCaption(std::string(kKeldorChannelHeader));
+    return;
+  }
+  if (p.binaryData()) {
+    nav.mnuMessage.setEnabled(true);
+    nav.MnuWindow.setEnabled(true);
+    nav.MnuSet.setEnabled(true);
+  }
+  // The receiver's output messages, whatever the data type.
+  commands::SendMsg1102(p);
+  commands::SendMsg1003(p);
+  commands::SendMsg1012(p);
+}
+
+void stopLive(Program& p) {
+  showRunning(p, false);
+  p.nav().Timer1.setEnabled(false);
+  (void)p.USB_IO1.setEnabled(false);
+  if (!p.rs232()) (void)CloseUsbPort(p);
+  p.rec.ReplayMode = 0;
+  if (p.rec.RecordActive == 1) {
+    if (p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
+    p.rec.RecordActive = 0;
+    closeFile(p, kRecordFile);
+  }
+}
+
+}  // namespace
+
+void MnuFileTypeRun_Click(Program& p, int index) {
+  (void)index;
+  p.nav().NavRxData.setText("");
+  if (p.rec.ReplayMode == 1) {
+    playReplay(p);
+    return;
+  }
+  if (p.rec.ReplayMode == 2) {
+    endReplay(p);
+    return;
+  }
+
+  if (!p.nav().Timer1.enabled()) {
+    ResetViewDisplays(p);
+    ResetFileIndications(p);
+    p.stats.reset();
+  }
+  if (!serialPortFollowsRunFlag(p)) return;
+  (void)p.gps().Comm1.setInputMode(p.binaryData() ? platform::InputMode::Binary : platform::InputMode::Text);
+
+  // Read again: the pause before a reopen lets other handlers run.
+  if (!p.nav().Timer1.enabled()) {
+    showRunning(p, true);
+    if (p.rs232()) {
+      startSerial(p);
+    } else {
+      startUsb(p);
+    }
+  } else {
+    stopLive(p);
+  }
+  p.ui.UsbSilenceTicks = 0;
+}
+
+}  // namespace skytally::ui

@@ -1,0 +1,17 @@
+#pragma once
+// File > Run and Stop: live reception on the serial port or USB, and the
+// replay of a chosen data file.
+
+namespace skytally {
+struct Program;
+}
+
+namespace skytally::ui {
+
+// The File menu's Run/Stop item (index 0). With a replay file chosen it plays
+// the file and returns when the replay ends; chosen again while a replay
+// plays it only ends the replay. Otherwise it starts or stops live reception
+// as Timer1 says; a USB start returns only when the run is stopped.
+void MnuFileTypeRun_Click(Program& p, int index);
+
+}  // namespace skytally::ui
