@@ -1,0 +1,209 @@
+// The whole program live: its real windows on the Qt front end (offscreen),
+// the real serial port on the simulated receiver's pseudo-terminal as COM1,
+// File > Run chosen from the menu. Within seconds the main window shows the
+// simulated time and position and the satellite list fills; Stop ends it.
+// Pictures of the live main window and the sky plot go to the build tree.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/program.h"
+#include "platform/qt/forms_view.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/termios_serial_port.h"
+#include "platform/user_settings.h"
+#include "qt_test_util.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/scripted_prompts.h"
+#include "tools/sim/pty_session.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+#include "ui/outer_space.h"
+#include "ui/startup.h"
+#include "ui/views.h"
+#include "usbcontrol/usb_io.h"
+
+namespace {
+
+namespace sim = skytally::sim;
+using std::chrono::milliseconds;
+
+// Generous: a loaded two-core machine running sanitizer builds.
+constexpr std::uint32_t kLiveWithinMs = 60000;
+
+// The simulated receiver on its own thread, stepping in real time.
+class SimulatedReceiver {
+ public:
+  explicit SimulatedReceiver(sim::Protocol protocol) {
+    sim::Options options;
+    options.protocol = protocol;
+    options.start = sim::parseUtc("2024-03-05T10:20:30");
+    std::string error;
+    session_ = sim::PtySession::open(options, sim::PtySession::Clock::now(), *options.start, error);
+    if (!session_) {
+      error_ = error;
+      return;
+    }
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        const auto now = sim::PtySession::Clock::now();
+        session_->step(now);
+        session_->wait(std::min(session_->idleFor(now), milliseconds{50}));
+      }
+    });
+  }
+  ~SimulatedReceiver() { stop(); }
+  SimulatedReceiver(const SimulatedReceiver&) = delete;
+  SimulatedReceiver& operator=(const SimulatedReceiver&) = delete;
+
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool ok() const { return session_ != nullptr; }
+  const std::string& error() const { return error_; }
+  const std::string& devicePath() const { return session_->devicePath(); }
+  // Only once stopped.
+  const sim::ReceiverStats& stats() const { return session_->receiver().stats(); }
+
+ private:
+  std::unique_ptr<sim::PtySession> session_;
+  std::string error_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct LiveCase {
+  const char* name;
+  sim::Protocol protocol;
+  const char* dataType;
+  const char* date;  // the NMEA date carries two year digits
+};
+
+class LiveEndToEnd : public ::testing::TestWithParam<LiveCase> {
+ protected:
+  void SetUp() override {
+    receiver_ = std::make_unique<SimulatedReceiver>(GetParam().protocol);
+    ASSERT_TRUE(receiver_->ok()) << receiver_->error();
+    ::setenv("SKYTALLY_COM1", receiver_->devicePath().c_str(), 1);
+
+    // A bench set-up on COM1 for the simulator's protocol. At 19200 baud the
+    // program polls every 350 ms: against the receiver's one-second cycle the
+    // passes then start 50 ms apart over seven seconds, so every sentence of
+    // the second is caught within that time (at 700 ms the starts fall 100 ms
+    // apart and can miss a short sentence for good).
+    std::ofstream(paths_.settingsIni(), std::ios::binary)
+        << "[COM]\r\nPORT= 1\r\n[BAUD]\r\nRATE=19200,n,8,1\r\n[DATA]\r\nTYPE=" << GetParam().dataType
+        << "\r\n[SERIAL]\r\nMODE=RS232\r\n[UNITS]\r\nLATLON=1\r\n";
+    program_ = std::make_unique<skytally::Program>(loop_, prompts_, port_, userSettings_, paths_, usb_);
+    program_->wire();
+    view_ = std::make_unique<platform::qt::FormsView>(program_->forms);
+    skytally::ui::StartProgram(*program_);
+    qttest::settle();
+    // The Keldor build starts listening for the timing receiver's "@@"
+    // protocol; the switch that its "@@" decoder would see is not built yet,
+    // and this receiver speaks the native protocol, so set it here.
+    p().rx.KeldorSwitchedToBinary = 1;
+    QDir().mkpath(QString::fromStdString(dir_));
+  }
+
+  void TearDown() override {
+    view_.reset();
+    program_.reset();
+    if (receiver_) receiver_->stop();
+    ::unsetenv("SKYTALLY_COM1");
+  }
+
+  skytally::Program& p() { return *program_; }
+
+  // File > Run (or Stop) as the user chooses it.
+  void chooseRunItem() {
+    QAction* run = view_->action(p().nav().MnuFileTypeRun[0]);
+    ASSERT_NE(run, nullptr);
+    run->trigger();
+  }
+
+  bool live() {
+    skytally::ui::NavigationFm& nav = p().nav();
+    return nav.NavTimeOfDay.caption() != "UTC Time:  * * * *" && nav.NavLat.caption() != "Latitude:  * * * *" &&
+           nav.NavUTCDate.caption() != "UTC Date:  * * * *" &&
+           nav.NavTotSatVisible.caption() != "Total Satellites Visible:  * * * *" &&
+           p().satellites().Satellite_List.listCount() >= 8 && p().forms.isLoaded("OuterSpace");
+  }
+
+  void save(const forms::Form& form, const std::string& name) {
+    const std::string path = dir_ + "/" + name + "_" + GetParam().name + ".png";
+    EXPECT_TRUE(platform::qt::saveFormPng(form, path)) << path;
+  }
+
+  static double numberAfterColon(const std::string& text) { return std::atof(text.substr(text.find(':') + 1).c_str()); }
+
+  std::unique_ptr<SimulatedReceiver> receiver_;
+  platform::qt::QtEventLoop loop_;
+  testsupport::ScriptedPrompts prompts_{&loop_};
+  platform::TermiosSerialPort port_;
+  platform::MemoryUserSettings userSettings_;
+  testsupport::TempDir home_;
+  platform::Paths paths_{home_.path()};
+  skytally::usbcontrol::DetachedUsbIo usb_{loop_};
+  std::unique_ptr<skytally::Program> program_;
+  std::unique_ptr<platform::qt::FormsView> view_;
+  std::string dir_ = std::string(SKYTALLY_TEST_OUTPUT_DIR) + "/live";
+};
+
+TEST_P(LiveEndToEnd, RunShowsTheReceiverLiveAndStopEndsIt) {
+  ASSERT_FALSE(p().running());
+  chooseRunItem();
+  ASSERT_TRUE(p().running());
+  EXPECT_EQ(port_.devicePath(), receiver_->devicePath());
+
+  ASSERT_TRUE(loop_.runUntil([&] { return live(); }, kLiveWithinMs))
+      << p().nav().NavTimeOfDay.caption() << " / " << p().nav().NavLat.caption() << " / "
+      << p().satellites().Satellite_List.listCount() << " satellites";
+
+  skytally::ui::NavigationFm& nav = p().nav();
+  // The simulated clock started at 10:20:30 on 5 March 2024.
+  EXPECT_TRUE(nav.NavTimeOfDay.caption().starts_with("UTC Time:  10:2")) << nav.NavTimeOfDay.caption();
+  EXPECT_EQ(nav.NavUTCDate.caption(), std::string("UTC Date:  ") + GetParam().date);
+  // Round a small circle at 33.75 N 117.83 W (the NMEA path shows whole
+  // degrees in this format, the binary path a signed decimal).
+  const std::string lat = nav.NavLat.caption(), lon = nav.NavLon.caption();
+  EXPECT_NEAR(std::abs(numberAfterColon(lat)), 33.5, 0.5) << lat;
+  EXPECT_TRUE(lat.ends_with(" N")) << lat;
+  EXPECT_NEAR(std::abs(numberAfterColon(lon)), 117.5, 0.5) << lon;
+  EXPECT_TRUE(lon.ends_with(" W")) << lon;
+  EXPECT_LE(p().satellites().Satellite_List.listCount(), 12);
+  EXPECT_EQ(nav.NavTotSatVisible.caption(),
+            "Total Satellites Visible: " + std::to_string(p().satellites().Satellite_List.listCount()));
+  EXPECT_GT(p().stats.GoodDataPkts, 0);
+
+  qttest::settle();
+  save(p().nav(), "main");
+  save(p().outerSpace(), "sky");
+
+  chooseRunItem();
+  EXPECT_FALSE(p().running());
+  EXPECT_FALSE(p().nav().Timer1.enabled());
+  EXPECT_FALSE(port_.portOpen());
+  EXPECT_EQ(p().nav().MnuFileTypeRun[0].caption(), "&Run");
+  EXPECT_TRUE(prompts_.log().empty());
+
+  receiver_->stop();
+  EXPECT_GT(receiver_->stats().epochs, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, LiveEndToEnd,
+                         ::testing::Values(LiveCase{"nmea", sim::Protocol::Nmea, "NMEA", "03-05-24"},
+                                           LiveCase{"binary", sim::Protocol::Binary, "BINARY", "03-05-2024"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
