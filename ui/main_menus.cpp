@@ -63,7 +63,8 @@ void MnuComPort_Click(Program& p, int index) {
     checkPortItemOf(p, port);
     // Opened only to test it unless running.
     if (!p.running()) (void)p.gps().Comm1.setPortOpen(false);
-    commands::WriteIniValue(p, commands::ini::ComPort, " " + std::to_string(port));
+    std::string stored(1, ' ');  // stored as " 1" to " 4"
+    commands::WriteIniValue(p, commands::ini::ComPort, stored.append(std::to_string(port)));
   } else {
     // The item of the port in use stays checked, whichever port was asked for.
     checkPortItemOf(p, p.gps().Comm1.commPort());

@@ -16,7 +16,9 @@ namespace livetest {
 
 // A whole sentence with its checksum and CR LF.
 inline std::string sentence(std::string_view body) {
-  return "$" + std::string(body) + "*" + skytally::link::NmeaChecksumText(skytally::link::NmeaXor(body)) + "\r\n";
+  const std::string checksum = skytally::link::NmeaChecksumText(skytally::link::NmeaXor(body));
+  std::string text(1, '$');
+  return text.append(body).append(1, '*').append(checksum).append("\r\n");
 }
 
 inline const std::string kGga =

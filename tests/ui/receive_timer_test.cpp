@@ -189,7 +189,9 @@ class UsbEvent : public ReceiveTimer {
     // The message ID and its first three data words as decoded.
     p.hooks.DecodeBinaryMsg = [this](std::int16_t id, skytally::link::WordArray& words) {
       std::string s = std::to_string(id);
-      for (std::size_t i = 1; i <= 3 && i < words.size(); ++i) s += " " + skytally::link::wordText(words[i].value);
+      for (std::size_t i = 1; i <= 3 && i < words.size(); ++i) {
+        s.append(1, ' ').append(skytally::link::wordText(words[i].value));
+      }
       binary.push_back(s);
     };
   }
