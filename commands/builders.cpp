@@ -32,24 +32,24 @@ constexpr std::uint16_t kFactoryTestData[] = {0x5A5B};
 
 // The message table: one row per command the program sends. Rows without
 // data take theirs from the builder's argument.
-constexpr CommandSpec kMsg1003{1003, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
-constexpr CommandSpec kMsg1012{1012, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
-constexpr CommandSpec kMsg1136{1136, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
-constexpr CommandSpec kMsg1102{1102, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
-constexpr CommandSpec kQuery1000{1000, kFlagsQuery, RunCheck::None, {}};
-constexpr CommandSpec kQuery1011{1011, kFlagsQuery, RunCheck::None, {}};
-constexpr CommandSpec kQuery1002{1002, kFlagsQuery, RunCheck::None, {}};
-constexpr CommandSpec kQuery1136{1136, kFlagsQueryNoNav, RunCheck::None, {}};
-constexpr CommandSpec kQuery1138{1138, kFlagsQueryNoNav, RunCheck::None, {}};
-constexpr CommandSpec kQuery1100{1100, kFlagsQueryNoNav, RunCheck::None, {}};
-constexpr CommandSpec kMsg1300{1300, kFlagsCommand, RunCheck::None, kBitData};
-constexpr CommandSpec kMsg1303{1303, kFlagsCommand, RunCheck::None, {}};
-constexpr CommandSpec kMsg1304{1304, kFlagsCommand, RunCheck::None, kFactoryTestData};
-constexpr CommandSpec kMsg1330{1330, kFlagsCommand, RunCheck::Always, {}};
-constexpr CommandSpec kMsg1331{1331, kFlagsCommand, RunCheck::UnlessTestRunning, {}};
-constexpr CommandSpec kMsg1338{1338, kFlagsCommand, RunCheck::UnlessTestRunning, {}};
-constexpr CommandSpec kMsg1212{1212, kFlagsCommand, RunCheck::None, {}};
-constexpr CommandSpec kMsg1217{1217, kFlagsCommand, RunCheck::None, {}};
+constexpr CommandRow kMsg1003{1003, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
+constexpr CommandRow kMsg1012{1012, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
+constexpr CommandRow kMsg1136{1136, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
+constexpr CommandRow kMsg1102{1102, kFlagsEnable, RunCheck::UnlessTestRunning, kEnableData};
+constexpr CommandRow kQuery1000{1000, kFlagsQuery, RunCheck::None, {}};
+constexpr CommandRow kQuery1011{1011, kFlagsQuery, RunCheck::None, {}};
+constexpr CommandRow kQuery1002{1002, kFlagsQuery, RunCheck::None, {}};
+constexpr CommandRow kQuery1136{1136, kFlagsQueryNoNav, RunCheck::None, {}};
+constexpr CommandRow kQuery1138{1138, kFlagsQueryNoNav, RunCheck::None, {}};
+constexpr CommandRow kQuery1100{1100, kFlagsQueryNoNav, RunCheck::None, {}};
+constexpr CommandRow kMsg1300{1300, kFlagsCommand, RunCheck::None, kBitData};
+constexpr CommandRow kMsg1303{1303, kFlagsCommand, RunCheck::None, {}};
+constexpr CommandRow kMsg1304{1304, kFlagsCommand, RunCheck::None, kFactoryTestData};
+constexpr CommandRow kMsg1330{1330, kFlagsCommand, RunCheck::Always, {}};
+constexpr CommandRow kMsg1331{1331, kFlagsCommand, RunCheck::UnlessTestRunning, {}};
+constexpr CommandRow kMsg1338{1338, kFlagsCommand, RunCheck::UnlessTestRunning, {}};
+constexpr CommandRow kMsg1212{1212, kFlagsCommand, RunCheck::None, {}};
+constexpr CommandRow kMsg1217{1217, kFlagsCommand, RunCheck::None, {}};
 
 constexpr std::uint16_t lowWord(std::int32_t v) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v)); }
 constexpr std::uint16_t highWord(std::int32_t v) {
@@ -117,11 +117,11 @@ bool PassesRunCheck(Program& p, RunCheck check) {
   return false;
 }
 
-bool SendCommand(Program& p, const CommandSpec& spec) { return SendCommand(p, spec, spec.data); }
+bool SendCommand(Program& p, const CommandRow& row) { return SendCommand(p, row, row.data); }
 
-bool SendCommand(Program& p, const CommandSpec& spec, std::span<const std::uint16_t> data) {
-  if (!PassesRunCheck(p, spec.check)) return false;
-  link::SendBinaryMsg(p, link::buildBinaryMsg(spec.id, spec.flags, data));
+bool SendCommand(Program& p, const CommandRow& row, std::span<const std::uint16_t> data) {
+  if (!PassesRunCheck(p, row.check)) return false;
+  link::SendBinaryMsg(p, link::buildBinaryMsg(row.id, row.flags, data));
   return true;
 }
 

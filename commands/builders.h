@@ -23,7 +23,7 @@ enum class RunCheck {
 
 // One command message: ID, flags word, check and, for commands without an
 // argument, its data words (the count word is the number of data words).
-struct CommandSpec {
+struct CommandRow {
   std::uint16_t id;
   std::uint16_t flags;
   RunCheck check;
@@ -35,10 +35,10 @@ struct CommandSpec {
 bool PassesRunCheck(Program& p, RunCheck check);
 
 // The one routine behind every builder: the check, the layout with both
-// checksums, the send. `data` replaces the spec's own data words when given.
+// checksums, the send. `data` replaces the row's own data words when given.
 // True when the message was handed to the sender.
-bool SendCommand(Program& p, const CommandSpec& spec);
-bool SendCommand(Program& p, const CommandSpec& spec, std::span<const std::uint16_t> data);
+bool SendCommand(Program& p, const CommandRow& row);
+bool SendCommand(Program& p, const CommandRow& row, std::span<const std::uint16_t> data);
 
 // Output enables (messages 1003, 1012, 1136, 1102); refused while stopped
 // unless a production test runs.
