@@ -320,6 +320,7 @@ void NavigationFm::LoadSettings() {
 }
 
 void NavigationFm::dataRx_Click() {
+  if (p_.ui.reopeningPort) return;
   GPS& gps = p_.gps();
   gps.RunFlag.setChecked(!gps.RunFlag.checked());
   if (!gps.Comm1.setPortOpen(gps.RunFlag.checked()).isOk()) {

@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "commands/builders.h"
 #include "link/delay.h"
+#include "platform/scoped_flag.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/receive_timer.h"
@@ -67,7 +68,10 @@ bool serialPortFollowsRunFlag(Program& p) {
   platform::Status st = gps.Comm1.setPortOpen(gps.RunFlag.checked());
   if (st.code == platform::err::kPortAlreadyOpen) {
     (void)p.gps().Comm1.setPortOpen(false);
-    link::Delay(p, kReopenPauseMs);
+    {
+      platform::ScopedFlag reopening(p.ui.reopeningPort);
+      link::Delay(p, kReopenPauseMs);
+    }
     st = p.gps().Comm1.setPortOpen(true);
   }
   if (st) return true;
@@ -127,6 +131,7 @@ void stopLive(Program& p) {
 
 void MnuFileTypeRun_Click(Program& p, int index) {
   (void)index;
+  if (p.ui.reopeningPort) return;
   p.nav().NavRxData.setText("");
   if (p.rec.ReplayMode == 1) {
     playReplay(p);

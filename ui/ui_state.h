@@ -16,6 +16,10 @@ struct UiState {
   std::int16_t LatLonFormat = 0;     // 1 degrees, 2 degrees and minutes, 3 d/m/s
   std::int16_t UsbSilenceTicks = 0;  // 0..100; 100 once the switch sentence went out
   bool inTimerTick = false;          // Timer1's tick never runs inside itself
+  // Run is pausing before it reopens a port that was already open: a second
+  // Run or lamp click then would toggle the flag under it and leave the port
+  // open with the window showing stopped, so those clicks wait it out.
+  bool reopeningPort = false;
   SkyPlotState skyPlot;              // what the sky plot's tool tips show
 
   // Held from the port window's load to the end: the single-instance guard.

@@ -87,15 +87,21 @@ void Control::move(int left, int top) {
 }
 
 void Control::click() {
-  if (onClick) onClick();
+  if (!onClick) return;
+  Form::Busy busy(*form_);
+  onClick();
 }
 
 void Control::dblClick() {
-  if (onDblClick) onDblClick();
+  if (!onDblClick) return;
+  Form::Busy busy(*form_);
+  onDblClick();
 }
 
 void Control::mouseMove() {
-  if (onMouseMove) onMouseMove();
+  if (!onMouseMove) return;
+  Form::Busy busy(*form_);
+  onMouseMove();
 }
 
 void Control::setFocus() { form_->setFocused(this); }

@@ -35,7 +35,9 @@ void TextBox::setText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
   notify(Prop::Text);
-  if (onChange) onChange();
+  if (!onChange) return;
+  Form::Busy busy(form());
+  onChange();
 }
 
 void TextBox::setLocked(bool l) {
@@ -178,7 +180,9 @@ void Timer::sync() {
   if (want && id_ == 0) {
     runningInterval_ = interval_;
     id_ = form().loop().startTimer(interval_, [this] {
-      if (onTimer) onTimer();
+      if (!onTimer || form().buried()) return;
+      Form::Busy busy(form());
+      onTimer();
     });
   }
 }
@@ -190,7 +194,9 @@ void UpDown::setValue(int v) {
   if (v == value_) return;
   value_ = v;
   notify(Prop::Value);
-  if (onChange) onChange();
+  if (!onChange) return;
+  Form::Busy busy(form());
+  onChange();
 }
 
 void UpDown::setRange(int min, int max) {
@@ -201,11 +207,13 @@ void UpDown::setRange(int min, int max) {
 }
 
 void UpDown::up() {
+  Form::Busy busy(form());
   setValue(value_ + increment_);
   if (onUpClick) onUpClick();
 }
 
 void UpDown::down() {
+  Form::Busy busy(form());
   setValue(value_ - increment_);
   if (onDownClick) onDownClick();
 }
@@ -250,7 +258,9 @@ ReplayBar::ReplayBar(Form& f, std::string name, int index) : Control(f, Kind::Re
 
 void ReplayBar::press(Button b) {
   if (!enabled() || !visible()) return;
-  if (onButton) onButton(b);
+  if (!onButton) return;
+  Form::Busy busy(form());
+  onButton(b);
 }
 
 Canvas::Canvas(Form& f, std::string name, int index) : Control(f, Kind::Canvas, std::move(name), index) {}

@@ -8,6 +8,10 @@ Form::Form(Registry& registry, std::string name) : registry_(&registry), name_(s
 
 Form::~Form() = default;
 
+Form::Busy::~Busy() {
+  if (--form_.busy_ == 0 && form_.buried_) form_.registry().scheduleSweep();
+}
+
 platform::EventLoop& Form::loop() const { return registry_->loop(); }
 
 void Form::setCaption(std::string c) {

@@ -71,6 +71,24 @@ class Form {
   void controlChanged(Control& c, Prop p);
   void markAnnounced() { announced_ = true; }
   bool announced() const { return announced_; }
+
+  // Held while one of this form's handlers runs. A handler may unload its own
+  // form and then yield, and the user may close a window whose handler waits;
+  // the form is freed only once no handler of it is running.
+  class Busy {
+   public:
+    explicit Busy(Form& f) : form_(f) { ++form_.busy_; }
+    ~Busy();
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    Form& form_;
+  };
+  int busy() const { return busy_; }
+  void markBuried() { buried_ = true; }
+  // Unloaded, waiting to be freed: its timers no longer tick.
+  bool buried() const { return buried_; }
   void setFocused(Control* c);
 
  protected:
@@ -140,6 +158,8 @@ class Form {
   Control* focused_ = nullptr;
   std::optional<LayoutNode> layout_;
   bool announced_ = false;
+  int busy_ = 0;
+  bool buried_ = false;
 };
 
 }  // namespace forms

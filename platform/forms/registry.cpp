@@ -39,8 +39,11 @@ Form& Registry::create(std::string_view name, const Factory& factory) {
   loaded_.push_back(Entry{nameKey(name), std::string(name), std::move(made)});
   f.markAnnounced();
   for (Observer* o : observers_) o->formCreated(f);
-  if (f.onInitialize) f.onInitialize();
-  if (find(name) == &f && f.onLoad) f.onLoad();
+  {
+    Form::Busy busy(f);
+    if (f.onInitialize) f.onInitialize();
+    if (find(name) == &f && f.onLoad) f.onLoad();
+  }
   return f;
 }
 
@@ -48,7 +51,10 @@ bool Registry::unload(std::string_view name) {
   Form* f = find(name);
   if (f == nullptr) return false;
   bool cancel = false;
-  if (f->onUnload) f->onUnload(cancel);
+  if (f->onUnload) {
+    Form::Busy busy(*f);
+    f->onUnload(cancel);
+  }
   if (cancel) return false;
   // The handler may have unloaded it already.
   auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](const Entry& e) { return e.form.get() == f; });
@@ -63,12 +69,26 @@ bool Registry::unload(std::string_view name) {
 }
 
 void Registry::bury(std::unique_ptr<Form> f) {
-  // The unloading code may still be running inside the form; it goes when the
-  // current handler has returned.
-  if (f->onTerminate) f->onTerminate();
+  // The unloading code may still be running inside the form; it goes once no
+  // handler of it runs.
+  Form& dead = *f;
+  dead.markBuried();
   graveyard_.push_back(std::move(f));
+  if (dead.onTerminate) {
+    Form::Busy busy(dead);
+    dead.onTerminate();
+  }
+  scheduleSweep();
+}
+
+void Registry::scheduleSweep() {
+  if (sweepPosted_) return;
+  sweepPosted_ = true;
   loop_->post([this, alive = std::weak_ptr<int>(alive_)] {
-    if (!alive.expired()) graveyard_.clear();
+    if (alive.expired()) return;
+    sweepPosted_ = false;
+    // Forms still busy are freed when their last handler returns.
+    std::erase_if(graveyard_, [](const std::unique_ptr<Form>& f) { return f->busy() == 0; });
   });
 }
 

@@ -89,6 +89,10 @@ class Registry {
     screenHeight_ = heightTwips;
   }
 
+  // Internal: frees, at the next yield, the unloaded forms none of whose
+  // handlers is still running.
+  void scheduleSweep();
+
   // Internal: change notifications from forms and controls.
   void notifyForm(Form& f, Prop p);
   void notifyControl(Control& c, Prop p);
@@ -136,6 +140,7 @@ class Registry {
   std::vector<std::unique_ptr<Form>> graveyard_;
   std::vector<Observer*> observers_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  bool sweepPosted_ = false;
   int screenWidth_ = 1024 * kTwipsPerPixel;
   int screenHeight_ = 768 * kTwipsPerPixel;
 };

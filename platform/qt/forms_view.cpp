@@ -565,7 +565,10 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close) return closeRequested(static_cast<QCloseEvent*>(event));
     if (event->type() == QEvent::WindowActivate && form_.onActivate) {
       auto activate = form_.onActivate;
-      runGuarded(activate);
+      runGuarded([&] {
+        forms::Form::Busy busy(form_);
+        activate();
+      });
     }
     return false;
   }

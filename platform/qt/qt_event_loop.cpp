@@ -15,9 +15,11 @@
 namespace platform::qt {
 
 namespace {
-// A wait re-checks its predicate at least this often even when no event
-// arrives, since a predicate may watch nothing but the clock.
+// A bounded wait re-checks its predicate at least this often even when no
+// event arrives, since it may watch the clock or a device; a wait without a
+// time-out (a predicate that events change) wakes far less often.
 constexpr std::uint32_t kWakeMs = 2;
+constexpr std::uint32_t kIdleWakeMs = 50;
 constexpr auto kProcessEventsGap = std::chrono::milliseconds(1);
 
 int toQtInterval(std::uint32_t ms) {
@@ -173,7 +175,7 @@ bool QtEventLoop::runUntil(const std::function<bool()>& pred, std::uint32_t time
     if (pred()) return true;
     // Unsigned difference: right across the wrap of the clock.
     const std::uint32_t waited = nowMs() - start;
-    std::uint32_t nap = kWakeMs;
+    std::uint32_t nap = timeoutMs == kForever ? kIdleWakeMs : kWakeMs;
     if (timeoutMs != kForever) {
       if (waited >= timeoutMs) return false;
       nap = std::min(nap, timeoutMs - waited);

@@ -174,6 +174,33 @@ TEST_F(FormsTest, ObserversSeeCreationChangesAndDestruction) {
   EXPECT_EQ(rec.log, (std::vector<std::string>{"created DemoFm", "changed Status", "destroying DemoFm"}));
 }
 
+TEST_F(FormsTest, AHandlerThatUnloadsItsFormAndThenYieldsKeepsItsFormAlive) {
+  DemoFm& f = reg.get<DemoFm>();
+  std::string seen;
+  f.Entry.onChange = [this, &f, &seen] {
+    reg.unload(DemoFm::kName);
+    loop.runFor(100);  // yields: the buried form must survive them
+    seen = f.Status.caption();
+  };
+  f.Entry.setText("bye");
+  EXPECT_EQ(seen, "Status:  * * * *");
+  EXPECT_FALSE(reg.isLoaded(DemoFm::kName));
+  loop.doEvents();
+}
+
+TEST_F(FormsTest, AnUnloadedFormsTimerNoLongerTicks) {
+  DemoFm& f = reg.get<DemoFm>();
+  int ticks = 0;
+  f.Tick.onTimer = [&] { ++ticks; };
+  f.Tick.setEnabled(true);
+  f.Entry.onChange = [this] {
+    reg.unload(DemoFm::kName);
+    loop.runFor(2000);
+  };
+  f.Entry.setText("bye");
+  EXPECT_EQ(ticks, 0);
+}
+
 TEST_F(FormsTest, AFormCanUnloadItselfFromItsOwnHandler) {
   DemoFm& f = reg.get<DemoFm>();
   f.Entry.onChange = [this] { reg.unload(DemoFm::kName); };

@@ -184,6 +184,18 @@ TEST_F(RunStop, APortLeftOpenIsClosedAndReopenedAfterAPauseWithoutABox) {
   EXPECT_TRUE(prompts().log().empty());
 }
 
+TEST_F(RunStop, ASecondRunClickDuringTheReopenPauseIsIgnored) {
+  startWith("BINARY", "RS232");
+  ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));
+  loop().post([this] { clickRun(); });  // the user clicks Run again inside the pause
+  loop().post([this] { p.nav().dataRx.click(); });  // and the lamp
+  clickRun();
+  expectRunning();
+  EXPECT_TRUE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(idsSent(), kOutputEnables);
+  EXPECT_TRUE(prompts().log().empty());
+}
+
 TEST_F(RunStop, TheReopenWaitsTwoHundredMillisecondsWithEventsRunning) {
   startWith("BINARY", "RS232");
   ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));
