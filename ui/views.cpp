@@ -21,8 +21,6 @@ using forms::layout::stretch;
 
 namespace {
 
-constexpr std::string_view kNotRunning = "You Must Select 'File-Run' from the Menu Bar First!";
-constexpr std::string_view kNotRunningTitle = "Skytally - Error";
 constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
 constexpr double kPi = 3.14159265358979;
 
@@ -37,12 +35,8 @@ std::optional<double> entryNumber(std::string_view text) {
   return numtext::leadingNumber(text);
 }
 
-// The two commands need a running receiver.
-bool refusedWhileStopped(Program& p) {
-  if (p.running()) return false;
-  p.prompts.messageBox(kNotRunning, platform::MsgButtons::Ok, platform::MsgIcon::None, kNotRunningTitle);
-  return true;
-}
+// The two commands need a running receiver, test or not.
+bool refusedWhileStopped(Program& p) { return !commands::PassesRunCheck(p, commands::RunCheck::Always); }
 
 // File > Exit and the close box hide the window; the close box then lets the
 // unload go ahead, which discards it.
