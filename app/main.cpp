@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/program.h"
+#include "commands/settings_ini.h"
 #include "platform/paths.h"
 #include "platform/qt/forms_view.h"
 #include "platform/qt/guard.h"
@@ -23,13 +24,14 @@ int main(int argc, char** argv) {
   platform::qt::QtEventLoop loop;
   platform::qt::QtPrompts prompts(loop);
   const platform::Paths paths = platform::Paths::fromEnvironment();
-  (void)paths.ensureConfigDir();
   platform::TermiosSerialPort comm1;
   platform::FileUserSettings userSettings(paths);
   skytally::usbcontrol::DetachedUsbIo usb(loop);
 
   skytally::Program program(loop, prompts, comm1, userSettings, paths, usb);
   program.wire();
+  // Before the settings load, so the first write does not fail for want of it.
+  (void)skytally::commands::EnsureSettingsFolder(program);
   // The About box's system-information tool, when one is configured.
   if (const char* tool = std::getenv("SKYTALLY_SYSINFO")) skytally::ui::SetSystemInfoTool(program, tool);
   // Declared after the program, so it goes first.

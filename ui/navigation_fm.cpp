@@ -327,20 +327,13 @@ void NavigationFm::dataRx_Click() {
     p_.prompts.messageBox("Could not open port");
     // Nothing runs without the port: the lamps, the Run item and the timer
     // all say stopped.
-    GPS& g = p_.gps();
-    g.RunFlag.setChecked(false);
-    g.LED.setBackColor(forms::color::kRed);
-    NavigationFm& nav = p_.nav();
-    nav.dataRx.setBackColor(forms::color::kRed);
-    nav.MnuFileTypeRun[0].setCaption("&Run");
-    nav.Timer1.setEnabled(false);
+    p_.gps().RunFlag.setChecked(false);
+    ShowRunning(p_, false);
+    p_.nav().Timer1.setEnabled(false);
     return;
   }
   const bool start = !Timer1.enabled();
-  const forms::Color lamp = start ? forms::color::kGreen : forms::color::kRed;
-  gps.LED.setBackColor(lamp);
-  dataRx.setBackColor(lamp);
-  MnuFileTypeRun[0].setCaption(start ? "&Stop" : "&Run");
+  ShowRunning(p_, start);
   Timer1.setEnabled(start);
 }
 

@@ -24,14 +24,6 @@ constexpr int kRecordFile = 1;
 constexpr int kReplayFile = 2;
 
 // The lamps of both windows and the Run item's caption.
-void showRunning(Program& p, bool running) {
-  const forms::Color lamp = running ? forms::color::kGreen : forms::color::kRed;
-  p.gps().LED.setBackColor(lamp);
-  NavigationFm& nav = p.nav();
-  nav.dataRx.setBackColor(lamp);
-  nav.MnuFileTypeRun[0].setCaption(running ? "&Stop" : "&Run");
-}
-
 void closeFile(Program& p, int fileNumber) {
   if (p.hooks.CloseFile) p.hooks.CloseFile(fileNumber);
 }
@@ -42,18 +34,18 @@ void playReplay(Program& p) {
   p.stats.GoodDataPkts = 0;
   p.stats.DataPktStats.BadCount = 0;
   p.stats.DataPktStats.TotalCount = 0;
-  showRunning(p, true);
+  ShowRunning(p, true);
   p.nav().LogFileNameStatus.setCaption("Click PLAY ");
   ResetViewDisplays(p);
   // Waits for Play and plays the file; window events run meanwhile.
   if (p.hooks.StartReplay) p.hooks.StartReplay();
-  showRunning(p, false);
+  ShowRunning(p, false);
   closeFile(p, kReplayFile);
 }
 
 // Chosen while a replay plays: the replay ends, nothing else starts.
 void endReplay(Program& p) {
-  showRunning(p, false);
+  ShowRunning(p, false);
   p.nav().Timer1.setEnabled(false);
   p.rec.ReplayMode = 0;
   if (p.hooks.StopReplay) p.hooks.StopReplay();
@@ -77,7 +69,7 @@ bool serialPortFollowsRunFlag(Program& p) {
   if (st) return true;
   p.prompts.messageBox(kCouldNotOpen);
   p.gps().RunFlag.setChecked(false);
-  showRunning(p, false);
+  ShowRunning(p, false);
   p.nav().Timer1.setEnabled(false);
   return false;
 }
@@ -115,7 +107,7 @@ void startSerial(Program& p) {
 }
 
 void stopLive(Program& p) {
-  showRunning(p, false);
+  ShowRunning(p, false);
   p.nav().Timer1.setEnabled(false);
   (void)p.USB_IO1.setEnabled(false);
   if (!p.rs232()) (void)CloseUsbPort(p);
@@ -128,6 +120,14 @@ void stopLive(Program& p) {
 }
 
 }  // namespace
+
+void ShowRunning(Program& p, bool running) {
+  const forms::Color lamp = running ? forms::color::kGreen : forms::color::kRed;
+  p.gps().LED.setBackColor(lamp);
+  NavigationFm& nav = p.nav();
+  nav.dataRx.setBackColor(lamp);
+  nav.MnuFileTypeRun[0].setCaption(running ? "&Stop" : "&Run");
+}
 
 void MnuFileTypeRun_Click(Program& p, int index) {
   (void)index;
@@ -152,7 +152,7 @@ void MnuFileTypeRun_Click(Program& p, int index) {
 
   // Read again: the pause before a reopen lets other handlers run.
   if (!p.nav().Timer1.enabled()) {
-    showRunning(p, true);
+    ShowRunning(p, true);
     if (p.rs232()) {
       startSerial(p);
     } else {

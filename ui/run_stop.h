@@ -14,4 +14,7 @@ namespace skytally::ui {
 // as Timer1 says; a USB start returns only when the run is stopped.
 void MnuFileTypeRun_Click(Program& p, int index);
 
+// The lamps (port window and data lamp) and the Run item's caption.
+void ShowRunning(Program& p, bool running);
+
 }  // namespace skytally::ui
