@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "decode/ansi_text.h"
+#include "decode/field_text.h"
 #include "decode/latlon.h"
 #include "platform/numtext.h"
 #include "prodtest/test_forms.h"
@@ -357,11 +358,13 @@ void decode1003(Program& p, WordArray& w) {
     if (const auto v = wordValue(w, k)) t.SatPRN[i] = std::to_string(*v);
     if (const auto v = wordValue(w, k + 1)) t.SatAzim[i] = numtext::format(degreesOf(*v, 1e-4), "###0");
     if (const auto v = wordValue(w, k + 2)) t.SatElev[i] = numtext::format(degreesOf(*v, 1e-4), "##0");
-    // The C/No of the first channel tracking that PRN; none keeps the old one.
+    // The C/No of the first channel tracking that PRN. Without one the slot
+    // has none to show: what it held belonged to the satellite there before.
+    t.SatCNo[i] = "n/a";
     for (std::size_t j = 1; j <= 12; ++j) {
       const std::string_view chan = t.ChanText[j];
       const auto colon = chan.find(':');
-      if (colon != std::string_view::npos && chan.substr(0, colon) == t.SatPRN[i]) {
+      if (colon != std::string_view::npos && SamePrn(chan.substr(0, colon), t.SatPRN[i])) {
         t.SatCNo[i] = chan.substr(colon + 1);
         break;
       }
@@ -369,10 +372,11 @@ void decode1003(Program& p, WordArray& w) {
     t.SatLine[i] = t.SatPRN[i] + kTab + t.SatElev[i] + kTab + t.SatAzim[i] + kTab + kTab + t.SatCNo[i];
   }
 
-  // Every slot takes part in the merge, those this message did not refresh
-  // too; only this message's satellites survive the prune.
+  // Only this message's slots are merged: a slot above n still holds the
+  // satellite that stood there before, which may be in view in another slot
+  // now and would overwrite that satellite's line.
   auto& list = p.satellites().Satellite_List;
-  for (std::size_t i = 1; i <= 12; ++i) {
+  for (std::size_t i = 1; i <= n; ++i) {
     if (!ui::ReplaceListLine(list, t.SatLine[i]) && numtext::leadingNumber(ui::PrnField(t.SatLine[i])) != 0) {
       list.addItem(t.SatLine[i]);
     }

@@ -49,4 +49,12 @@ std::optional<double> NumericValue(std::string_view text) {
   return v;
 }
 
+bool SamePrn(std::string_view a, std::string_view b) {
+  const auto x = NumericValue(a);
+  const auto y = NumericValue(b);
+  if (x && y) return *x == *y;
+  const std::string ta = Trimmed(a);
+  return !ta.empty() && ta == Trimmed(b);
+}
+
 }  // namespace skytally::decode

@@ -15,4 +15,9 @@ std::string Trimmed(std::string_view s);
 // text, the empty one included, so that the caller keeps what it had.
 std::optional<double> NumericValue(std::string_view text);
 
+// Whether two PRN texts name one satellite. Sources write them differently
+// ("04" in a sentence, "4" from a binary word), so numbers compare by value;
+// other texts compare as they stand, and an empty one names no satellite.
+bool SamePrn(std::string_view a, std::string_view b);
+
 }  // namespace skytally::decode

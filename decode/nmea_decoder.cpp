@@ -124,8 +124,13 @@ void decodeGGA(Program& p, NmeaFields& f) {
 
 // ---- GSA: satellites used, fix mode and dilutions -----------------------
 
+std::string masked(std::string_view text, std::string_view mask) {
+  return numtext::formatNumericText(Trimmed(text), mask);
+}
+
 void decodeGSA(Program& p, NmeaFields& f) {
-  for (std::size_t i = 1; i <= 12; ++i) p.tables.SatPRN[i] = Trimmed(field(f, i + 3));
+  // The PRNs written as the satellites-in-view sentences write them ("04" is 4).
+  for (std::size_t i = 1; i <= 12; ++i) p.tables.SatPRN[i] = masked(field(f, i + 3), "##0");
   if (!testRunning(p)) return;
   std::string mode(field(f, 3));
   if (mode == "3") {
@@ -206,8 +211,13 @@ void decodeRMC(Program& p, NmeaFields& f) {
 
 // ---- GSV: satellites in view ---------------------------------------------
 
-std::string masked(std::string_view text, std::string_view mask) {
-  return numtext::formatNumericText(Trimmed(text), mask);
+// A satellite slot no sentence of the current group carries.
+void clearSatelliteSlot(decode::Tables& t, std::size_t i) {
+  t.SatPRN[i].clear();
+  t.SatElev[i].clear();
+  t.SatAzim[i].clear();
+  t.SatCNo[i].clear();
+  t.SatLine[i] = std::string(4, kTab);
 }
 
 void decodeGSV(Program& p, NmeaFields& f, std::size_t sentence) {
@@ -224,6 +234,11 @@ void decodeGSV(Program& p, NmeaFields& f, std::size_t sentence) {
     t.SatAzim[i] = masked(field(f, 4 * k + 3), "###0");
     t.SatCNo[i] = masked(field(f, 4 * k + 4), "##0");
     t.SatLine[i] = t.SatPRN[i] + kTab + t.SatElev[i] + kTab + t.SatAzim[i] + kTab + kTab + t.SatCNo[i];
+  }
+  // A group shorter than the one before leaves no satellites of the older
+  // group behind: the slots beyond its sentences are emptied.
+  if (const auto total = integerValue(field(f, 2)); total && *total >= 1 && *total <= 3) {
+    for (auto i = static_cast<std::size_t>(4 * *total + 1); i <= 12; ++i) clearSatelliteSlot(t, i);
   }
 
   if (testRunning(p)) {
@@ -261,11 +276,15 @@ void decodeZCH(Program& p, NmeaFields& f) {
     t.ChanFlag3[c] = flag(bits[1]);
     t.ChanFlag2[c] = flag(bits[2]);
     t.ChanFlag1[c] = flag(bits[3]);
-    // The last satellite slot with the channel's PRN gives the C/No; without
-    // one the channel keeps the C/No it had.
+    // The C/No of the last satellite line with the channel's PRN: the line
+    // pairs a PRN with its own C/No, which the slot tables no longer do once
+    // a GSA has rewritten the PRNs. A channel no satellite line names has no
+    // C/No to show (the one it had belongs to another satellite).
+    t.ChanText[c] = "n/a";
     for (std::size_t k = 1; k <= 12; ++k) {
-      if (t.SatPRN[k] == t.ChanPRN[c]) t.ChanText[c] = t.SatCNo[k];
-      if (t.ChanText[c].empty()) t.ChanText[c] = "n/a";
+      if (!SamePrn(ui::PrnField(t.SatLine[k]), t.ChanPRN[c])) continue;
+      const std::string_view cno = ui::CNoField(t.SatLine[k]);
+      t.ChanText[c] = cno.empty() ? "n/a" : std::string(cno);
     }
     t.ChanLine[c] = ui::ChannelLine(t.ChanPRN[c], t.ChanFlag4[c], t.ChanFlag3[c], t.ChanFlag2[c], t.ChanFlag1[c],
                                     t.ChanText[c]);
@@ -278,7 +297,7 @@ void decodeZCH(Program& p, NmeaFields& f) {
     const std::string_view key = ui::PrnField(t.ChanLine[c]);
     bool matched = false;
     for (std::size_t r = 0; r < list.items().size(); ++r) {
-      if (ui::PrnField(list.items()[r]) == key) {
+      if (SamePrn(ui::PrnField(list.items()[r]), key)) {
         list.setList(static_cast<int>(r), t.ChanLine[c]);
         matched = true;
       }

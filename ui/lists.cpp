@@ -104,11 +104,16 @@ std::string HexToBits(std::string_view hexText, std::string& digitCount) {
 
 std::string_view PrnField(std::string_view line) { return line.substr(0, line.find(kTab)); }
 
+std::string_view CNoField(std::string_view satelliteLine) {
+  const auto tab = satelliteLine.rfind(kTab);
+  return tab == std::string_view::npos ? std::string_view{} : satelliteLine.substr(tab + 1);
+}
+
 bool ReplaceListLine(forms::ListBox& list, const std::string& line) {
   const std::string_view key = PrnField(line);
   const auto& rows = list.items();
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (PrnField(rows[r]) == key) {
+    if (decode::SamePrn(PrnField(rows[r]), key)) {
       list.setList(static_cast<int>(r), line);
       return true;
     }

@@ -29,12 +29,15 @@ std::string HexToBits(std::string_view hexText, std::string& digitCount);
 // Lines are merged on it, so PRN 12 and PRN 120 are different lines.
 std::string_view PrnField(std::string_view line);
 
+// A satellite line's C/No column, the text after its last tab.
+std::string_view CNoField(std::string_view satelliteLine);
+
 // A channel-list line: PRN, the DGPS, in-track, ephemeris and used-in-nav
 // flags, and the C/No text under its column.
 std::string ChannelLine(std::string_view prn, std::string_view flag4, std::string_view flag3, std::string_view flag2,
                         std::string_view flag1, std::string_view cno);
 
-// Replaces the first list line whose PRN field equals the line's; false when
+// Replaces the first list line whose PRN field names the line's PRN; false when
 // no line has it (the caller decides whether the line joins the list).
 bool ReplaceListLine(forms::ListBox& list, const std::string& line);
 

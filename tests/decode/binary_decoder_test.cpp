@@ -636,7 +636,7 @@ TEST_F(BinaryDecoderTest, SatelliteSummaryTexts) {
   EXPECT_EQ(p.tables.NavText[10], "9");
   EXPECT_EQ(p.tables.SatAzim[1], "90");
   EXPECT_EQ(p.tables.SatElev[1], "45");
-  EXPECT_EQ(p.tables.SatLine[1], "17\t45\t90\t\t");
+  EXPECT_EQ(p.tables.SatLine[1], "17\t45\t90\t\tn/a");  // no channel tracks it
   EXPECT_EQ(calls, std::vector<std::string>{"PlotSatellites"});
   EXPECT_TRUE(allUnreadable(p.rx.Msg1003Words));
 }
@@ -649,9 +649,9 @@ TEST_F(BinaryDecoderTest, AFullMessageShowsAllTwelveSatellites) {
     satellite(m, i, static_cast<std::uint16_t>(i), angle(30.0 * d), angle(5.0 * d));
   }
   decode(m.n(45));
-  EXPECT_EQ(p.tables.SatLine[12], "12\t60\t360\t\t");
+  EXPECT_EQ(p.tables.SatLine[12], "12\t60\t360\t\tn/a");
   ASSERT_EQ(p.satellites().Satellite_List.listCount(), 12);
-  EXPECT_EQ(p.satellites().Satellite_List.list(0), "12\t60\t360\t\t");
+  EXPECT_EQ(p.satellites().Satellite_List.list(0), "12\t60\t360\t\tn/a");
 }
 
 TEST_F(BinaryDecoderTest, SlotsFollowTheWordCount) {
@@ -685,8 +685,8 @@ TEST_F(BinaryDecoderTest, SatelliteListMergePruneAndOrder) {
   satellite(m, 4, 21, angle(10), angle(40));
   satellite(m, 5, 7, angle(20), angle(40));
   decode(m.n(24));
-  EXPECT_EQ(list.items(), (std::vector<std::string>{"9\t65\t300\t\t", "21\t40\t10\t\t", "7\t40\t20\t\t",
-                                                    "5\t12\t100\t\t"}));
+  EXPECT_EQ(list.items(), (std::vector<std::string>{"9\t65\t300\t\tn/a", "21\t40\t10\t\tn/a",
+                                                    "7\t40\t20\t\tn/a", "5\t12\t100\t\tn/a"}));
   EXPECT_EQ(satellitesAtPlot, list.items());
 }
 
@@ -695,14 +695,35 @@ TEST_F(BinaryDecoderTest, SatelliteCNoFromTheChannels) {
   p.tables.ChanText[3] = "5:41";
   p.tables.ChanText[7] = "5:43";
   p.tables.ChanText[8] = "9";  // no colon: no match
-  p.tables.SatCNo[2] = "38";
+  p.tables.SatCNo[2] = "38";   // the C/No of the satellite that stood in slot 2 before
   Msg m{1003, {}};
   satellite(m, 1, 5, 0, angle(10));
   satellite(m, 2, 9, 0, angle(20));
   decode(m.n(15));
   EXPECT_EQ(p.tables.SatCNo[1], "41");  // the first channel with the PRN
-  EXPECT_EQ(p.tables.SatCNo[2], "38");  // none: the slot keeps its C/No
-  EXPECT_EQ(p.tables.SatLine[2], "9\t20\t0\t\t38");
+  EXPECT_EQ(p.tables.SatCNo[2], "n/a");  // none: no C/No, not another satellite's
+  EXPECT_EQ(p.tables.SatLine[2], "9\t20\t0\t\tn/a");
+}
+
+// When a satellite sets and the others move up a slot, the slots above the
+// new count still name satellites that are in view: they must not overwrite
+// those satellites' lines, nor make the prune drop them.
+TEST_F(BinaryDecoderTest, ASatelliteThatMovesUpASlotStaysListed) {
+  recordListHooks();
+  auto& list = p.satellites().Satellite_List;
+  Msg before{1003, {}};
+  satellite(before, 1, 5, angle(100), angle(12));
+  satellite(before, 2, 9, angle(200), angle(30));
+  satellite(before, 3, 21, angle(300), angle(50));
+  decode(before.n(18));
+  ASSERT_EQ(list.listCount(), 3);
+
+  Msg after{1003, {}};
+  satellite(after, 1, 9, angle(201), angle(31));
+  satellite(after, 2, 21, angle(301), angle(51));
+  decode(after.n(15));
+  EXPECT_EQ(list.items(), (std::vector<std::string>{"21\t51\t301\t\tn/a", "9\t31\t201\t\tn/a"}));
+  EXPECT_EQ(satellitesAtPlot, list.items());
 }
 
 TEST_F(BinaryDecoderTest, SatelliteListMirroredOnTheTestWindowOnlyDuringATest) {

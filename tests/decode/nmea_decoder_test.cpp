@@ -11,6 +11,7 @@
 #include "prodtest/test_forms.h"
 #include "tests/decode/decode_support.h"
 #include "tests/support/program_fixture.h"
+#include "ui/lists.h"
 #include "ui/navigation_fm.h"
 #include "ui/views.h"
 
@@ -218,10 +219,10 @@ TEST_F(NmeaDecoderTest, GgaAltitudeIsOnlyCheckedAtStepSix) {
 
 // ---- GSA ----------------------------------------------------------------------
 
-TEST_F(NmeaDecoderTest, GsaReplacesAllTwelveSatelliteSlotsAsSent) {
+TEST_F(NmeaDecoderTest, GsaReplacesAllTwelveSatelliteSlotsWithTheirNumbers) {
   p.tables.SatPRN.fill("old");
   decode(kGSA);
-  const char* expected[] = {"04", "05", "", "09", "12", "", "", "24", "", "", "", ""};
+  const char* expected[] = {"4", "5", "", "9", "12", "", "", "24", "", "", "", ""};
   for (std::size_t i = 1; i <= 12; ++i) EXPECT_EQ(p.tables.SatPRN[i], expected[i - 1]) << i;
   EXPECT_FALSE(testWindowLoaded());
   EXPECT_EQ(p.test.TestGotGsa3D, 0);
@@ -443,16 +444,45 @@ TEST_F(NmeaDecoderTest, GsvFieldMasks) {
   EXPECT_EQ(p.tables.SatLine[4], "abc\t13\t10\t\t-3");
 }
 
-TEST_F(NmeaDecoderTest, ShorterGroupKeepsTheSlotsOfTheLongerOne) {
+// A group shorter than the one before leaves no ghosts of the older group in
+// the tables, the satellite list or the sky plot.
+TEST_F(NmeaDecoderTest, ShorterGroupEmptiesTheSlotsOfTheLongerOne) {
   decode("$GPGSV,3,1,10,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45*00");
   decode("$GPGSV,3,2,10,05,45,005,44,06,61,120,43,07,10,020,42,08,10,290,41*00");
   decode("$GPGSV,3,3,10,09,45,005,40,10,61,120,39,,,,,,,,*00");
+  ui::UpdateSatelliteList(p);
   EXPECT_EQ(p.tables.SatLine[10], "10\t61\t120\t\t39");
   EXPECT_EQ(p.tables.SatLine[11], "\t\t\t\t");
-  decode("$GPGSV,1,1,04,11,40,083,46,12,17,308,41,13,07,344,39,14,22,228,45*00");
+  EXPECT_EQ(p.satellites().Satellite_List.listCount(), 10);
+
+  decode("$GPGSV,2,1,06,11,40,083,46,12,17,308,41,13,07,344,39,14,22,228,45*00");
   EXPECT_EQ(p.tables.SatLine[1], "11\t40\t83\t\t46");
-  EXPECT_EQ(p.tables.SatLine[5], "5\t45\t5\t\t44");
-  EXPECT_EQ(p.tables.SatLine[10], "10\t61\t120\t\t39");
+  EXPECT_EQ(p.tables.SatLine[5], "5\t45\t5\t\t44") << "the group's second sentence is still to come";
+  for (std::size_t i = 9; i <= 12; ++i) {
+    EXPECT_EQ(p.tables.SatLine[i], "\t\t\t\t") << i;
+    EXPECT_EQ(p.tables.SatPRN[i] + p.tables.SatElev[i] + p.tables.SatAzim[i] + p.tables.SatCNo[i], "") << i;
+  }
+  decode("$GPGSV,2,2,06,15,45,005,44,16,61,120,43,,,,,,,,*00");
+  ui::UpdateSatelliteList(p);
+  EXPECT_EQ(p.satellites().Satellite_List.items(),
+            (std::vector<std::string>{"16\t61\t120\t\t43", "15\t45\t5\t\t44", "11\t40\t83\t\t46",
+                                      "14\t22\t228\t\t45", "12\t17\t308\t\t41", "13\t7\t344\t\t39"}));
+
+  decode("$GPGSV,1,1,02,21,40,083,46,22,17,308,41,,,,,,,,*00");
+  for (std::size_t i = 3; i <= 12; ++i) EXPECT_EQ(p.tables.SatLine[i], "\t\t\t\t") << i;
+  ui::UpdateSatelliteList(p);
+  EXPECT_EQ(p.satellites().Satellite_List.items(),
+            (std::vector<std::string>{"21\t40\t83\t\t46", "22\t17\t308\t\t41"}));
+}
+
+// A group of more than three sentences, or one whose count is no number,
+// empties nothing: the slots it does not fill are not known to be free.
+TEST_F(NmeaDecoderTest, GroupCountsOutsideOneToThreeEmptyNoSlots) {
+  decode("$GPGSV,3,3,10,09,45,005,40,10,61,120,39,23,10,020,42,24,10,290,41*00");
+  for (const char* total : {"4", "0", "x"}) {
+    decode(std::string("$GPGSV,") + total + ",1,16,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45*00");
+    EXPECT_EQ(p.tables.SatLine[9], "9\t45\t5\t\t40") << "'" << total << "'";
+  }
 }
 
 TEST_F(NmeaDecoderTest, GsvDuringATestRebuildsTheTestSatelliteList) {
@@ -545,15 +575,30 @@ TEST_F(NmeaDecoderTest, ZchTakesTheCNoOfTheMatchingSatellite) {
   EXPECT_EQ(p.tables.ChanText[1], "39");
   EXPECT_EQ(p.tables.ChanText[2], "41");
   EXPECT_EQ(p.tables.ChanText[3], "n/a");
-  // After a GSA the slots hold the PRNs as sent ("02"): no match, the channel
-  // keeps its C/No.
-  decode(kGSV2);
-  decode("$GPGSA,A,3,02,,,,,,,,,,,,2.5,1.3,2.1*00");
-  ASSERT_EQ(p.tables.SatPRN[1], "02");
-  ASSERT_EQ(p.tables.SatPRN[2], "");
-  decode(zch({{"12", "F"}, {"02", "F"}}));
+}
+
+// A GSA rewrites the PRN slots with the satellites used, in its own order;
+// each channel still gets its own satellite's C/No.
+TEST_F(NmeaDecoderTest, ZchAfterAGsaPairsEachChannelWithItsOwnSatellite) {
+  decode(kGSV1);  // PRNs 1, 2, 12, 14 with C/No 46, 41, 39, 45
+  decode("$GPGSA,A,3,02,12,,,,,,,,,,,2.5,1.3,2.1*00");
+  ASSERT_EQ(p.tables.SatPRN[1], "2");
+  ASSERT_EQ(p.tables.SatPRN[2], "12");
+  decode(zch({{"12", "F"}, {"02", "F"}, {"014", "F"}}));
   EXPECT_EQ(p.tables.ChanText[1], "39");
   EXPECT_EQ(p.tables.ChanText[2], "41");
+  EXPECT_EQ(p.tables.ChanText[3], "45");
+}
+
+// A channel whose satellite has left the satellites in view shows no C/No,
+// not the one it showed for the satellite it tracked before.
+TEST_F(NmeaDecoderTest, ZchChannelWithoutASatelliteInViewShowsNotAvailable) {
+  decode(kGSV1);
+  decode(zch({{"12", "F"}}));
+  ASSERT_EQ(p.tables.ChanText[1], "39");
+  decode(zch({{"17", "F"}}));
+  EXPECT_EQ(p.tables.ChanText[1], "n/a");
+  EXPECT_EQ(p.tables.ChanLine[1], "17\tY\tY\tY\t\tY\t       n/a");
 }
 
 TEST_F(NmeaDecoderTest, ZchMatchWithAnEmptyCNoShowsNotAvailable) {
