@@ -1,0 +1,17 @@
+# The hardware libraries (kvcnt95, kvcntnt, lumox) are shared objects bound
+# by name. They land in <build>/lib, where the program and the tests find
+# them (next to the executable's ../lib). Only the names matching the given
+# patterns are exported (a linker version script: the standard library's
+# templates and the sanitizers' type data stay inside), and calls inside a
+# library stay inside it even when another copy of the same names is loaded.
+function(skytally_hardware_library target)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  list(JOIN ARGN "; " patterns)
+  file(WRITE ${script} "{\n  global: ${patterns};\n  local: *;\n};\n")
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${script})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,-Bsymbolic)
+endfunction()
