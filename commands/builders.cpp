@@ -1,6 +1,7 @@
 #include "commands/builders.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -69,17 +70,23 @@ std::string todayText(Program& p) {
   return buf;
 }
 
+// A serial number as typed: a whole number 0 to 4294967295 and nothing else
+// ("abc" or "12abc" would write serial 0 or 12 into the unit).
+std::optional<std::uint32_t> serialNumberOf(std::string_view typed) {
+  const auto value = numtext::wholeNumber(typed);
+  if (!value || *value < 0 || *value > static_cast<double>(kSerialNumberMax) || *value != std::trunc(*value)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(*value);
+}
+
 // Asks until the answer is a serial number in range; nullopt when the user
 // gives up (Cancel, an empty answer, or Cancel at the range box).
 std::optional<std::uint32_t> askSerialNumber(Program& p) {
   for (;;) {
     const auto answer = p.prompts.inputBox("Enter UUT SN:", "Enter Serial Number", "1");
     if (!answer || answer->empty()) return std::nullopt;
-    const double value = numtext::leadingNumber(*answer);
-    if (value >= 0 && value <= static_cast<double>(kSerialNumberMax)) {
-      // In range, so the rounded value fits.
-      return static_cast<std::uint32_t>(numtext::roundHalfEven(value));
-    }
+    if (const auto serialNumber = serialNumberOf(*answer)) return serialNumber;
     if (p.prompts.messageBox("SN value must be between 0 and 4294967295 ", MsgButtons::OkCancel, MsgIcon::None,
                              "SN Data Error") != MsgAnswer::Ok) {
       return std::nullopt;

@@ -270,15 +270,28 @@ std::string format(double v, std::string_view mask) {
   return out;
 }
 
-std::string formatNumericText(std::string_view text, std::string_view mask) {
+namespace {
+
+// The number a text is as a whole, blanks at either end aside.
+std::optional<double> numberAsAWhole(std::string_view text, bool withExponent) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && isBlank(text[begin])) ++begin;
   while (end > begin && isBlank(text[end - 1])) --end;
   const std::string_view core = text.substr(begin, end - begin);
-  const Scanned n = scanNumber(core, 0, true);
-  if (!n.found || n.end != core.size()) return std::string(text);
-  return format(n.value, mask);
+  const Scanned n = scanNumber(core, 0, withExponent);
+  if (!n.found || n.end != core.size()) return std::nullopt;
+  return n.value;
+}
+
+}  // namespace
+
+std::optional<double> wholeNumber(std::string_view text) { return numberAsAWhole(text, false); }
+
+std::string formatNumericText(std::string_view text, std::string_view mask) {
+  const auto v = numberAsAWhole(text, true);
+  if (!v) return std::string(text);
+  return format(*v, mask);
 }
 
 std::string general(double v, int significantDigits) {

@@ -5,6 +5,7 @@
 // undefined behaviour.
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +25,12 @@ double leadingNumber(std::string_view text);
 // an optional sign and at least one digit ("+2.34E-02" is 0.0234; "1E" is 1).
 // For instrument replies, which are written in that form.
 double leadingNumberWithExponent(std::string_view text);
+
+// The value of a typed entry that is one decimal number as a whole, blanks and
+// tabs at either end aside: an optional sign, digits with at most one point,
+// no exponent. Nothing for any other text ("0-1000 meters", "12abc", "", "+"),
+// so that a command refuses it instead of sending its leading number.
+std::optional<double> wholeNumber(std::string_view text);
 
 // Nearest whole number, an exact half going to the even neighbour
 // (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). NaN gives 0; values beyond the int64

@@ -91,6 +91,11 @@ void MnuComSpeed_Click(Program& p, int index) {
   commands::WriteIniValue(p, commands::ini::BaudRate, reopened.settings());
 }
 
+const char* SpeedSettings(int speed) {
+  const int last = static_cast<int>(std::size(kSpeeds)) - 1;
+  return kSpeeds[speed >= 0 && speed < last ? speed : last].settings;
+}
+
 void mnuFileType_Click(Program& p, int index) {
   switch (index) {
     case 0:

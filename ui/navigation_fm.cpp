@@ -285,6 +285,11 @@ void NavigationFm::LoadSettings() {
   const std::string rate = ini("BAUD", "RATE");
   (void)p_.gps().Comm1.setSettings(rate);
   const int speed = contains(rate, "4800") ? 0 : contains(rate, "9600") ? 1 : 2;
+  // One speed for the port, the menus and the poll interval: a stored text
+  // the port refuses (or of another speed) gives way to the menus' speed.
+  if (platform::baudOfSettings(p_.gps().Comm1.settings()) != platform::baudOfSettings(SpeedSettings(speed))) {
+    (void)p_.gps().Comm1.setSettings(SpeedSettings(speed));
+  }
   p_.options().BaudRate[speed].setValue(true);
   {
     NavigationFm& nav = p_.nav();

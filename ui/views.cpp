@@ -24,16 +24,10 @@ namespace {
 constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
 constexpr double kPi = 3.14159265358979;
 
-// The entry's leading number; none when the text does not start with one
-// (such a text is refused like a value out of range).
-std::optional<double> entryNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i < text.size() && text[i] == '.') ++i;
-  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
-  return numtext::leadingNumber(text);
-}
+// A hint such as "0-1000 meters" or a typo such as "12abc" is no number:
+// it is refused like a value out of range, so nothing reaches the receiver
+// or the settings file.
+std::optional<double> entryNumber(std::string_view text) { return numtext::wholeNumber(text); }
 
 // The two commands need a running receiver, test or not.
 bool refusedWhileStopped(Program& p) { return !commands::PassesRunCheck(p, commands::RunCheck::Always); }

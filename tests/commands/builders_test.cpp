@@ -323,9 +323,15 @@ TEST_F(SerialAndDate, RunsDuringAProductionTestWhileStopped) {
 }
 
 struct SerialCase {
+  const char* name;
   const char* typed;
   std::uint16_t low;
   std::uint16_t high;
+};
+
+struct RefusedSerial {
+  const char* name;
+  const char* typed;
 };
 
 class SerialNumberEntry : public SerialAndDate, public ::testing::WithParamInterface<SerialCase> {};
@@ -341,11 +347,37 @@ TEST_P(SerialNumberEntry, BecomesTheTwoSerialWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SetSerialAndDate, SerialNumberEntry,
-                         ::testing::Values(SerialCase{"0", 0x0000, 0x0000}, SerialCase{"abc", 0x0000, 0x0000},
-                                           SerialCase{"4294967295", 0xFFFF, 0xFFFF},
-                                           SerialCase{"2147483648", 0x0000, 0x8000},
-                                           SerialCase{"12abc", 0x000C, 0x0000},
-                                           SerialCase{" 65536.4", 0x0000, 0x0001}));
+                         ::testing::Values(SerialCase{"Zero", "0", 0x0000, 0x0000},
+                                           SerialCase{"TheLargest", "4294967295", 0xFFFF, 0xFFFF},
+                                           SerialCase{"AboveTheSignedRange", "2147483648", 0x0000, 0x8000},
+                                           SerialCase{"BlanksAround", " 65536 ", 0x0000, 0x0001},
+                                           SerialCase{"WholeWithAPoint", "65537.0", 0x0001, 0x0001},
+                                           SerialCase{"LeadingZeros", "00012", 0x000C, 0x0000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A text that is not a whole number would have written serial 0 ("abc") or
+// its leading number into the unit: it gets the range box like -1 does.
+class SerialNumberRefused : public SerialAndDate, public ::testing::WithParamInterface<RefusedSerial> {};
+
+TEST_P(SerialNumberRefused, AsksAgainAndSendsNothingOnCancel) {
+  const std::string box = "SN value must be between 0 and 4294967295 ";
+  prompts().answerInput(GetParam().typed).answer(platform::MsgAnswer::Ok, box);
+  prompts().answerInput(GetParam().typed).answer(platform::MsgAnswer::Cancel, box);
+  SetSerialAndDate(p);
+  ASSERT_EQ(prompts().log().size(), 4u);
+  EXPECT_EQ(prompts().log()[1].title, "SN Data Error");
+  EXPECT_EQ(prompts().log()[2].text, "Enter UUT SN:");
+  EXPECT_TRUE(port().outputs().empty());
+  EXPECT_TRUE(events.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SetSerialAndDate, SerialNumberRefused,
+                         ::testing::Values(RefusedSerial{"Letters", "abc"}, RefusedSerial{"NumberThenLetters", "12abc"},
+                                           RefusedSerial{"AFraction", "65536.4"}, RefusedSerial{"Exponent", "1e3"},
+                                           RefusedSerial{"SignAlone", "+"}, RefusedSerial{"Negative", "-1"},
+                                           RefusedSerial{"TooLarge", "4294967296"},
+                                           RefusedSerial{"TwoNumbers", "12 34"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialAndDate, OutOfRangeSerialNumberAsksAgainOnOkAndStopsOnCancel) {
   const std::string box = "SN value must be between 0 and 4294967295 ";

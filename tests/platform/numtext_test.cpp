@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -122,6 +123,36 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadRow{"ExponentDigitsBeyondLong", "1e-" + std::string(40, '9'), 0},
                     ReadRow{"SmallMantissaBigExponent", "0.0001e310", 1e306}),
     rowName<ReadRow>);
+
+// ---------------------------------------------------------------- wholeNumber
+
+struct EntryRow {
+  const char* name;
+  std::string text;
+  std::optional<double> expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const EntryRow& r) { return os << shown(r.text); }
+
+class WholeNumber : public testing::TestWithParam<EntryRow> {};
+
+TEST_P(WholeNumber, IsTheTextsNumberOnlyWhenTheWholeTextIsOne) {
+  const EntryRow& r = GetParam();
+  EXPECT_EQ(numtext::wholeNumber(r.text), r.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, WholeNumber,
+    testing::Values(EntryRow{"Integer", "12", 12}, EntryRow{"Signed", "-90", -90}, EntryRow{"Plus", "+5", 5},
+                    EntryRow{"Fraction", "0.5", 0.5}, EntryRow{"PointFirst", ".5", 0.5},
+                    EntryRow{"TrailingPoint", "5.", 5}, EntryRow{"BlanksAndTabsAround", " \t12 \t", 12},
+                    EntryRow{"Hint", "0-1000 meters", std::nullopt}, EntryRow{"Letters", "12abc", std::nullopt},
+                    EntryRow{"Unit", "12 m", std::nullopt}, EntryRow{"Exponent", "1e2", std::nullopt},
+                    EntryRow{"TwoPoints", "1.2.3", std::nullopt}, EntryRow{"Empty", "", std::nullopt},
+                    EntryRow{"Blank", "  ", std::nullopt}, EntryRow{"SignAlone", "-", std::nullopt},
+                    EntryRow{"PointAlone", ".", std::nullopt}, EntryRow{"InnerBlank", "1 2", std::nullopt},
+                    EntryRow{"Newline", "5\n", std::nullopt}),
+    rowName<EntryRow>);
 
 // ---------------------------------------------------------------- roundHalfEven
 

@@ -219,6 +219,33 @@ const LoadCase kLoadCases[] = {
      [](Program& p) {
        EXPECT_EQ(p.nav().Timer1.interval(), 350u);
        EXPECT_EQ(selectedOf(p.options().BaudRate), 2);
+       EXPECT_EQ(p.gps().Comm1.settings(), "19200,n,8,1") << "the port runs at the speed the menus show";
+     }},
+    // A malformed speed the port refuses, or a speed the menus do not offer,
+    // gives way to the menus' speed: port, menus and poll interval agree.
+    {"MalformedSpeedOf9600", "[BAUD]\r\nRATE=9600,x,8,1\r\n[SERIAL]\r\nMODE=RS232\r\n",
+     [](Program& p) {
+       EXPECT_EQ(platform::baudOfSettings(p.gps().Comm1.settings()), 9600);
+       EXPECT_EQ(selectedOf(p.options().BaudRate), 1);
+       EXPECT_EQ(checkedOf(p.nav().MnuComSpeed, {4, 5, 6}), std::vector<int>{5});
+       EXPECT_EQ(p.nav().Timer1.interval(), 700u);
+     }},
+    {"SpeedWithoutItsFraming", "[BAUD]\r\nRATE=4800\r\n[SERIAL]\r\nMODE=RS232\r\n",
+     [](Program& p) {
+       EXPECT_EQ(p.gps().Comm1.settings(), "4800,n,8,1");
+       EXPECT_EQ(selectedOf(p.options().BaudRate), 0);
+       EXPECT_EQ(p.nav().Timer1.interval(), 700u);
+     }},
+    {"ASpeedTheMenusDoNotOffer", "[BAUD]\r\nRATE=38400,n,8,1\r\n[SERIAL]\r\nMODE=RS232\r\n",
+     [](Program& p) {
+       EXPECT_EQ(p.gps().Comm1.settings(), "19200,n,8,1");
+       EXPECT_EQ(checkedOf(p.nav().MnuComSpeed, {4, 5, 6}), std::vector<int>{6});
+       EXPECT_EQ(p.nav().Timer1.interval(), 350u);
+     }},
+    {"AnotherFramingIsKept", "[BAUD]\r\nRATE=4800,e,7,1\r\n[SERIAL]\r\nMODE=RS232\r\n",
+     [](Program& p) {
+       EXPECT_EQ(p.gps().Comm1.settings(), "4800,e,7,1");
+       EXPECT_EQ(selectedOf(p.options().BaudRate), 0);
      }},
     {"Nmea", "[DATA]\r\nTYPE=NMEA\r\n[SERIAL]\r\nMODE=RS232\r\n",
      [](Program& p) {

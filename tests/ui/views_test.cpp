@@ -25,6 +25,19 @@ class Views : public uitest::UiTest {
     p.gps().RunFlag.setChecked(true);
     ASSERT_TRUE(p.gps().Comm1.setPortOpen(true).isOk());
   }
+
+  // Set Thresholds with these entries, refused with the box of the entry
+  // that now has the focus.
+  void refusedThresholds(const char* ehpe, const char* evpe, bool ehpeRefused) {
+    ErrorFm& err = p.errors();
+    err.ErrEHPE_Entry.setText(ehpe);
+    err.ErrEVPE_Entry.setText(evpe);
+    prompts().expect(ehpeRefused ? "EHPE value must be between 0-1000 Meters!"
+                                 : "EVPE value must be between 0-1000 Meters!",
+                     "Data Entry Error");
+    err.ErrThresholdCmd.click();
+    EXPECT_EQ(err.focused(), ehpeRefused ? &err.ErrEHPE_Entry : &err.ErrEVPE_Entry);
+  }
 };
 
 // --- mask angle (message 1212) ---
@@ -55,14 +68,21 @@ INSTANTIATE_TEST_SUITE_P(Table, MaskAngle,
                                            MaskCase{"Plus90", "90", 0x0623, 0xF9DD},
                                            MaskCase{"Plus5", "+5", 0x0057, 0xFFA9},
                                            MaskCase{"RoundsToZero", "0.0001", 0x0000, 0x0000},
-                                           MaskCase{"LeadingNumberOfAText", "12deg", 0x00D1, 0xFF2F}),
+                                           MaskCase{"TrailingPoint", "12.", 0x00D1, 0xFF2F}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class MaskAngleRefused : public Views, public ::testing::WithParamInterface<const char*> {};
+// An entry that is not a number as a whole (the design's hint, a typo) is
+// refused as a value out of range is.
+struct RefusedEntry {
+  const char* name;
+  const char* text;
+};
+
+class MaskAngleRefused : public Views, public ::testing::WithParamInterface<RefusedEntry> {};
 
 TEST_P(MaskAngleRefused, ShowsTheRangeBoxAndSendsNothing) {
   SatelliteFm& sat = p.satellites();
-  sat.SatMaskAngEntry.setText(GetParam());
+  sat.SatMaskAngEntry.setText(GetParam().text);
   prompts().expect("Mask Angle must be between +/- 90 Degrees!", "Data Entry Error");
   sat.SatMaskAngSet.click();
   EXPECT_TRUE(port().written().empty());
@@ -70,9 +90,15 @@ TEST_P(MaskAngleRefused, ShowsTheRangeBoxAndSendsNothing) {
   EXPECT_EQ(sat.focused(), &sat.SatMaskAngEntry);
 }
 
-// The design's hint has no number to send.
 INSTANTIATE_TEST_SUITE_P(Table, MaskAngleRefused,
-                         ::testing::Values("90.0001", "-90.5", "+/- 90 degrees", "", "deg"));
+                         ::testing::Values(RefusedEntry{"AboveTheRange", "90.0001"},
+                                           RefusedEntry{"BelowTheRange", "-90.5"},
+                                           RefusedEntry{"TheDesignHint", "+/- 90 degrees"}, RefusedEntry{"Empty", ""},
+                                           RefusedEntry{"Word", "deg"}, RefusedEntry{"NumberThenUnit", "12deg"},
+                                           RefusedEntry{"NumberThenLetters", "12abc"},
+                                           RefusedEntry{"TwoPoints", "1.2.3"}, RefusedEntry{"Exponent", "1e1"},
+                                           RefusedEntry{"SignAlone", "-"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- thresholds (message 1217) ---
 
@@ -109,38 +135,36 @@ TEST_P(Thresholds, SendsBothInCentimetresLowWordFirst) {
 INSTANTIATE_TEST_SUITE_P(Table, Thresholds,
                          ::testing::Values(ThresholdCase{"HalfAMetre", "0.5", "0", 0x0032, 0, 0, 0},
                                            ThresholdCase{"TheMaximum", "1000", "1000", 0x86A0, 1, 0x86A0, 1},
-                                           ThresholdCase{"Rounded", "12.345", "7m", 0x04D2, 0, 0x02BC, 0}),
+                                           ThresholdCase{"Rounded", "12.345", "+7", 0x04D2, 0, 0x02BC, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The error window's hint starts with a number: it sends 0.
-TEST_F(Views, TheThresholdHintsSendZero) {
-  p.errors().ErrEHPE_Entry.setText("0-1000 meters");
-  p.errors().ErrEVPE_Entry.setText("0-1000 meters");
-  p.errors().ErrThresholdCmd.click();
-  const auto words = wordsSent();
-  ASSERT_EQ(words.size(), 13u);
-  EXPECT_EQ(words[8], 0);
-  EXPECT_EQ(words[10], 0);
-  EXPECT_EQ(ini("GPS", "ERR_EVPE"), "0-1000 meters");
+// The error window's hint starts with a number, but is none: sending 0 m
+// thresholds and storing the hint are what the refusal prevents.
+class ThresholdRefused : public Views, public ::testing::WithParamInterface<RefusedEntry> {};
+
+TEST_P(ThresholdRefused, InEitherEntryShowsItsBoxAndSendsAndStoresNothing) {
+  refusedThresholds(GetParam().text, "10", true);
+  refusedThresholds("10", GetParam().text, false);
+  EXPECT_TRUE(port().written().empty());
+  EXPECT_EQ(ini("GPS", "ERR_EHPE"), "");
+  EXPECT_EQ(ini("GPS", "ERR_EVPE"), "");
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, ThresholdRefused,
+                         ::testing::Values(RefusedEntry{"TheDesignHint", "0-1000 meters"},
+                                           RefusedEntry{"NumberThenLetters", "12abc"},
+                                           RefusedEntry{"NumberThenUnit", "7m"}, RefusedEntry{"Empty", ""},
+                                           RefusedEntry{"Blanks", "  "}, RefusedEntry{"TwoPoints", "1.2.3"},
+                                           RefusedEntry{"Exponent", "1e2"}, RefusedEntry{"PointAlone", "."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Views, ABadEhpeIsReportedFirst) {
-  ErrorFm& err = p.errors();
-  err.ErrEHPE_Entry.setText("1000.01");
-  err.ErrEVPE_Entry.setText("-1");
-  prompts().expect("EHPE value must be between 0-1000 Meters!", "Data Entry Error");
-  err.ErrThresholdCmd.click();
-  EXPECT_EQ(err.focused(), &err.ErrEHPE_Entry);
+  refusedThresholds("1000.01", "-1", true);
   EXPECT_TRUE(port().written().empty());
 }
 
 TEST_F(Views, ABadEvpeLeavesTheSettingsFileUnchanged) {
-  ErrorFm& err = p.errors();
-  err.ErrEHPE_Entry.setText("10");
-  err.ErrEVPE_Entry.setText("n/a");
-  prompts().expect("EVPE value must be between 0-1000 Meters!", "Data Entry Error");
-  err.ErrThresholdCmd.click();
-  EXPECT_EQ(err.focused(), &err.ErrEVPE_Entry);
+  refusedThresholds("10", "n/a", false);
   EXPECT_TRUE(port().written().empty());
   EXPECT_EQ(ini("GPS", "ERR_EHPE"), "");
   EXPECT_EQ(ini("GPS", "ERR_EVPE"), "");
