@@ -58,6 +58,9 @@ struct Hooks {
   // may empty the array.
   std::function<void(std::int16_t id, link::WordArray& words)> DecodeBinaryMsg;
   std::function<void(std::string_view kind, decode::NmeaFields& fields)> DecodeNMEAMsg;
+  // The "@@" decoder: the ID name ("EA", "CF", ...; empty for an ID it has no
+  // use for) and the whole message; it may empty the array.
+  std::function<void(std::string_view id, link::KeldorByteArray& bytes)> DecodeKeldorMsg;
   // Record sink: an item without a line end (an item beginning "81FF" first
   // ends the line), and the same with a line end after a non-"81FF" item.
   std::function<void(std::string_view item)> RecordItem;

@@ -1,6 +1,8 @@
 #include "app/program.h"
 #include "decode/binary_decoder.h"
+#include "decode/keldor_decoder.h"
 #include "decode/nmea_decoder.h"
+#include "link/keldor_link.h"
 #include "ui/lists.h"
 #include "ui/main_menus.h"
 #include "ui/outer_space.h"
@@ -19,6 +21,11 @@ void Program::wire() {
   hooks.UpdateChannelList = [this] { ui::UpdateChannelList(*this); };
   hooks.ResetDisplays = [this] { ui::ResetDisplays(*this); };
   hooks.MnuComPort_Click = [this](int index) { ui::MnuComPort_Click(*this, index); };
+  hooks.ReadKeldorPacket = [this](std::uint8_t byte) { link::ReadKeldorPacket(*this, byte); };
+  hooks.SendKeldorMsg = [this](std::string_view framed) { link::SendKeldorMsg(*this, framed); };
+  hooks.DecodeKeldorMsg = [this](std::string_view id, link::KeldorByteArray& bytes) {
+    decode::DecodeKeldorMsg(*this, id, bytes);
+  };
 }
 
 }  // namespace skytally

@@ -32,4 +32,6 @@ std::string AnsiChar(std::uint8_t code) {
   return utf8(code);
 }
 
+std::string AnsiShown(std::uint8_t code) { return code == 0 ? std::string(1, ' ') : AnsiChar(code); }
+
 }  // namespace skytally::decode

@@ -11,6 +11,9 @@ namespace skytally::decode {
 // Latin-1 letters, 0x80-0x9F the code page's extra signs (the five codes it
 // leaves unassigned stay the control characters of the same number).
 std::string AnsiChar(std::uint8_t code);
+// The same as a window shows a received byte: NUL, which would cut the text
+// short in a toolkit, as a blank.
+std::string AnsiShown(std::uint8_t code);
 
 // The degree sign (code 176).
 inline constexpr std::string_view kDegreeSign = "\xC2\xB0";

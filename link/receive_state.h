@@ -12,6 +12,11 @@
 
 namespace skytally::link {
 
+// The bytes of one "@@" message: byte k at index k ("@@" at 1 and 2, the ID
+// letters at 3 and 4, the checksum at N - 2 of a message of N bytes). Index 0
+// is unused; the longest message has 294 bytes.
+using KeldorByteArray = std::array<std::uint8_t, 301>;
+
 struct ReceiveState {
   std::int16_t RxState = 1;  // 1 hunting, 2..5 push framer wants header word k, 6 in a body, 7 NMEA
   // Byte texts seen while hunting for FF 81 (the "@@" framer keeps its pair here too).
@@ -52,6 +57,8 @@ struct ReceiveState {
   // Keldor flags.
   std::int16_t KeldorSwitchedToBinary = 0;
   std::int16_t KeldorEnShow = 0;
+  // The "@@" message being read.
+  KeldorByteArray KeldorBytes{};
 
   // A receive pass is running (the serial receive loop is never entered twice).
   bool receiving = false;

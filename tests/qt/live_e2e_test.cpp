@@ -110,8 +110,8 @@ class LiveEndToEnd : public ::testing::TestWithParam<LiveCase> {
     skytally::ui::StartProgram(*program_);
     qttest::settle();
     // The Keldor build starts listening for the timing receiver's "@@"
-    // protocol; the switch that its "@@" decoder would see is not built yet,
-    // and this receiver speaks the native protocol, so set it here.
+    // protocol; this receiver speaks the native protocol, as a timing
+    // receiver does once switched, so the program reads it as after a switch.
     p().rx.KeldorSwitchedToBinary = 1;
     QDir().mkpath(QString::fromStdString(dir_));
   }

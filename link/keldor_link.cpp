@@ -1,0 +1,194 @@
+#include "link/keldor_link.h"
+
+#include <array>
+#include <string>
+
+#include "app/program.h"
+#include "decode/ansi_text.h"
+#include "link/checks.h"
+#include "link/input.h"
+#include "link/word.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+
+namespace skytally::link {
+
+namespace {
+
+constexpr std::uint8_t kAt = 0x40;  // "@"
+constexpr int kFirstPayloadByte = 5;
+constexpr int kMinLength = 7;  // "@@", the letters, the checksum, CR LF
+constexpr int kMaxLength = static_cast<int>(std::tuple_size_v<KeldorByteArray>) - 1;
+
+constexpr std::array<KeldorMsgRow, 17> kRows{{
+    {'A', 'd', "AD", 11},
+    {'A', 'e', "AE", 11},
+    {'A', 'f', "AF", 15},
+    {'A', 'g', "AG", 8},
+    {'A', 's', "AS", 20},
+    {'A', 't', "AT", 8},
+    {'A', 'w', "AW", 8},
+    {'A', 'z', "AZ", 11},
+    {'B', 'b', "BB", 92},
+    {'B', 'j', "BJ", 8},
+    {'B', 'o', "BO", 8},
+    {'C', 'f', "CF", 7},
+    {'C', 'j', "CJ", 294},
+    {'E', 'a', "EA", 76},
+    {'E', 'n', "EN", 69},
+    {'F', 'a', "FA", 9},
+    {'W', 'b', "WB", 8},
+}};
+
+std::string hexPair(std::uint8_t b) {
+  char text[2];
+  byteHex(b, text);
+  return {text, 2};
+}
+
+// An item taken from the stream, into the record file while recording: bare
+// while BINARY data is selected, else followed by ",".
+void recordItem(Program& p, std::string item) {
+  if (p.rec.RecordActive != 1 || !p.hooks.RecordItem) return;
+  if (!p.binaryData()) item.push_back(',');
+  p.hooks.RecordItem(item);
+}
+
+// The framer is back to hunting, whatever the message was.
+void huntAgain(ReceiveState& rx) {
+  rx.RxState = 1;
+  rx.SyncWindow.clear();
+  for (auto& w : rx.HdrWords) w.clear();
+}
+
+// The start of the message in the received-data box: "@@" and the letters.
+void showStart(Program& p) {
+  std::string text;
+  for (int k = 1; k <= 4; ++k) text += decode::AnsiShown(p.rx.KeldorBytes[static_cast<std::size_t>(k)]);
+  auto& box = p.nav().NavRxData;
+  box.setForeColor(forms::color::kBlack);
+  box.setText(std::move(text));
+}
+
+}  // namespace
+
+std::span<const KeldorMsgRow> KeldorMsgLengths() { return kRows; }
+
+const KeldorMsgRow* FindKeldorMsg(std::uint8_t first, std::uint8_t second) {
+  for (const auto& row : kRows) {
+    if (static_cast<std::uint8_t>(row.first) == first && static_cast<std::uint8_t>(row.second) == second) return &row;
+  }
+  return nullptr;
+}
+
+std::uint8_t KeldorChecksum(const KeldorByteArray& bytes, int length) {
+  if (length < kMinLength || length > kMaxLength) return 0;
+  std::uint8_t x = 0;
+  for (int i = 3; i <= length - 3; ++i) x ^= bytes[static_cast<std::size_t>(i)];
+  return x;
+}
+
+bool CheckKeldorChkSum(Program& p, const KeldorByteArray& bytes, int length) {
+  p.loop.doEvents();
+  const bool good = length >= kMinLength && length <= kMaxLength &&
+                    bytes[static_cast<std::size_t>(length - 2)] == KeldorChecksum(bytes, length);
+  if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
+  CountDataPacket(p, good);
+  return good;
+}
+
+void ReadKeldorBody(Program& p, const KeldorMsgRow& row) {
+  const int length = row.length;
+  bool complete = length >= kMinLength && length <= kMaxLength;
+  for (int i = kFirstPayloadByte; complete && i <= length; ++i) {
+    p.loop.doEvents();
+    // Only the serial port carries "@@" messages: with USB chosen meanwhile
+    // the rest of the message cannot come.
+    const auto b = p.rs232() ? readSerialByte(p) : std::nullopt;
+    if (!b) {
+      complete = false;
+      break;
+    }
+    p.rx.KeldorBytes[static_cast<std::size_t>(i)] = *b;
+    p.loop.doEvents();
+    recordItem(p, hexPair(*b));
+  }
+  if (!complete) {
+    // Cut short: a bad packet, nothing decoded.
+    CountDataPacket(p, false);
+  } else if (CheckKeldorChkSum(p, p.rx.KeldorBytes, length)) {
+    // The decoder works on its own copy: handlers that run in its yields and
+    // boxes never see it change, and it may empty it.
+    KeldorByteArray bytes = p.rx.KeldorBytes;
+    p.rx.KeldorBytes.fill(0);
+    if (p.hooks.DecodeKeldorMsg) p.hooks.DecodeKeldorMsg(row.name, bytes);
+  }
+  p.rx.KeldorBytes.fill(0);
+}
+
+void ReadKeldorPacket(Program& p, std::uint8_t byte) {
+  ReceiveState& rx = p.rx;
+  if (rx.RxState != 1) {
+    // Another framer's state: this byte only brings the hunt back.
+    rx.SyncWindow.clear();
+    rx.RxState = 1;
+    return;
+  }
+  if (byte != kAt) return;
+  // The partner of a lone "@" at the end of what arrived is waited for.
+  const auto partner = readSerialByte(p);
+  rx.SyncWindow.clear();
+  if (!partner || *partner != kAt) return;
+
+  rx.HdrWords[1] = "4040";
+  rx.KeldorBytes.fill(0);
+  rx.KeldorBytes[1] = kAt;
+  rx.KeldorBytes[2] = kAt;
+  p.loop.doEvents();
+
+  // The ID letters; only the serial port carries them.
+  std::optional<std::uint8_t> first, second;
+  if (p.rs232()) first = readSerialByte(p);
+  p.loop.doEvents();
+  if (first && p.rs232()) second = readSerialByte(p);
+  if (!first || !second) {
+    // The message stopped before its ID: nothing to count it as.
+    huntAgain(rx);
+    return;
+  }
+  rx.KeldorBytes[3] = *first;
+  rx.KeldorBytes[4] = *second;
+  const std::string id = hexPair(*first) + hexPair(*second);
+  rx.HdrWords[2] = id;
+  recordItem(p, id);
+  const KeldorMsgRow* row = FindKeldorMsg(*first, *second);
+  if (row != nullptr) rx.RxWordCount = static_cast<std::int16_t>(row->length);
+  rx.RxState = 6;
+  if (p.rec.RecordActive == 1 && p.hooks.RecordItem) p.hooks.RecordItem(rx.HdrWords[1] + rx.HdrWords[2]);
+  if (p.rs232()) {
+    if (!replaying(p)) showStart(p);
+    // An ID the program does not know has no length: its body is not read,
+    // and the hunt goes on with the bytes behind it.
+    if (row != nullptr) ReadKeldorBody(p, *row);
+  }
+  rx.KeldorBytes.fill(0);
+  huntAgain(p.rx);
+}
+
+void SendKeldorMsg(Program& p, std::string_view framed) {
+  p.loop.doEvents();
+  auto& port = p.gps().Comm1;
+  const std::size_t lettersEnd = std::min<std::size_t>(framed.size(), 4);
+  for (std::size_t i = 0; i < lettersEnd; ++i) (void)port.output(framed.substr(i, 1));
+  // The pairs run up to the line end.
+  const std::size_t end = framed.ends_with("\r\n") ? framed.size() - 2 : framed.size();
+  for (std::size_t i = lettersEnd; i + 1 < end; i += 2) {
+    const int hi = hexDigit(framed[i]);
+    const int lo = hexDigit(framed[i + 1]);
+    const std::uint8_t b = static_cast<std::uint8_t>((hi < 0 ? 0 : hi) << 4 | (lo < 0 ? 0 : lo));
+    (void)port.output(std::span<const std::uint8_t>(&b, 1));
+  }
+  (void)port.output(std::string_view("\r\n"));
+}
+
+}  // namespace skytally::link
