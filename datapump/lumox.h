@@ -1,5 +1,11 @@
 /* liblumox.so: the datapump hardware library.
  *
+ * Datapumps: up to two, each loaded with a bit-definition file and driven
+ * through the bit-controller library, which is loaded per datapump from
+ * libquillmod.so (or the file SKYTALLY_LIB_QUILLMOD names). Errors are
+ * appended as lines to the error log named at the last load; the two fatal
+ * lookups also go to the notifier (stderr unless lmxSetHooks sets one).
+ *
  * Port and bit helpers: stateless, callable from any thread at any time, also
  * before any datapump is loaded.
  *
@@ -46,6 +52,42 @@ int32_t DllMain(void* module, uint32_t reason, void* reserved);
  * valid while in use). NULL goes back to the environment's choice. Meant for
  * set-up, before other threads use the library. */
 void lmxSetPortIo(const SkytallyPortIoOps* ops);
+
+/* Datapump functions: id 0 or 1 from HAL_Load; success 1, failure 0. */
+int16_t HAL_Load(uint16_t hwType, uint16_t dpType, const char* bitDefFile, const char* errorLog); /* -1: failed */
+int32_t HAL_Unload(uint16_t id);
+int32_t HAL_SetBaseAddr(uint16_t id, uint32_t base);
+int32_t HAL_GetBit(uint16_t id, uint16_t bit);
+int32_t HAL_SetBit(uint16_t id, uint16_t bit, uint32_t value);
+int32_t HAL_GetReg(uint16_t id, uint16_t reg);
+int32_t HAL_SetReg(uint16_t id, uint16_t reg, uint32_t value);
+/* 0xFFFF when the name is not defined (after telling the notifier). */
+uint16_t HAL_GetBitTableIndex(uint16_t id, const char* name);
+/* name: 18 bytes at least; mask as written in the file. */
+int32_t HAL_GetBitTableInfo(uint16_t id, uint16_t bit, char* name, uint16_t* reg, uint32_t* mask);
+int32_t HAL_PowerOnReset(uint16_t id);
+int32_t HAL_OffHook(uint16_t id);
+int32_t HAL_OnHook(uint16_t id);
+int32_t HAL_Rtc_Install(uint16_t id);
+int32_t HAL_Rtc_Uninstall(uint16_t id);
+
+/* What a bit-controller library exports (BC_Initialize, BC_Uninitialize,
+ * BC_SetBaseAddr, BC_GetBit, BC_SetBit, TB_ReadPort, TB_WritePort,
+ * BC_Rtc_Install, BC_Rtc_Uninstall), each of this type: the datapump id, then
+ * up to three arguments (integers, or for BC_Initialize the error-log path and
+ * the datapump's context as pointers). A missing function reads as 0. */
+typedef int32_t (*LmxBitControllerFn)(uint32_t id, intptr_t a, intptr_t b, intptr_t c);
+
+/* The notifier for the two fatal lookups, the millisecond tick count and the
+ * sleep the library uses; NULL members keep the defaults (stderr,
+ * CLOCK_MONOTONIC, nanosleep), NULL restores all three. */
+typedef struct LmxHooks {
+  void* ctx;
+  void (*notify)(void* ctx, const char* caption, const char* text);
+  uint32_t (*tickMs)(void* ctx);
+  void (*sleepMs)(void* ctx, uint32_t ms);
+} LmxHooks;
+void lmxSetHooks(const LmxHooks* hooks);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "datapump/lumox.h"
 #include "tests/support/shared_object.h"
@@ -119,15 +121,15 @@ TEST(EntryPoint, ReportsSuccessForEveryReason) {
 }
 
 // The shared library itself, loaded by name as the program loads it.
-TEST(LumoxLibrary, ExportsItsFunctionsByNameAndNothingOfOurs) {
-  const auto names = testsupport::exportedSymbols(SKYTALLY_LUMOX_PATH);
-  for (const char* name : {"lmxoutp", "lmxinp", "lmxoutpd", "lmxinpd", "lmxBitShiftW", "lmxBitShiftDW", "lmxHIb",
-                           "lmxLOb", "lmxHIw", "lmxLOw", "DllMain", "lmxSetPortIo"}) {
-    EXPECT_TRUE(names.contains(name)) << name;
-  }
-  for (const auto& name : names) {
-    EXPECT_FALSE(name.starts_with("_Z")) << "C++ symbol leaks out: " << name;
-  }
+TEST(LumoxLibrary, ExportsItsFunctionsByNameAndNothingElse) {
+  const std::set<std::string> expected{
+      "lmxoutp",          "lmxinp",          "lmxoutpd",         "lmxinpd",        "lmxBitShiftW",
+      "lmxBitShiftDW",    "lmxHIb",          "lmxLOb",           "lmxHIw",         "lmxLOw",
+      "DllMain",          "lmxSetPortIo",    "lmxSetHooks",      "HAL_Load",       "HAL_Unload",
+      "HAL_SetBaseAddr",  "HAL_GetBit",      "HAL_SetBit",       "HAL_GetReg",     "HAL_SetReg",
+      "HAL_GetBitTableIndex", "HAL_GetBitTableInfo", "HAL_PowerOnReset", "HAL_OffHook", "HAL_OnHook",
+      "HAL_Rtc_Install",  "HAL_Rtc_Uninstall"};
+  EXPECT_EQ(testsupport::exportedSymbols(SKYTALLY_LUMOX_PATH), expected);
 }
 
 TEST(LumoxLibrary, RelayWritesOfTheLoadedLibraryReachTheInstalledBus) {

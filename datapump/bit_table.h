@@ -1,0 +1,38 @@
+#pragma once
+// The bit-definition file: one named register bit per line.
+//
+//   // comment
+//   NEWC, 0x00000012FFFFFFFE
+//
+// Tokens are separated by blanks, commas and tabs: the name (kept to 17
+// characters), then a token whose characters 7-10 are the register and 11-18
+// the mask in hexadecimal. The table keeps the complement of the file's mask
+// (the bits the entry covers). Lines longer than 79 characters, lines with a
+// NUL byte and lines that do not parse are skipped and counted.
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace datapump {
+
+inline constexpr std::size_t kBitNameMax = 17;
+inline constexpr std::size_t kBitLineMax = 79;
+// Bit indices are 16-bit and 0xFFFF means "not found".
+inline constexpr std::size_t kBitTableMax = 0xFFFF;
+
+struct BitEntry {
+  char name[kBitNameMax + 1] = {};
+  std::uint16_t reg = 0;
+  std::uint32_t mask = 0;  // stored: the complement of the file's mask
+};
+
+struct BitTableLoad {
+  std::vector<BitEntry> entries;
+  std::size_t skipped = 0;  // damaged lines
+  bool tooMany = false;     // the file holds more entries than indices exist
+};
+
+BitTableLoad readBitTable(std::istream& in);
+
+}  // namespace datapump
