@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/pps_log.h"
 #include "commands/record_replay.h"
 #include "decode/nmea_fields.h"
 #include "decode/tables.h"
@@ -120,6 +121,7 @@ struct Program {
   link::PacketCounters stats;
   decode::Tables tables;
   commands::RecordReplayState rec;
+  commands::PpsLogState pps;
   ui::UiState ui;
   prodtest::TestState test;
 

@@ -11,6 +11,7 @@
 #include "link/delay.h"
 #include "platform/numtext.h"
 #include "ui/gps_form.h"
+#include "ui/keldor_menu.h"
 #include "ui/navigation_fm.h"
 #include "ui/views.h"
 
@@ -57,7 +58,6 @@ constexpr std::uint16_t highWord(std::int32_t v) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16);
 }
 
-constexpr std::string_view kBinaryChannelHeader = "DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No";
 constexpr std::uint32_t kSerialNumberMax = 4294967295u;
 
 // Today's local date as MM/DD/YY.
@@ -219,13 +219,7 @@ void SetSerialAndDate(Program& p) {
   if (p.hooks.SendKeldorMsg) p.hooks.SendKeldorMsg(FrameKeldorMsg("Wb01"));
   p.rx.KeldorSwitchedToBinary = 1;
 
-  auto& nav = p.nav();
-  nav.mnuMessage.setEnabled(true);
-  for (int i = 12; i <= 14; ++i) {
-    if (auto* item = nav.mnuMessageType.at(i)) item->setEnabled(true);
-  }
-  nav.mnuKeldor.setEnabled(false);
-  p.channels().Channel_List_Lbl.setCaption(std::string(kBinaryChannelHeader));
+  ui::ShowNativeProtocolMenus(p);
 
   const auto data = SerialAndDateWords(*serialNumber, *date);
   const auto message = link::buildBinaryMsg(kMsg1338.id, kMsg1338.flags, data);

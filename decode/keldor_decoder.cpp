@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "decode/ansi_text.h"
 #include "decode/latlon.h"
+#include "decode/pps_interval.h"
 #include "platform/numtext.h"
 #include "ui/lists.h"
 #include "ui/navigation_fm.h"
@@ -127,6 +128,8 @@ void decodeEa(Program& p, Bytes& b) {
   p.nav().NavUTCDate.setCaption("UTC Date:  " + t.NavText[15]);
   t.NavText[7] = twoDigits(u8(b, 9)) + ":" + twoDigits(u8(b, 10)) + ":" + twoDigits(u8(b, 11));
   p.nav().NavTimeOfDay.setCaption("UTC Time:  " + t.NavText[7]);
+  // The 1PPS line carries this message's date and time.
+  if (p.rec.PpsLogging == 1) LogPpsInterval(p);
 
   const std::string ns = position(p, s32(b, 16), false, t.NavText[1]);
   p.nav().NavLat.setCaption("Latitude: " + t.NavText[1] + ns);

@@ -12,6 +12,7 @@
 #include "ui/design.h"
 #include "ui/gps_form.h"
 #include "ui/idle_texts.h"
+#include "ui/keldor_menu.h"
 #include "ui/main_menus.h"
 #include "ui/options_form.h"
 #include "ui/receive_timer.h"
@@ -58,6 +59,7 @@ NavigationFm::NavigationFm(forms::Registry& r, Program& p) : forms::Form(r, std:
   MnuComPort.onClick = [this](int i) { MnuComPort_Click(p_, i); };
   MnuComSpeed.onClick = [this](int i) { MnuComSpeed_Click(p_, i); };
   MnuHelpType.onClick = [this](int i) { MnuHelpType_Click(p_, i); };
+  WireKeldorMenu(p_, *this);
   Timer1.onTimer = [this] { Timer1_Timer(p_); };
   // The USB control is hosted here.
   p_.USB_IO1.InputBufferDataEvent = [&p](std::string& dataType, std::string& bufferData, std::int16_t& packetId,

@@ -1,0 +1,111 @@
+#include "commands/pps_log.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/program.h"
+#include "ui/navigation_fm.h"
+
+namespace skytally::commands {
+
+namespace {
+
+constexpr std::string_view kLogHeader = "DATE\tTIME\t1PPS(nS)\r\n\r\n";
+constexpr std::string_view kRecordingHoldsTheFile = "Stop recording (File > Stop) before logging 1PPS data.";
+
+// Data file 1 is taken while a recording is open.
+bool dataFileOneTaken(Program& p) { return p.rec.RecordActive == 1; }
+
+// Data file 1 as the 1PPS log: an existing file of the name is replaced.
+bool openLogFile(Program& p, const std::string& path) {
+  PpsLogState& s = p.pps;
+  if (s.file.is_open()) s.file.close();
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  s.file.clear();
+  s.file.open(path, std::ios::binary | std::ios::app);
+  if (!s.file.is_open()) return false;
+  s.path = path;
+  return true;
+}
+
+void closeLogFile(Program& p) {
+  PpsLogState& s = p.pps;
+  if (s.file.is_open()) s.file.close();
+  s.path.clear();
+}
+
+// A library that cannot be loaded, or lacks a function, is said so once.
+void showLibraryFailure(Program& p, const platform::Status& st) {
+  p.prompts.messageBox("The counter library could not be used: " + st.message, platform::MsgButtons::Ok,
+                       platform::MsgIcon::Exclamation);
+}
+
+}  // namespace
+
+std::int16_t ShowCounterError(Program& p) {
+  const auto n = p.pps.counter.KVT_CTR_rd_err();
+  if (!n || *n == 0) return 0;
+  std::string text;
+  const auto shown = p.pps.counter.KVT_CTR_err_to_str(*n, text);
+  if (shown && *shown != 0) p.prompts.messageBox("Counter Error #" + std::to_string(*n) + ": " + text);
+  return -1;
+}
+
+std::int16_t InitCounter(Program& p) {
+  CounterLibrary& counter = p.pps.counter;
+  const auto opened = counter.KVT_CTR_init_drv(CounterBasePort(), 1);
+  if (!opened) {
+    showLibraryFailure(p, opened.status());
+    return -1;
+  }
+  if (*opened != 0) {
+    // The open's error, before the board's initialisation would clear it.
+    (void)ShowCounterError(p);
+    return -1;
+  }
+  const auto initialised = counter.KVT_CTR_init();
+  if (!initialised) {
+    showLibraryFailure(p, initialised.status());
+    return -1;
+  }
+  return ShowCounterError(p) != 0 || *initialised != 0 ? -1 : 0;
+}
+
+bool Log1PpsFile(Program& p) {
+  if (dataFileOneTaken(p)) {
+    p.prompts.messageBox(kRecordingHoldsTheFile, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+    return false;
+  }
+  platform::FileDialogRequest request;
+  request.mode = platform::FileDialogRequest::Mode::Save;
+  request.title = "Log 1PPS Data to File";
+  request.filter = "PPS Files (*.pps)|*.pps";
+  const auto path = p.prompts.fileDialog(request);
+  if (!path || path->empty()) return false;
+  if (!openLogFile(p, *path)) {
+    p.prompts.messageBox("Could not open " + *path + " for the 1PPS log.", platform::MsgButtons::Ok,
+                         platform::MsgIcon::Exclamation);
+    return false;
+  }
+  p.pps.file << kLogHeader;
+  p.pps.file.flush();
+  p.rec.PpsLogging = 1;
+  p.nav().LogFileNameStatus.setCaption("LOGGING 1PPS");
+  return true;
+}
+
+void StopPpsLog(Program& p) {
+  p.rec.PpsLogging = 0;
+  closeLogFile(p);
+}
+
+bool AppendPpsLogLine(Program& p, std::string_view line) {
+  std::ofstream& f = p.pps.file;
+  if (!f.is_open()) return false;
+  f << line << "\r\n";
+  f.flush();
+  return static_cast<bool>(f);
+}
+
+}  // namespace skytally::commands

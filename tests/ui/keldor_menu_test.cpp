@@ -1,0 +1,401 @@
+// The Keldor menu: each command as it goes out on the serial port, the
+// entries that ask for a value and refuse one out of range, the switch to
+// the native protocol, and 1PPS logging started and stopped with the
+// simulated counter board.
+#include "ui/keldor_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/pps_log.h"
+#include "tests/support/keldor_frames.h"
+#include "tests/support/sim_counter.h"
+#include "tests/ui/live_fixture.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+#include "ui/views.h"
+
+namespace {
+
+using platform::MsgAnswer;
+using skytally::ui::NavigationFm;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class KeldorMenu : public livetest::LiveTest {
+ protected:
+  KeldorMenu() : LiveTest(true) {
+    p.pps.counter.setFileName(testsupport::SimCounter::path());
+    startWith("BINARY", "RS232");
+    clickRun();
+    port().clearOutputs();
+  }
+
+  NavigationFm& nav() { return p.nav(); }
+
+  // The commands written to the port, as their texts: the ID letters and the
+  // payload bytes in hex ("@@", the checksum and CR LF left out). Each
+  // command is written "@", "@", the letters, a byte a write, then CR LF.
+  std::vector<std::string> commandsSent() {
+    std::vector<std::string> out;
+    std::string current;
+    const auto& writes = port().outputs();
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      const auto& w = writes[i];
+      if (w.size() == 2 && w[0] == 0x0D && w[1] == 0x0A) {
+        // The last byte before the line end was the checksum.
+        if (current.size() >= 2) current.resize(current.size() - 2);
+        out.push_back(current);
+        current.clear();
+      } else if (w.size() == 1 && current.empty() && w[0] == '@') {
+        continue;
+      } else if (w.size() == 1 && current.size() < 2) {
+        current.push_back(static_cast<char>(w[0]));
+      } else if (w.size() == 1) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(w[0]));
+        current += hex;
+      }
+    }
+    return out;
+  }
+
+  void clickKeldor(int index) { nav().mnuKeldorType[index].click(); }
+
+  testsupport::SimCounter counter;
+  std::filesystem::path logPath = dir() / "bench.pps";
+};
+
+TEST_F(KeldorMenu, CfGoesOutAsSevenBytes) {
+  clickKeldor(0);
+  EXPECT_EQ(port().written(), (std::vector<std::uint8_t>{0x40, 0x40, 0x43, 0x66, 0x25, 0x0D, 0x0A}));
+}
+
+TEST_F(KeldorMenu, PollsAndPlainCommands) {
+  clickKeldor(1);
+  clickKeldor(11);
+  nav().mnuKeldorTypeAT[0].click();
+  nav().mnuKeldorTypeAD[0].click();
+  nav().mnuKeldorTypeAE[0].click();
+  nav().mnuKeldorTypeAF[0].click();
+  nav().mnuKeldorTypeAW[0].click();
+  EXPECT_EQ(commandsSent(), (std::vector<std::string>{"Cj", "Fa", "AtFF", "Ad99999999", "Ae99999999",
+                                                      "Af9999999999", "AwFF"}));
+  EXPECT_TRUE(prompts().log().empty());
+}
+
+TEST_F(KeldorMenu, CommandsGoOutAlsoWhileStopped) {
+  clickRun();  // stop
+  ASSERT_FALSE(p.running());
+  // A port left open (the port choice, the auto-run start) still carries them.
+  ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));
+  port().clearOutputs();
+  clickKeldor(0);
+  EXPECT_EQ(commandsSent(), std::vector<std::string>{"Cf"});
+  EXPECT_TRUE(prompts().log().empty());
+}
+
+TEST_F(KeldorMenu, TheHourglassShowsWhileACommandRuns) {
+  prompts().answerInput(std::nullopt).whileOpen(
+      [this] { EXPECT_EQ(nav().mousePointer(), forms::MousePointer::Hourglass); });
+  clickKeldor(5);
+  EXPECT_EQ(nav().mousePointer(), forms::MousePointer::Default);
+  EXPECT_TRUE(commandsSent().empty());
+}
+
+TEST_F(KeldorMenu, ChangeMenusCheckTheirChoiceAndSendIt) {
+  nav().mnuKeldorTypeATChg[2].click();
+  EXPECT_EQ(uitest::checkedOf(nav().mnuKeldorTypeATChg, {0, 1, 2}), std::vector<int>{2});
+  nav().mnuKeldorTypeATChg[0].click();
+  EXPECT_EQ(uitest::checkedOf(nav().mnuKeldorTypeATChg, {0, 1, 2}), std::vector<int>{0});
+  nav().mnuKeldorTypeAWChg[1].click();
+  EXPECT_EQ(uitest::checkedOf(nav().mnuKeldorTypeAWChg, {0, 1}), std::vector<int>{1});
+  nav().mnuKeldorTypeAWChg[0].click();
+  EXPECT_EQ(uitest::checkedOf(nav().mnuKeldorTypeAWChg, {0, 1}), std::vector<int>{0});
+  EXPECT_EQ(commandsSent(), (std::vector<std::string>{"At02", "At00", "Aw01", "Aw00"}));
+}
+
+// ---------------------------------------------------------------------------
+// Entered values.
+
+struct EntryCase {
+  const char* name;
+  int submenu;  // 0 the Ea item, 6/7/8 the Ad/Ae/Af change
+  std::vector<const char*> typed;
+  const char* sent;
+};
+
+class KeldorEntry : public KeldorMenu, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(KeldorEntry, SendsTheScaledValueInHex) {
+  for (const char* t : GetParam().typed) prompts().answerInput(std::string(t));
+  switch (GetParam().submenu) {
+    case 0: clickKeldor(5); break;
+    case 6: nav().mnuKeldorTypeAD[1].click(); break;
+    case 7: nav().mnuKeldorTypeAE[1].click(); break;
+    default: nav().mnuKeldorTypeAF[1].click(); break;
+  }
+  EXPECT_EQ(commandsSent(), std::vector<std::string>{GetParam().sent});
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, KeldorEntry,
+                         ::testing::Values(EntryCase{"Latitude33", 6, {"33"}, "Ad0714BE80"},
+                                           EntryCase{"LatitudeMinus90", 6, {"-90"}, "AdECB02700"},
+                                           EntryCase{"Latitude0", 6, {"0"}, "Ad00000000"},
+                                           EntryCase{"LatitudeNotANumberIs0", 6, {"north"}, "Ad00000000"},
+                                           EntryCase{"LongitudeMinus117", 7, {"-117"}, "AeE6E4FF80"},
+                                           EntryCase{"Longitude10", 7, {"10"}, "Ae02255100"},
+                                           EntryCase{"Height18000", 8, {"18000"}, "Af001B774000"},
+                                           EntryCase{"HeightMinus1000", 8, {"-1000"}, "AfFFFE796000"},
+                                           EntryCase{"Rate2", 0, {"2"}, "Ea02"},
+                                           EntryCase{"Rate255", 0, {"255"}, "EaFF"},
+                                           EntryCase{"Rate254Point6RoundsUp", 0, {"254.6"}, "EaFF"},
+                                           EntryCase{"RateHalfGoesToEven", 0, {"2.5"}, "Ea02"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeldorMenu, AValueOutOfRangeIsRefusedOkAsksAgainCancelEnds) {
+  prompts().answerInput("255.4").answer(MsgAnswer::Ok).answerInput("7");
+  clickKeldor(5);
+  EXPECT_EQ(commandsSent(), std::vector<std::string>{"Ea07"});
+  const auto& log = prompts().log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].text, "Enter Message Rate(0-255 sec):");
+  EXPECT_EQ(log[0].title, "Message Rate Setting");
+  EXPECT_EQ(log[0].defaultText, "1");
+  EXPECT_EQ(log[1].text, "Rate must be between 0 and 255 seconds");
+  EXPECT_EQ(log[1].title, "Message Rate Error");
+  EXPECT_EQ(log[1].buttons, platform::MsgButtons::OkCancel);
+  EXPECT_EQ(log[2].defaultText, "1");
+
+  prompts().clearLog();
+  port().clearOutputs();
+  prompts().answerInput("-1").answer(MsgAnswer::Cancel);
+  clickKeldor(5);
+  EXPECT_TRUE(commandsSent().empty());
+}
+
+TEST_F(KeldorMenu, AnEmptyOrCancelledEntrySendsNothing) {
+  prompts().answerInput("").answerInput(std::nullopt);
+  nav().mnuKeldorTypeAD[1].click();
+  nav().mnuKeldorTypeAF[1].click();
+  EXPECT_TRUE(commandsSent().empty());
+  EXPECT_EQ(prompts().log()[1].text, "Enter Height(-1,000 to +18,000 meters):");
+  EXPECT_EQ(prompts().log()[1].defaultText, "0");
+}
+
+TEST_F(KeldorMenu, EnChangeAsksForFourValuesAndSendsThemWithTwentyZeros) {
+  prompts().answerInput("1").answerInput("1").answerInput("3").answerInput("2");
+  nav().mnuKeldorTypeEN[2].setEnabled(false);
+  nav().mnuKeldorTypeEN[1].click();
+  EXPECT_EQ(commandsSent(), std::vector<std::string>{"En0101000302" + std::string(20, '0')});
+  EXPECT_EQ(port().written().size(), 22u);
+  EXPECT_EQ(p.rx.KeldorEnShow, 1);
+  EXPECT_TRUE(nav().mnuKeldorTypeEN[2].enabled());
+  const auto& log = prompts().log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].text, "Enter Output Message Rate in Seconds(0-255):");
+  EXPECT_EQ(log[1].text, "Turn RAIM Algorithm ON(1)/OFF(0):");
+  EXPECT_EQ(log[2].text, "Enter RAIM Alarm Limit 3-65535(100's of nanoseconds):");
+  EXPECT_EQ(log[2].defaultText, "3");
+  EXPECT_EQ(log[3].text,
+            "Enter 1PPS Control Mode:\r\r0= 1PPS Always OFF\r1= 1PPS Always ON\r2= Active When Tracking\r"
+            "3= Active When RAIM confirms");
+  for (const auto& box : log) EXPECT_EQ(box.title, "Time RAIM Setup");
+}
+
+TEST_F(KeldorMenu, EnChangeRefusesHalfASwitchAndLimitsOutOfRange) {
+  prompts()
+      .answerInput("0")
+      .answerInput("0.5")
+      .answer(MsgAnswer::Ok, "RAIM Algorithm must be ON(1) or OFF(0)")
+      .answerInput("2")
+      .answer(MsgAnswer::Ok, "RAIM Algorithm must be ON(1) or OFF(0)")
+      .answerInput("0")
+      .answerInput("2")
+      .answer(MsgAnswer::Ok, "RAIM Alarm Limits must be between 3-65535")
+      .answerInput("65536")
+      .answer(MsgAnswer::Ok, "RAIM Alarm Limits must be between 3-65535")
+      .answerInput("65535")
+      .answerInput("4")
+      .answer(MsgAnswer::Cancel, "1PPS Control Mode must be either 0, 1, 2, or 3");
+  nav().mnuKeldorTypeEN[1].click();
+  // A cancel at the last value ends the change: nothing sent, nothing set.
+  EXPECT_TRUE(commandsSent().empty());
+  EXPECT_EQ(p.rx.KeldorEnShow, 0);
+  for (const auto& box : prompts().log()) {
+    if (box.kind == testsupport::ScriptedPrompts::Kind::Message) EXPECT_EQ(box.title, "Time RAIM Error");
+  }
+}
+
+TEST_F(KeldorMenu, EnPollAndDisplayAskToSeeTheNextReport) {
+  nav().mnuKeldorTypeEN[0].click();
+  EXPECT_EQ(commandsSent(), std::vector<std::string>{"En" + std::string(30, 'F')});
+  EXPECT_EQ(port().written().size(), 22u);
+  EXPECT_EQ(p.rx.KeldorEnShow, 1);
+  EXPECT_FALSE(nav().mnuKeldorTypeEN[2].enabled());
+
+  p.rx.KeldorEnShow = 0;
+  port().clearOutputs();
+  nav().mnuKeldorTypeEN[2].click();
+  EXPECT_EQ(p.rx.KeldorEnShow, 1);
+  EXPECT_TRUE(port().written().empty());
+}
+
+TEST_F(KeldorMenu, TheSwitchToTheNativeProtocolSendsWb01AndGivesBackTheMessagesMenu) {
+  p.channels().Channel_List.addItem("17\tAv4Pos\t----\t----\tPOSITION\t    45");
+  clickKeldor(16);
+  EXPECT_EQ(commandsSent(), std::vector<std::string>{"Wb01"});
+  EXPECT_EQ(p.rx.KeldorSwitchedToBinary, 1);
+  EXPECT_TRUE(nav().mnuMessage.enabled());
+  for (int i = 12; i <= 14; ++i) EXPECT_TRUE(nav().mnuMessageType[i].enabled()) << i;
+  EXPECT_FALSE(nav().mnuKeldor.enabled());
+  EXPECT_EQ(p.channels().Channel_List_Lbl.caption(),
+            "DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No");
+  // The "@@" lines do not belong under the native columns.
+  EXPECT_EQ(p.channels().Channel_List.listCount(), 0);
+}
+
+TEST_F(KeldorMenu, ItemsThatNothingEnablesStayDisabled) {
+  for (int i : {4, 9, 12, 13, 14, 15, 18}) EXPECT_FALSE(nav().mnuKeldorType[i].enabled()) << i;
+  EXPECT_FALSE(nav().mnuKeldorTypeAG[1].enabled());
+  EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
+}
+
+// ---------------------------------------------------------------------------
+// 1PPS logging.
+
+TEST_F(KeldorMenu, LogPpsCancelledAtEitherBoxSendsNothing) {
+  prompts().answer(MsgAnswer::Cancel, "This Test requires a Kadrell Devices Inc. KV2 Counter Board.\r\r"
+                                      "If you have this installed then 'OK' or 'CANCEL' to abort");
+  clickKeldor(17);
+  prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Cancel,
+                                         "This Test requires the 'Message Rate' to be set to 2 seconds.\r\r"
+                                         "Click 'OK' to autoset or Cancel to abort");
+  clickKeldor(17);
+  EXPECT_TRUE(port().written().empty());
+  EXPECT_EQ(counter.journal(), "");
+  EXPECT_EQ(prompts().log()[0].title, "Need KV2 Board");
+  EXPECT_EQ(prompts().log()[2].title, "Log 1PPS Data");
+}
+
+TEST_F(KeldorMenu, LogPpsSendsTheRateBeforeTheBoardIsSetUpAndStopsOnItsError) {
+  counter.openError(105);
+  // The checks run while the boxes are open, one each, in order.
+  prompts()
+      .answer(MsgAnswer::Ok)
+      .whileOpen([this] { EXPECT_TRUE(commandsSent().empty()); })
+      .answer(MsgAnswer::Ok)
+      .whileOpen([this] { EXPECT_TRUE(commandsSent().empty()); })
+      .expect("Counter Error #105: Board not found")
+      .whileOpen([this] { EXPECT_EQ(commandsSent(), std::vector<std::string>{"Ea02"}); })
+      .expect("ERROR configuring Counter KV2: Aborting 1PPS Logging !");
+  clickKeldor(17);
+  EXPECT_EQ(counter.journal(), "init_drv(768,1) rd_err err_to_str(105)");
+  EXPECT_EQ(p.rec.PpsLogging, 0);
+  EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
+  EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
+}
+
+TEST_F(KeldorMenu, LogPpsWithoutTheCounterLibrarySaysSo) {
+  p.pps.counter.setFileName((dir() / "libnothere.so").string());
+  prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).expect(
+      "ERROR configuring Counter KV2: Aborting 1PPS Logging !");
+  clickKeldor(17);
+  EXPECT_TRUE(prompts().log()[2].text.starts_with("The counter library could not be used: ")) << prompts().log()[2].text;
+  EXPECT_EQ(p.rec.PpsLogging, 0);
+}
+
+TEST_F(KeldorMenu, LogPpsOpensTheLogAndSwapsTheItems) {
+  std::ofstream(logPath) << "an older log";
+  prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(logPath.string());
+  clickKeldor(17);
+  EXPECT_EQ(counter.journal(), "init_drv(768,1) init rd_err");
+  EXPECT_EQ(prompts().log()[2].kind, testsupport::ScriptedPrompts::Kind::File);
+  EXPECT_EQ(prompts().log()[2].text, "Log 1PPS Data to File");
+  EXPECT_EQ(prompts().log()[2].defaultText, "PPS Files (*.pps)|*.pps");
+  EXPECT_EQ(p.rec.PpsLogging, 1);
+  EXPECT_EQ(nav().LogFileNameStatus.caption(), "LOGGING 1PPS");
+  EXPECT_FALSE(nav().mnuKeldorType[17].enabled());
+  EXPECT_TRUE(nav().mnuKeldorType[18].enabled());
+  EXPECT_EQ(readFile(logPath), "DATE\tTIME\t1PPS(nS)\r\n\r\n");
+
+  clickKeldor(18);
+  EXPECT_EQ(p.rec.PpsLogging, 0);
+  EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
+  EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
+  EXPECT_FALSE(p.pps.file.is_open());
+}
+
+TEST_F(KeldorMenu, WhileLoggingEachEaMessageOfTheRunAddsALine) {
+  prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(logPath.string());
+  clickKeldor(17);
+  counter.reset();
+  counter.reading(0.000000123);
+  counter.reading(0.9999999);
+  // Two Ea messages two seconds apart; the receive timer takes each.
+  for (std::uint8_t s : {4, 6}) {
+    std::vector<std::uint8_t> ea(69, 0);
+    ea[0] = 3;
+    ea[1] = 5;
+    ea[2] = 0x07;
+    ea[3] = 0xE8;
+    ea[4] = 10;
+    ea[5] = 20;
+    ea[6] = s;
+    port().arrive(testsupport::KeldorFrame("Ea", ea));
+    loop().advance(2000);
+  }
+  EXPECT_EQ(nav().LogFileNameStatus.caption(), "-100.00 nS");
+  clickKeldor(18);
+  port().arrive(testsupport::KeldorFrame("Ea", std::vector<std::uint8_t>(69, 0)));
+  loop().advance(2000);
+  EXPECT_EQ(readFile(logPath),
+            "DATE\tTIME\t1PPS(nS)\r\n\r\n03-05-2024\t10:20:04\t123.00\r\n03-05-2024\t10:20:06\t-100.00\r\n");
+  EXPECT_EQ(counter.journal(), "ready rd rd_err ready rd rd_err");
+}
+
+TEST_F(KeldorMenu, ACancelledLogFileLeavesTheItemsAsTheyWere) {
+  prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(std::nullopt);
+  clickKeldor(17);
+  EXPECT_EQ(p.rec.PpsLogging, 0);
+  EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
+  EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
+}
+
+TEST_F(KeldorMenu, TheLogIsRefusedWhileARecordingHoldsTheDataFile) {
+  p.rec.RecordActive = 1;
+  prompts()
+      .answer(MsgAnswer::Ok)
+      .answer(MsgAnswer::Ok)
+      .expect("Stop recording (File > Stop) before logging 1PPS data.");
+  clickKeldor(17);
+  EXPECT_EQ(p.rec.PpsLogging, 0);
+  EXPECT_EQ(p.rec.RecordActive, 1);
+}
+
+TEST_F(KeldorMenu, StopLoggingWithoutALogFlipsTheItemsAndLeavesARecordingAlone) {
+  std::vector<int> closed;
+  p.hooks.CloseFile = [&closed](int n) { closed.push_back(n); };
+  p.rec.RecordActive = 1;
+  p.rec.PpsLogging = 1;
+  nav().mnuKeldorType[17].setEnabled(false);
+  nav().mnuKeldorType[18].setEnabled(true);
+  clickKeldor(18);
+  EXPECT_EQ(p.rec.PpsLogging, 0);
+  EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
+  EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
+  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_TRUE(closed.empty());
+}
+
+}  // namespace
