@@ -1,6 +1,7 @@
 // The program: its windows drawn by the Qt front end, the receiver on the
 // system's serial ports, its files in the user's configuration folder.
 #include <QApplication>
+#include <csignal>
 #include <cstdlib>
 
 #include "app/program.h"
@@ -18,6 +19,9 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // A file-size limit fails the write (and the recording says so) instead of
+  // ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   // The program decides when it ends (its End), not the last window.
   QApplication::setQuitOnLastWindowClosed(false);
 

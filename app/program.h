@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/file_slots.h"
 #include "commands/pps_log.h"
 #include "commands/record_replay.h"
 #include "decode/nmea_fields.h"
@@ -122,6 +123,7 @@ struct Program {
   decode::Tables tables;
   commands::RecordReplayState rec;
   commands::PpsLogState pps;
+  commands::FileSlots files;  // the data files by number (1 record, 2 replay, 3 test log)
   ui::UiState ui;
   prodtest::TestState test;
 

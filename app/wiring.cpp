@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "commands/record.h"
 #include "decode/binary_decoder.h"
 #include "decode/keldor_decoder.h"
 #include "decode/nmea_decoder.h"
@@ -26,6 +27,13 @@ void Program::wire() {
   hooks.DecodeKeldorMsg = [this](std::string_view id, link::KeldorByteArray& bytes) {
     decode::DecodeKeldorMsg(*this, id, bytes);
   };
+  hooks.RecordItem = [this](std::string_view item) { commands::RecordItem(*this, item); };
+  hooks.RecordLine = [this](std::string_view item) { commands::RecordLine(*this, item); };
+  hooks.SaveRecordSettings = [this] { commands::SaveRecordSettings(*this); };
+  hooks.CloseFile = [this](int fileNumber) { commands::CloseDataFile(*this, fileNumber); };
+  hooks.RecordLiveData = [this] { commands::RecordLiveData(*this); };
+  // Ending the program puts every data file's last lines on the disk.
+  loop.addEndHook([this] { files.closeAll(); });
 }
 
 }  // namespace skytally

@@ -16,6 +16,13 @@ struct RecordReplayState {
   std::int16_t ReplayStop = 0;
   std::int16_t FileDialogCancelled = 0;
   std::int16_t PpsLogging = 0;        // 1 while the 1PPS log (slot 1) is open
+
+  // The recording (its file and its own settings file), and whether its
+  // settings have been written yet (once per recording: when a run starts,
+  // else when it ends).
+  std::string recordPath;
+  std::string RecordSettingsIni;
+  bool recordSettingsSaved = false;
 };
 
 }  // namespace skytally::commands

@@ -99,7 +99,9 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
     words[static_cast<std::size_t>(i)] = word;
     swappedValue[i] = swapped.value;
     swappedValid[i] = swapped.valid;
-    RecordReceivedItem(p, itemText, i == 1, i == last);
+    // A USB packet's words are in the record already: its data event wrote
+    // the whole packet as received.
+    if (serialValue >= 0 || replaying(p)) RecordReceivedItem(p, itemText, i == 1, i == last);
   }
   WordArray& words = p.rx.*row.words;
   if (words.size() <= static_cast<std::size_t>(row.lastIndex)) words.resize(static_cast<std::size_t>(row.lastIndex) + 1);

@@ -100,6 +100,8 @@ void mnuFileType_Click(Program& p, int index) {
   switch (index) {
     case 0:
       if (p.rec.RecordActive == 1) {
+        // The recording is kept whole: its settings first, then its file.
+        if (p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
         p.rec.RecordActive = 0;
         if (p.hooks.CloseFile) p.hooks.CloseFile(1);
         p.nav().LogFileNameStatus.setCaption("IDLE");

@@ -5,6 +5,7 @@
 
 #include "app/program.h"
 #include "commands/nmea_commands.h"
+#include "commands/record.h"
 #include "link/binary_dispatch.h"
 #include "link/nmea_dispatch.h"
 #include "link/receive_loop.h"
@@ -92,6 +93,8 @@ void Timer1_Timer(Program& p) {
     return;
   }
   link::ReceiveLoop(p);
+  // What the pass recorded is on the disk before the next one.
+  commands::FlushRecordFile(p);
 }
 
 void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string& bufferData,
@@ -123,6 +126,7 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
     } else {
       link::DispatchNmeaSentence(p, bufferData);
     }
+    commands::FlushRecordFile(p);
     return;
   }
 
@@ -135,6 +139,7 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
   } else {
     link::DispatchBinaryMsg(p, p.rx.RxMsgId, p.rx.RxWordCount);
   }
+  commands::FlushRecordFile(p);
 }
 
 namespace {

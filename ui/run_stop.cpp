@@ -20,16 +20,24 @@ constexpr std::string_view kCouldNotOpen = "Could not open port.";
 constexpr std::string_view kKeldorChannelHeader = "MODE    FLAGS    USING FOR    C/No";
 // A port left open (by a port or speed change) is closed and opened again after this pause.
 constexpr std::int32_t kReopenPauseMs = 200;
-constexpr int kRecordFile = 1;
-constexpr int kReplayFile = 2;
+using commands::kRecordFile;
+using commands::kReplayFile;
 
-// The lamps of both windows and the Run item's caption.
 void closeFile(Program& p, int fileNumber) {
   if (p.hooks.CloseFile) p.hooks.CloseFile(fileNumber);
 }
 
-void playReplay(Program& p) {
+// A recording ends properly: its settings written, its file closed.
+void endRecording(Program& p) {
+  if (p.rec.RecordActive != 1) return;
+  if (p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
   p.rec.RecordActive = 0;
+  closeFile(p, kRecordFile);
+}
+
+void playReplay(Program& p) {
+  // A replay never leaves a recording's file open.
+  endRecording(p);
   p.rec.ReplayMode = 2;
   p.stats.GoodDataPkts = 0;
   p.stats.DataPktStats.BadCount = 0;
@@ -112,11 +120,7 @@ void stopLive(Program& p) {
   (void)p.USB_IO1.setEnabled(false);
   if (!p.rs232()) (void)CloseUsbPort(p);
   p.rec.ReplayMode = 0;
-  if (p.rec.RecordActive == 1) {
-    if (p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
-    p.rec.RecordActive = 0;
-    closeFile(p, kRecordFile);
-  }
+  endRecording(p);
 }
 
 }  // namespace
@@ -153,6 +157,8 @@ void MnuFileTypeRun_Click(Program& p, int index) {
   // Read again: the pause before a reopen lets other handlers run.
   if (!p.nav().Timer1.enabled()) {
     ShowRunning(p, true);
+    // The recording keeps the settings its run starts with.
+    if (p.rec.RecordActive == 1 && p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
     if (p.rs232()) {
       startSerial(p);
     } else {

@@ -12,6 +12,7 @@
 
 #include "link/receive_loop.h"
 #include "tests/link/link_fixture.h"
+#include "tests/support/text_escapes.h"
 
 namespace {
 
@@ -48,28 +49,7 @@ Golden load(const std::string& path) {
   return g;
 }
 
-// "\r", "\n", "\xNN" and "\\" in a sentence line.
-std::string unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 >= s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char c = s[++i];
-    if (c == 'r') {
-      out += '\r';
-    } else if (c == 'n') {
-      out += '\n';
-    } else if (c == 'x' && i + 2 < s.size()) {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using testsupport::unescape;
 
 class GoldenStream : public linktest::LinkTest {
  protected:

@@ -179,7 +179,7 @@ TEST_F(FileMenu, ExitOnRs232LeavesThePortAndTheUsbControlAlone) {
   EXPECT_TRUE(usbJournal().empty());
 }
 
-TEST_F(FileMenu, ExitWhileRecordingClosesTheFileWithoutItsSettings) {
+TEST_F(FileMenu, ExitWhileRecordingWritesItsSettingsThenClosesTheFile) {
   startWith("BINARY", "RS232");
   std::vector<std::string> calls;
   p.hooks.SaveRecordSettings = [&] { calls.push_back("save"); };
@@ -187,7 +187,7 @@ TEST_F(FileMenu, ExitWhileRecordingClosesTheFileWithoutItsSettings) {
   p.rec.RecordActive = 1;
   p.nav().LogFileNameStatus.setCaption("LOGGING");
   EXPECT_THROW(p.nav().mnuFileType[0].click(), platform::ProgramEnded);
-  EXPECT_EQ(calls, std::vector<std::string>{"close 1"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"save", "close 1"}));
   EXPECT_EQ(p.rec.RecordActive, 0);
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "IDLE");
 }

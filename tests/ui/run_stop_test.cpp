@@ -230,16 +230,18 @@ TEST_F(RunStop, APortThatDoesNotOpenSaysSoAndStartsNothing) {
   EXPECT_EQ(prompts().log()[0].buttons, platform::MsgButtons::Ok);
 }
 
-TEST_F(RunStop, StopWhileRecordingSavesTheRecordingsSettingsAndClosesItsFile) {
+TEST_F(RunStop, RunWritesTheRecordingsSettingsAndStopClosesItsFileWithThem) {
   startWith("BINARY", "RS232");
   std::vector<std::string> calls;
   p.hooks.SaveRecordSettings = [&] { calls.push_back("save, recording " + std::to_string(p.rec.RecordActive)); };
   p.hooks.CloseFile = [&](int n) { calls.push_back("close " + std::to_string(n)); };
   p.rec.RecordActive = 1;
   clickRun();
-  EXPECT_TRUE(calls.empty());  // a recording goes on across Run
+  // The settings the run starts with; the recording goes on across Run.
+  EXPECT_EQ(calls, std::vector<std::string>{"save, recording 1"});
   clickRun();
-  const std::vector<std::string> expected{"save, recording 1", "close 1"};
+  // Stop asks again (the real one keeps what the run wrote) and closes the file.
+  const std::vector<std::string> expected{"save, recording 1", "save, recording 1", "close 1"};
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(p.rec.RecordActive, 0);
 }
@@ -341,8 +343,10 @@ class RunReplay : public RunStop {
   bool stopRequested = false;
 };
 
-TEST_F(RunReplay, RunPlaysTheChosenFileAndEndsWithTheReplay) {
+TEST_F(RunReplay, RunPlaysTheChosenFileAfterEndingTheRecordingAndEndsWithTheReplay) {
   p.rec.RecordActive = 1;
+  int saves = 0;
+  p.hooks.SaveRecordSettings = [&] { saves += p.rec.RecordActive; };
   p.nav().NavLat.setCaption("Latitude:  33.750000d  N");
   p.stats.GoodDataPkts = 5;
   p.stats.DataPktStats = {1, 4, 25.0};
@@ -355,13 +359,15 @@ TEST_F(RunReplay, RunPlaysTheChosenFileAndEndsWithTheReplay) {
                   p.gps().LED.backColor() == forms::color::kGreen && p.nav().MnuFileTypeRun[0].caption() == "&Stop";
     EXPECT_EQ(p.rec.ReplayMode, 2);
     EXPECT_EQ(p.nav().NavLat.caption(), "Latitude:  * * * *");
-    EXPECT_TRUE(closed.empty());
+    // The recording ended first, with its settings, and its file is closed.
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(closed, std::vector<int>{1});
+    EXPECT_EQ(p.rec.RecordActive, 0);
   };
   clickRun();
   EXPECT_EQ(statusDuring, "Click PLAY ");
   EXPECT_TRUE(greenDuring);
-  EXPECT_EQ(closed, std::vector<int>{2});
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_EQ(closed, (std::vector<int>{1, 2}));
   EXPECT_EQ(p.stats.GoodDataPkts, 0);
   EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
   EXPECT_EQ(p.stats.DataPktStats.TotalCount, 0);

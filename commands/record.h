@@ -1,0 +1,70 @@
+#pragma once
+// Recording live data: the record file (slot 1) that the readers append the
+// received items to, and beside it the recording's own settings file that a
+// replay restores.
+//
+// Record file: line 1 names the settings file; then a native binary message
+// is one line of four-digit words ("81FF..."), an NMEA sentence one line in
+// the recorded form "$GPGGA,a,b,*5C" (a comma after every field), CR LF line
+// ends.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace skytally {
+struct Program;
+}
+
+namespace skytally::commands {
+
+// The recording's settings file: the record path with its last three
+// characters replaced by "ini" (run1.gps -> run1.ini, x.data -> x.dini).
+std::string RecordSettingsPath(std::string_view recordPath);
+
+// One setting a recording keeps: its key in the settings file's [GPS]
+// section, how it is read from the windows and how a replay puts it back.
+struct RecordSetting {
+  std::string_view key;
+  std::string (*current)(Program& p);
+  void (*restore)(Program& p, const std::string& value);
+};
+// The 17 settings in the order they are written and restored.
+std::span<const RecordSetting> RecordSettings();
+
+// Options > "Datalog to a File" (and a double click on a file-name box): ends
+// whatever recording or 1PPS log holds slot 1, asks for the file, creates it
+// and its settings file afresh and starts recording. A file that cannot be
+// created stops here with a box; the live view goes on.
+void RecordLiveData(Program& p);
+
+// Writes the recording's settings (17 keys of [GPS]) from the windows into
+// its settings file. Once per recording: the first call (a run starting, or
+// the recording ending before any run) writes them, later calls keep them.
+void SaveRecordSettings(Program& p);
+
+// The readers' record sink. RecordItem appends the item without a line end;
+// an item beginning "81FF" first ends the current line. RecordLine does the
+// same and ends the line after any other item.
+void RecordItem(Program& p, std::string_view item);
+void RecordLine(Program& p, std::string_view item);
+
+// Puts what the last receive pass recorded on the disk. A failed write stops
+// the recording with a box; the live view goes on.
+void FlushRecordFile(Program& p);
+
+// Closes a data file by number (1 record/1PPS, 2 replay, 3 test log). What
+// could not be written is reported in a box.
+void CloseDataFile(Program& p, int fileNumber);
+
+// Ends whatever holds data file 1 before another user opens it: a recording
+// (its settings written first) or the 1PPS log. RecordActive and PpsLogging
+// are 0 afterwards and both files are closed.
+void ReleaseRecordSlot(Program& p);
+
+// Takes up the last recording again after a Stop ended it (the protocol
+// switch does this): reopens its file for appending, RecordActive 1, status
+// "LOGGING". False, after a box, when the file cannot be opened; false
+// without one when there was no recording.
+bool ResumeRecording(Program& p);
+
+}  // namespace skytally::commands

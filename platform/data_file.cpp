@@ -1,0 +1,149 @@
+#include "platform/data_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+Status systemError(int error) { return Status::fail(err::kFileError, std::strerror(error)); }
+
+}  // namespace
+
+Status removeFile(const std::filesystem::path& file) {
+  if (::unlink(file.c_str()) == 0 || errno == ENOENT) return Status::ok();
+  return systemError(errno);
+}
+
+// --- AppendFile ---
+
+AppendFile::~AppendFile() { (void)close(); }
+
+Status AppendFile::open(const std::filesystem::path& file) {
+  (void)close();
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return systemError(errno);
+  fd_ = fd;
+  return Status::ok();
+}
+
+void AppendFile::write(std::string_view text) {
+  if (fd_ < 0) return;
+  buffer_.append(text);
+  if (buffer_.size() > kFlushAt) (void)flush();
+}
+
+Status AppendFile::flush() {
+  if (fd_ < 0) return Status::ok();
+  if (failed_.isOk()) {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        failed_ = systemError(errno);
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  // What could not be written is gone either way; keeping it would only grow.
+  buffer_.clear();
+  return failed_;
+}
+
+Status AppendFile::close() {
+  if (fd_ < 0) return Status::ok();
+  Status st = flush();
+  if (::close(fd_) != 0 && st) st = systemError(errno);
+  fd_ = -1;
+  failed_ = Status::ok();
+  return st;
+}
+
+// --- LineReader ---
+
+LineReader::~LineReader() { close(); }
+
+Status LineReader::open(const std::filesystem::path& file) {
+  close();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return systemError(errno);
+  fd_ = fd;
+  return Status::ok();
+}
+
+void LineReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  pos_ = 0;
+  eof_ = false;
+  inTail_ = false;
+  skipLf_ = false;
+}
+
+bool LineReader::fill() {
+  if (eof_) return false;
+  constexpr std::size_t kChunk = 64 * 1024;
+  const std::size_t old = buffer_.size();
+  buffer_.resize(old + kChunk);
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data() + old, kChunk);
+  } while (n < 0 && errno == EINTR);
+  buffer_.resize(old + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  if (n <= 0) eof_ = true;
+  return n > 0;
+}
+
+std::optional<LineReader::Line> LineReader::next() {
+  if (fd_ < 0) return std::nullopt;
+  Line line;
+  line.tail = inTail_;
+  for (;;) {
+    if (pos_ == buffer_.size()) {
+      buffer_.clear();
+      pos_ = 0;
+      if (!fill()) {
+        inTail_ = false;
+        if (line.text.empty()) return std::nullopt;
+        return line;
+      }
+    }
+    if (skipLf_) {
+      skipLf_ = false;
+      if (buffer_[pos_] == '\n') {
+        ++pos_;
+        continue;
+      }
+    }
+    const std::size_t room = kMaxLine - line.text.size();
+    const auto from = buffer_.begin() + static_cast<std::ptrdiff_t>(pos_);
+    const std::size_t end =
+        static_cast<std::size_t>(std::find_if(from, buffer_.end(), [](char c) { return c == '\n' || c == '\r'; }) -
+                                 buffer_.begin());
+    const std::size_t take = std::min(end - pos_, room);
+    line.text.append(buffer_, pos_, take);
+    pos_ += take;
+    if (pos_ < end) {
+      // Cut at the limit; the rest of this line comes as tails.
+      inTail_ = true;
+      return line;
+    }
+    if (end < buffer_.size()) {
+      skipLf_ = buffer_[end] == '\r';
+      ++pos_;
+      inTail_ = false;
+      return line;
+    }
+    // The buffer ran out inside the line: read on.
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#pragma once
+// The program's data files: text files it appends to (a recording, a log)
+// and text files it reads line by line (a replay). Errors come back as a
+// Status with err::kFileError and the system's reason in the message.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace platform {
+
+// Deletes a file; a file that is not there is no error. A directory is never
+// removed.
+Status removeFile(const std::filesystem::path& file);
+
+// A file opened for appending (created when missing). Writes collect in
+// memory and reach the file at flush(), at close() and whenever more than
+// kFlushAt bytes wait; the first failure sticks and is reported by the next
+// flush() or close().
+class AppendFile {
+ public:
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+
+  AppendFile() = default;
+  ~AppendFile();
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  Status open(const std::filesystem::path& file);
+  bool isOpen() const { return fd_ >= 0; }
+  void write(std::string_view text);
+  std::size_t pending() const { return buffer_.size(); }
+  Status flush();
+  // Flushes and closes; closing a file that is not open is no error.
+  Status close();
+
+ private:
+  int fd_ = -1;
+  std::string buffer_;
+  Status failed_;
+};
+
+// A text file read line by line. A line ends at LF, CR LF or a lone CR; the
+// end of the file ends the last line even without a line end; bytes are
+// taken as they are (NUL included). A line longer than kMaxLine comes back
+// cut at kMaxLine bytes, and the rest of it in pieces marked `tail`, at most
+// kMaxLine bytes a call, so no single call reads without bound.
+class LineReader {
+ public:
+  static constexpr std::size_t kMaxLine = 64 * 1024;
+
+  struct Line {
+    std::string text;
+    bool tail = false;  // a further piece of a line cut at kMaxLine
+  };
+
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  Status open(const std::filesystem::path& file);
+  bool isOpen() const { return fd_ >= 0; }
+  // The next line, or nullopt at the end of the file (or on a read error).
+  std::optional<Line> next();
+  void close();
+
+ private:
+  // Reads more into buffer_; false at the end of the file or on an error.
+  bool fill();
+
+  int fd_ = -1;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+  bool inTail_ = false;   // the current line was cut; its rest follows
+  bool skipLf_ = false;   // the last line ended at CR; an LF next belongs to it
+};
+
+}  // namespace platform

@@ -1,0 +1,408 @@
+// Recording live data: the file choice, the record file and its settings
+// file, the line writers, the settings written once per recording, the end of
+// a recording (Stop, Exit, a new choice, a 1PPS log in the same slot) and the
+// failures that stop a recording while the live view goes on.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "commands/pps_log.h"
+#include "commands/record.h"
+#include "tests/commands/record_fixture.h"
+#include "tests/link/link_fixture.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+#include "ui/views.h"
+
+namespace {
+
+using recordtest::RecordReplayTest;
+using skytally::commands::kRecordFile;
+
+// Message 1000 with the data words 1234 and ABCD, on the wire.
+const linktest::Bytes kMsg1000Wire = linktest::hexBytes("FF 81 E8 03 02 00 00 00 17 7A 34 12 CD AB FF 41");
+const std::string kMsg1000Line = "81FF03E8000200007A171234ABCD41FF";
+
+class Recording : public RecordReplayTest {
+ protected:
+  // Sets every entry a recording keeps to a known text.
+  void fillEntries() {
+    auto& nav = p.nav();
+    nav.NavUTCOffset.setCaption("-7");
+    nav.NavUTCMin.setCaption("30");
+    nav.NavUTCHr.setCaption("12");
+    nav.NavUTCDay.setCaption("18");
+    nav.NavUTCMonth.setCaption("9");
+    nav.NavUTCYear.setCaption("2000");
+    nav.NavInitPosLAT.setText("33d 45m 0s");
+    nav.NavInitPosLON.setText("-117d 49m 48s");
+    nav.NavInitPosALT.setText("150");
+    nav.NavInitVelSpd.setText("0");
+    nav.NavInitVelDir.setText("90");
+    p.satellites().SatMaskAngEntry.setText("5");
+    p.errors().ErrEHPE_Entry.setText("100");
+    p.errors().ErrEVPE_Entry.setText("200");
+  }
+};
+
+// --- the file choice ---
+
+TEST_F(Recording, ChoosingAFileReplacesItAndItsSettingsFileAndStartsLogging) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("run1.gps"), ini = file("run1.ini");
+  writeFile(gps, "an older recording\r\n");
+  writeFile(ini, "[GPS]\r\nINIT_LAT=1\r\n");
+  chooseRecordFile(gps);
+
+  ASSERT_EQ(prompts().log().size(), 1u);  // no question about the older files
+  EXPECT_EQ(prompts().log()[0].text, "Record Live Data to File");
+  EXPECT_EQ(prompts().log()[0].defaultText, "GPS Files (*.gps)|*.gps");
+  EXPECT_EQ(contents(ini), "[GPS]\r\n");
+  EXPECT_EQ(contents(gps), ini + "\r\n");
+  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.nav().LogFileName.text(), gps);
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
+  EXPECT_EQ(p.rec.FileDialogCancelled, 0);
+}
+
+TEST_F(Recording, CancelEndsTheChoiceWithEmptyTextsAnEmptyNameKeepsTheNameBox) {
+  startWith("BINARY", "RS232");
+  p.nav().LogFileName.setText("/data/earlier.gps");
+  p.nav().LogFileNameStatus.setCaption("IDLE");
+  chooseRecordFile(std::nullopt);
+  EXPECT_EQ(p.rec.FileDialogCancelled, 1);
+  EXPECT_EQ(p.nav().LogFileName.text(), "");
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "");
+  EXPECT_EQ(p.rec.RecordActive, 0);
+
+  p.rec.FileDialogCancelled = 0;
+  p.nav().LogFileName.setText("/data/earlier.gps");
+  p.nav().LogFileNameStatus.setCaption("IDLE");
+  chooseRecordFile("");
+  EXPECT_EQ(p.rec.FileDialogCancelled, 1);
+  EXPECT_EQ(p.nav().LogFileName.text(), "/data/earlier.gps");
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "");
+  EXPECT_EQ(p.rec.RecordActive, 0);
+}
+
+struct SettingsPathCase {
+  const char* name;
+  const char* record;
+  const char* settings;
+};
+
+class RecordSettingsPath : public ::testing::TestWithParam<SettingsPathCase> {};
+
+TEST_P(RecordSettingsPath, LosesTheLastThreeCharacters) {
+  EXPECT_EQ(skytally::commands::RecordSettingsPath(GetParam().record), GetParam().settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordSettingsPath,
+                         ::testing::Values(SettingsPathCase{"Gps", "/t/run1.gps", "/t/run1.ini"},
+                                           SettingsPathCase{"FourLetterExtension", "x.data", "x.dini"},
+                                           SettingsPathCase{"NoExtension", "/t/run", "/t/ini"},
+                                           SettingsPathCase{"ShorterThanThree", "ab", "ini"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the line writers ---
+
+TEST_F(Recording, BinaryItemsFormOneLinePerMessageAndNmeaSentencesEndTheirLine) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("items.gps");
+  chooseRecordFile(gps);
+  auto& h = p.hooks;
+  h.RecordItem("81FF03E8000200007A17");
+  h.RecordItem("1234");
+  h.RecordItem("ABCD");
+  h.RecordItem("41FF");
+  h.RecordItem("81FF03EB0000000077E1");
+  h.RecordItem("0000");
+  // A sentence after a binary message joins its line: only "81FF" starts one.
+  h.RecordItem("$GPGGA,");
+  h.RecordItem("a,");
+  h.RecordItem("b,");
+  h.RecordLine("*5C");
+  h.RecordLine("81FF03E8000200007A17");
+  p.hooks.CloseFile(kRecordFile);
+  EXPECT_EQ(afterFirstLine(contents(gps)),
+            "\r\n81FF03E8000200007A171234ABCD41FF"
+            "\r\n81FF03EB0000000077E10000$GPGGA,a,b,*5C\r\n"
+            "\r\n81FF03E8000200007A17");
+}
+
+TEST_F(Recording, NothingIsWrittenWhileNoFileIsOpen) {
+  startWith("NMEA", "RS232");
+  p.hooks.RecordItem("$GPGGA,");
+  p.hooks.RecordLine("*5C");
+  EXPECT_FALSE(p.files.isOpen(kRecordFile));
+  EXPECT_TRUE(prompts().log().empty());
+}
+
+// --- the settings file ---
+
+TEST_F(Recording, SettingsAreSeventeenKeysOfTheEntriesAndLinkChoicesInOrder) {
+  startWith("NMEA", "RS232");
+  p.options().BaudRate[0].setValue(true);
+  fillEntries();
+  const std::string gps = file("run1.gps"), ini = file("run1.ini");
+  chooseRecordFile(gps);
+  p.hooks.SaveRecordSettings();
+  EXPECT_EQ(contents(ini),
+            "[GPS]\r\n"
+            "INIT_UTC_OF=-7\r\n"
+            "INIT_UTC_MI=30\r\n"
+            "INIT_UTC_HR=12\r\n"
+            "INIT_UTC_DY=18\r\n"
+            "INIT_UTC_MO=9\r\n"
+            "INIT_UTC_YR=2000\r\n"
+            "INIT_LAT=33d 45m 0s\r\n"
+            "INIT_LON=-117d 49m 48s\r\n"
+            "INIT_ALT=150\r\n"
+            "INIT_SPD=0\r\n"
+            "INIT_DIR=90\r\n"
+            "SAT_MASK_ANG=5\r\n"
+            "ERR_EHPE=100\r\n"
+            "ERR_EVPE=200\r\n"
+            "NMEA_BINARY=0\r\n"
+            "RS232_USB=0\r\n"
+            "BAUD=0\r\n");
+}
+
+struct LinkChoiceCase {
+  const char* name;
+  int dataType;  // GPSDataType button
+  int bus;       // IO_Mode button
+  int baud;      // BaudRate button
+  const char* stored;
+};
+
+class RecordedLinkChoices : public Recording, public ::testing::WithParamInterface<LinkChoiceCase> {};
+
+TEST_P(RecordedLinkChoices, AreZeroOnlyForNmeaRs232And4800) {
+  startWith("BINARY", "RS232");
+  p.options().IO_Mode[GetParam().bus].setValue(true);
+  p.options().GPSDataType[GetParam().dataType].setValue(true);
+  p.options().BaudRate[GetParam().baud].setValue(true);
+  const std::string gps = file("link.gps");
+  chooseRecordFile(gps);
+  p.hooks.SaveRecordSettings();
+  const std::string ini = contents(file("link.ini"));
+  EXPECT_NE(ini.find(GetParam().stored), std::string::npos) << ini;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordedLinkChoices,
+    ::testing::Values(LinkChoiceCase{"NmeaRs232At4800", 0, 0, 0, "NMEA_BINARY=0\r\nRS232_USB=0\r\nBAUD=0\r\n"},
+                      LinkChoiceCase{"BinaryUsbAt9600", 1, 1, 1, "NMEA_BINARY=1\r\nRS232_USB=1\r\nBAUD=1\r\n"},
+                      LinkChoiceCase{"BinaryRs232At19200", 1, 0, 2, "NMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Recording, TheSettingsAreThoseTheRunStartsWith) {
+  startWith("BINARY", "RS232");
+  fillEntries();
+  const std::string ini = file("run1.ini");
+  chooseRecordFile(file("run1.gps"));
+  EXPECT_EQ(contents(ini), "[GPS]\r\n");  // until a run starts
+  clickRun();
+  EXPECT_NE(contents(ini).find("INIT_LAT=33d 45m 0s\r\n"), std::string::npos);
+  p.nav().NavInitPosLAT.setText("10d 0m 0s");
+  clickRun();  // Stop
+  EXPECT_NE(contents(ini).find("INIT_LAT=33d 45m 0s\r\n"), std::string::npos);
+  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_FALSE(p.files.isOpen(kRecordFile));
+}
+
+TEST_F(Recording, ARecordingChosenDuringARunGetsItsSettingsAtStop) {
+  startWith("BINARY", "RS232");
+  fillEntries();
+  clickRun();
+  chooseRecordFile(file("late.gps"));
+  p.nav().NavInitPosALT.setText("200");
+  clickRun();  // Stop
+  const std::string ini = contents(file("late.ini"));
+  EXPECT_NE(ini.find("INIT_ALT=200\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("BAUD=1\r\n"), std::string::npos) << ini;
+}
+
+// --- what reaches the file, and when ---
+
+TEST_F(Recording, EachPassLeavesWhatItRecordedOnTheDisk) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("live.gps");
+  chooseRecordFile(gps);
+  clickRun();
+  port().arrive(kMsg1000Wire);
+  tick();
+  // Still open: a program killed now loses nothing of this pass.
+  ASSERT_TRUE(p.files.isOpen(kRecordFile));
+  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line);
+  port().arrive(kMsg1000Wire);
+  tick();
+  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line + "\r\n" + kMsg1000Line);
+}
+
+TEST_F(Recording, ExitWritesTheSettingsAndEveryLineBeforeTheProgramEnds) {
+  startWith("NMEA", "RS232");
+  fillEntries();
+  const std::string gps = file("exit.gps");
+  chooseRecordFile(gps);
+  clickRun();
+  port().arrive(livetest::kGga);
+  tick();
+  EXPECT_THROW(p.nav().mnuFileType[0].click(), platform::ProgramEnded);
+  EXPECT_EQ(afterFirstLine(contents(gps)),
+            "$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000,*5D\r\n");
+  EXPECT_NE(contents(file("exit.ini")).find("NMEA_BINARY=0\r\n"), std::string::npos);
+}
+
+TEST_F(Recording, AUsbPacketIsRecordedOnceAsItCame) {
+  startWith("BINARY", "USB");
+  const std::string gps = file("usb.gps");
+  chooseRecordFile(gps);
+  // As the control delivers it: the header words as shown, the rest as received, the next sync.
+  fakeUsb().raiseDataEvent("81FF03E8000200007A173412CDABFF41FF81", 1000, 2);
+  EXPECT_EQ(p.stats.GoodDataPkts, 1);
+  p.hooks.CloseFile(kRecordFile);
+  // The data words stay in wire order; a replay on the USB setting swaps them.
+  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n81FF03E8000200007A173412CDABFF41");
+}
+
+// --- one file slot: a new choice or a 1PPS log ends what held it ---
+
+TEST_F(Recording, ANewChoiceEndsTheRecordingBeforeWithItsSettings) {
+  startWith("BINARY", "RS232");
+  const std::string first = file("first.gps"), second = file("second.gps");
+  chooseRecordFile(first);
+  p.hooks.RecordItem(kMsg1000Line);
+  chooseRecordFile(second);
+  p.hooks.RecordItem(kMsg1000Line);
+  p.hooks.CloseFile(kRecordFile);
+  EXPECT_EQ(afterFirstLine(contents(first)), "\r\n" + kMsg1000Line);
+  EXPECT_NE(contents(file("first.ini")).find("BAUD=1\r\n"), std::string::npos);
+  EXPECT_EQ(afterFirstLine(contents(second)), "\r\n" + kMsg1000Line);
+}
+
+TEST_F(Recording, ChoosingARecordingEndsA1PpsLogInTheSameSlot) {
+  startWith("BINARY", "RS232");
+  const std::string pps = file("timing.pps");
+  prompts().answerFile(pps);
+  ASSERT_TRUE(skytally::commands::Log1PpsFile(p));
+  ASSERT_EQ(p.rec.PpsLogging, 1);
+  chooseRecordFile(file("run.gps"));
+  EXPECT_EQ(p.rec.PpsLogging, 0);
+  EXPECT_FALSE(skytally::commands::AppendPpsLogLine(p, "03-05-2024\t10:20:30\t123"));
+  EXPECT_EQ(p.rec.RecordActive, 1);
+  p.hooks.RecordItem(kMsg1000Line);
+  p.hooks.CloseFile(kRecordFile);
+  EXPECT_EQ(contents(pps), "DATE\tTIME\t1PPS(nS)\r\n\r\n");
+  EXPECT_EQ(afterFirstLine(contents(file("run.gps"))), "\r\n" + kMsg1000Line);
+}
+
+TEST_F(Recording, AResumedRecordingAppendsToItsFile) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("resume.gps");
+  chooseRecordFile(gps);
+  clickRun();
+  port().arrive(kMsg1000Wire);
+  tick();
+  clickRun();  // Stop ends the recording
+  ASSERT_EQ(p.rec.RecordActive, 0);
+  p.nav().LogFileNameStatus.setCaption("");
+  ASSERT_TRUE(skytally::commands::ResumeRecording(p));
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
+  clickRun();
+  port().arrive(kMsg1000Wire);
+  tick();
+  clickRun();
+  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line + "\r\n" + kMsg1000Line);
+}
+
+// --- failures: a box, the recording stops, the live view goes on ---
+
+struct CreateFailureCase {
+  const char* name;
+  const char* chosen;    // under the data folder
+  const char* failing;   // the file the box names
+  const char* reason;
+};
+
+class RecordCreateFailure : public Recording, public ::testing::WithParamInterface<CreateFailureCase> {};
+
+TEST_P(RecordCreateFailure, ShowsWhyAndLeavesTheLiveRunGoing) {
+  startWith("BINARY", "RS232");
+  std::filesystem::create_directory(file("folder.gps"));
+  clickRun();
+  prompts().answerFile(file(GetParam().chosen));
+  prompts().expect(std::string("Could not create ") + file(GetParam().failing) + ": " + GetParam().reason +
+                       "\r\rRecording stopped.",
+                   "Skytally - Error");
+  p.hooks.RecordLiveData();
+  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_FALSE(p.files.isOpen(kRecordFile));
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "RECORDING STOPPED");
+  EXPECT_TRUE(p.running());
+  EXPECT_TRUE(p.nav().Timer1.enabled());
+  port().arrive(kMsg1000Wire);
+  tick();
+  EXPECT_EQ(p.stats.GoodDataPkts, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordCreateFailure,
+    ::testing::Values(
+        CreateFailureCase{"FolderGone", "gone/run.gps", "gone/run.ini", "No such file or directory"},
+        CreateFailureCase{"NameIsAFolder", "folder.gps", "folder.gps", "Is a directory"},
+        CreateFailureCase{"NameOfItsSettingsFile", "run.ini", "run.ini", "the name is kept for its settings file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file-size limit: writes past it fail as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(Recording, AFailedWriteStopsTheRecordingAndTheLiveViewGoesOn) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("full.gps");
+  chooseRecordFile(gps);
+  clickRun();
+  const std::string before = contents(gps);
+  {
+    FileSizeLimit full(before.size());
+    prompts().expect("Could not write " + gps + ": File too large\r\rRecording stopped.", "Skytally - Error");
+    port().arrive(kMsg1000Wire);
+    tick();
+  }
+  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_FALSE(p.files.isOpen(kRecordFile));
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "RECORDING STOPPED");
+  EXPECT_EQ(contents(gps), before);
+  EXPECT_TRUE(p.running());
+  EXPECT_EQ(p.stats.GoodDataPkts, 1);
+  port().arrive(kMsg1000Wire);
+  tick();
+  EXPECT_EQ(p.stats.GoodDataPkts, 2);
+  EXPECT_EQ(prompts().log().size(), 2u);  // the dialog and the one box
+}
+
+}  // namespace
