@@ -95,6 +95,8 @@ struct Hooks {
   std::function<void(int index)> MnuComPort_Click;
   // Asks for a file and starts recording live data into it.
   std::function<void()> RecordLiveData;
+  // Asks for a recorded file to replay (File > Run then plays it).
+  std::function<void()> OpenReplayFile;
 };
 
 struct Program {

@@ -1,5 +1,6 @@
 #include "app/program.h"
 #include "commands/record.h"
+#include "commands/replay.h"
 #include "decode/binary_decoder.h"
 #include "decode/keldor_decoder.h"
 #include "decode/nmea_decoder.h"
@@ -32,6 +33,9 @@ void Program::wire() {
   hooks.SaveRecordSettings = [this] { commands::SaveRecordSettings(*this); };
   hooks.CloseFile = [this](int fileNumber) { commands::CloseDataFile(*this, fileNumber); };
   hooks.RecordLiveData = [this] { commands::RecordLiveData(*this); };
+  hooks.OpenReplayFile = [this] { commands::OpenReplayFile(*this); };
+  hooks.StartReplay = [this] { commands::StartReplay(*this); };
+  hooks.StopReplay = [this] { commands::StopReplay(*this); };
   // Ending the program puts every data file's last lines on the disk.
   loop.addEndHook([this] { files.closeAll(); });
 }

@@ -128,8 +128,10 @@ void RecordLiveData(Program& p) {
     return;
   }
   const std::string& path = *chosen;
-  // The slot is the recording's now: a 1PPS log in it ends.
+  // The file is the recording's now: a 1PPS log ends, and a replay that
+  // plays gives way (a recording is of live data).
   ReleaseRecordSlot(p);
+  if (p.rec.replayActive) p.rec.replayEnd = ReplayEnd::NewChoice;
   p.nav().LogFileName.setText(path);
 
   const std::string ini = RecordSettingsPath(path);

@@ -8,7 +8,7 @@
 
 namespace skytally::link {
 
-bool replaying(Program& p) { return p.rec.ReplayMode == 2; }
+bool replaying(Program& p) { return p.rec.ReplayMode == 2 || p.rec.replayActive; }
 
 std::uint32_t serialByteWaitMs(Program& p) { return 4 * p.gps().Comm1.charTimeMs() + 100; }
 

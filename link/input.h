@@ -12,8 +12,9 @@ struct Program;
 
 namespace skytally::link {
 
-// Replayed input is read only while a replay runs (ReplayMode 2); with a file
-// merely chosen the live input is read.
+// Replayed input is read only while a replay runs (ReplayMode 2, or the
+// replay engine active whatever a menu did to the mode meanwhile); with a
+// file merely chosen the live input is read.
 bool replaying(Program& p);
 
 // How long a reader waits for a byte that has not arrived yet: a few

@@ -221,10 +221,13 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
     const std::size_t star = text.find('*');
     std::string_view body = text.substr(0, star);
     const std::string_view checksum = star == npos ? std::string_view() : text.substr(star + 1, 2);
-    if (replaying(p)) {
-      // A recorded sentence carries one comma more before "*" than it had on the wire.
-      if (!body.empty() && body.back() == ',') body.remove_suffix(1);
-      if (!covered.empty() && covered.back() == ',') covered.remove_suffix(1);
+    // A recorded sentence carries one comma more before "*" than it had on
+    // the wire; a line written by hand or by another tool may not (its last
+    // field empty, ",M,,*47"): the comma goes only when the line as it stands
+    // fails its checksum.
+    if (replaying(p) && covered.ends_with(',') && NmeaChecksumText(NmeaXor(covered)) != checksum) {
+      if (body.ends_with(',')) body.remove_suffix(1);
+      covered.remove_suffix(1);
     }
     SplitNmeaFields(body, kind, fields);
     fields[static_cast<std::size_t>(count) + 1] = checksum;

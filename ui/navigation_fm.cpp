@@ -16,6 +16,7 @@
 #include "ui/main_menus.h"
 #include "ui/options_form.h"
 #include "ui/receive_timer.h"
+#include "ui/replay_controls.h"
 #include "ui/run_stop.h"
 #include "ui/startup.h"
 #include "ui/views.h"
@@ -66,6 +67,7 @@ NavigationFm::NavigationFm(forms::Registry& r, Program& p) : forms::Form(r, std:
                                          std::int16_t& packetCount) {
     USB_IO1_InputBufferDataEvent(p, dataType, bufferData, packetId, packetCount);
   };
+  NavReplayControl.onButton = [this](forms::ReplayBar::Button b) { NavReplayControl_Click(p_, b); };
   LogFileName.onDblClick = [this] {
     if (p_.hooks.RecordLiveData) p_.hooks.RecordLiveData();
   };

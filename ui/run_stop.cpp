@@ -35,8 +35,17 @@ void endRecording(Program& p) {
   closeFile(p, kRecordFile);
 }
 
+void stopLive(Program& p);
+
 void playReplay(Program& p) {
-  // A replay never leaves a recording's file open.
+  // One link at a time: a live run ends before the file plays (its
+  // recording with it); a replay never leaves a recording's file open.
+  if (p.nav().Timer1.enabled()) {
+    p.gps().RunFlag.setChecked(false);
+    (void)p.gps().Comm1.setPortOpen(false);
+    stopLive(p);
+    p.ui.UsbSilenceTicks = 0;
+  }
   endRecording(p);
   p.rec.ReplayMode = 2;
   p.stats.GoodDataPkts = 0;
@@ -47,15 +56,17 @@ void playReplay(Program& p) {
   ResetViewDisplays(p);
   // Waits for Play and plays the file; window events run meanwhile.
   if (p.hooks.StartReplay) p.hooks.StartReplay();
+  // The engine leaves the mode as its end says; nothing plays any more.
+  if (p.rec.ReplayMode == 2) p.rec.ReplayMode = 0;
   ShowRunning(p, false);
   closeFile(p, kReplayFile);
 }
 
-// Chosen while a replay plays: the replay ends, nothing else starts.
+// Chosen while a replay plays: the replay ends (its engine then leaves
+// nothing chosen), nothing else starts.
 void endReplay(Program& p) {
   ShowRunning(p, false);
   p.nav().Timer1.setEnabled(false);
-  p.rec.ReplayMode = 0;
   if (p.hooks.StopReplay) p.hooks.StopReplay();
 }
 
@@ -137,12 +148,14 @@ void MnuFileTypeRun_Click(Program& p, int index) {
   (void)index;
   if (p.ui.reopeningPort) return;
   p.nav().NavRxData.setText("");
-  if (p.rec.ReplayMode == 1) {
-    playReplay(p);
+  // A replay that plays ends first, whatever the mode says by now (another
+  // file may have been chosen meanwhile: the next Run plays it).
+  if (p.rec.ReplayMode == 2 || p.rec.replayActive) {
+    endReplay(p);
     return;
   }
-  if (p.rec.ReplayMode == 2) {
-    endReplay(p);
+  if (p.rec.ReplayMode == 1) {
+    playReplay(p);
     return;
   }
 

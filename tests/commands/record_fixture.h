@@ -36,6 +36,12 @@ class RecordReplayTest : public livetest::LiveTest {
     p.hooks.RecordLiveData();
   }
 
+  // Options > "Replay a Datalog", likewise.
+  void chooseReplayFile(std::optional<std::string> chosen) {
+    prompts().answerFile(std::move(chosen));
+    p.hooks.OpenReplayFile();
+  }
+
   // What a record file holds after its first line (the settings path).
   static std::string afterFirstLine(const std::string& text) {
     const auto end = text.find("\r\n");

@@ -386,11 +386,11 @@ TEST_F(RunReplay, RunWhileTheReplayPlaysOnlyEndsTheReplay) {
     loop().callAfter(500, [&] { clickRun(); });
     loop().runUntil([&] { return stopRequested; });
     EXPECT_EQ(p.nav().MnuFileTypeRun[0].caption(), "&Run");
-    EXPECT_EQ(p.rec.ReplayMode, 0);
     EXPECT_TRUE(closed.empty());
   };
   clickRun();
   EXPECT_TRUE(stopRequested);
+  EXPECT_EQ(p.rec.ReplayMode, 0);
   EXPECT_EQ(closed, std::vector<int>{2});
   expectStopped();
   EXPECT_TRUE(port().journal().empty());

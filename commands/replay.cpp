@@ -1,0 +1,237 @@
+#include "commands/replay.h"
+
+#include <cstdint>
+#include <system_error>
+
+#include "app/program.h"
+#include "commands/file_slots.h"
+#include "commands/record.h"
+#include "link/binary_framers.h"
+#include "link/nmea_dispatch.h"
+#include "platform/numtext.h"
+#include "platform/profile.h"
+#include "platform/scoped_flag.h"
+#include "ui/navigation_fm.h"
+
+namespace skytally::commands {
+
+namespace {
+
+constexpr std::string_view kClickFileRun = "Click FILE-RUN";
+constexpr std::string_view kPaused = "PAUSED...";
+constexpr std::string_view kErrorTitle = "Skytally - Error";
+// A recorded binary line shorter than this is a header without its data.
+constexpr std::size_t kHeaderChars = 20;
+// The profile read of each setting: a 32-character buffer.
+constexpr std::size_t kSettingBuffer = 32;
+// A recording's settings file holds 17 short keys.
+constexpr std::uintmax_t kMaxSettingsFileBytes = 1024 * 1024;
+
+bool startsBinaryLine(std::string_view line) { return line.starts_with("81FF"); }
+
+// A first line that is a recorded message rather than a settings path (a
+// file written by hand or cut off at its start).
+bool isDataLine(std::string_view line) { return line.starts_with('$') || startsBinaryLine(line); }
+
+// The bar's Stop, File > Stop, another file chosen, or the program ending.
+bool endRequested(const Program& p) {
+  return p.rec.ReplayStop == 1 || p.rec.replayEnd != ReplayEnd::None || p.loop.ended();
+}
+
+// The wait before a line: ms on the millisecond clock with events running,
+// cut short when the replay is to end (a long step never holds up a Stop).
+void waitStep(Program& p, std::int32_t ms) {
+  p.loop.doEvents();
+  if (ms <= 0) return;
+  const std::uint32_t start = p.loop.nowMs();
+  const auto wanted = static_cast<std::uint32_t>(ms);
+  p.loop.runUntil(
+      [&] { return static_cast<std::uint32_t>(p.loop.nowMs() - start) >= wanted || endRequested(p); }, wanted);
+}
+
+// While the bar's Pause holds: "PAUSED..." (written again after a speed
+// button showed the replay text) and events running.
+void holdWhilePaused(Program& p) {
+  while (p.rec.ReplayPause == 1 && !endRequested(p)) {
+    p.nav().LogFileNameStatus.setCaption(std::string(kPaused));
+    const bool changed = p.loop.runUntil([&p] {
+      return p.rec.ReplayPause != 1 || endRequested(p) || p.nav().LogFileNameStatus.caption() != kPaused;
+    });
+    // Only a test's loop gives up waiting; the pause then ends with it.
+    if (!changed) return;
+  }
+}
+
+enum class Played { ToTheEnd, Stopped };
+
+// Steps 3 to 6: the file opened afresh (so every replay starts at line 1),
+// the settings restored, then the lines one per step.
+Played play(Program& p) {
+  const std::string path = p.nav().LogFileName.text();
+  if (platform::Status st = p.files.openRead(kReplayFile, path); !st) {
+    // The file stays chosen: it may be back (a medium put in again) for the next Run.
+    p.rec.ReplayMode = 1;
+    p.prompts.messageBox("Could not open " + path + ": " + st.message, platform::MsgButtons::Ok,
+                         platform::MsgIcon::Exclamation, kErrorTitle);
+    return Played::Stopped;
+  }
+  std::optional<std::string> firstData;
+  std::string settingsName;
+  if (auto line = p.files.readLine(kReplayFile); line && !line->tail) {
+    p.rec.ReplayBuffer = line->text;
+    if (isDataLine(line->text)) {
+      firstData = std::move(line->text);
+    } else {
+      settingsName = std::move(line->text);
+    }
+  }
+  RestoreRecordSettings(p, FindRecordSettings(settingsName, path));
+
+  for (;;) {
+    p.loop.doEvents();
+    if (endRequested(p)) return Played::Stopped;
+    std::string text;
+    if (firstData) {
+      text = std::move(*firstData);
+      firstData.reset();
+    } else {
+      auto line = p.files.readLine(kReplayFile);
+      if (!line) return Played::ToTheEnd;
+      // The rest of a line cut at the reader's limit: nothing to hand on.
+      if (line->tail) continue;
+      text = std::move(line->text);
+    }
+    p.rec.ReplayBuffer = text;
+    waitStep(p, p.rec.ReplayStepDelay);
+    if (endRequested(p)) return Played::Stopped;
+    FeedReplayLine(p, std::move(text));
+    holdWhilePaused(p);
+    p.nav().LogFileNameStatus.setCaption(ReplayStatusText(p));
+    if (endRequested(p)) return Played::Stopped;
+  }
+}
+
+}  // namespace
+
+void OpenReplayFile(Program& p) {
+  platform::FileDialogRequest request;
+  request.title = "Replay a GPS DataFile";
+  request.filter = "GPS Files (*.gps)|*.gps";
+  const std::optional<std::string> chosen = p.prompts.fileDialog(request);
+  if (!chosen || chosen->empty()) {
+    p.rec.FileDialogCancelled = 1;
+    return;
+  }
+  if (p.rec.replayActive) p.rec.replayEnd = ReplayEnd::NewChoice;
+  ui::NavigationFm& nav = p.nav();
+  nav.LogFileName.setText(*chosen);
+  nav.LogFileNameStatus.setCaption(std::string(kClickFileRun));
+  p.rec.ReplayMode = 1;
+  nav.MnuFileTypeRun[0].setCaption("&Run");
+}
+
+void StartReplay(Program& p) {
+  RecordReplayState& rec = p.rec;
+  if (rec.replayActive) return;
+  platform::ScopedFlag active(rec.replayActive);
+  rec.replayEnd = ReplayEnd::None;
+  rec.replayOnDefaults = false;
+  rec.ReplayPlay = rec.ReplayPause = rec.ReplayStop = 0;
+  p.nav().NavReplayControl.setVisible(true);
+
+  // Nothing is read before Play. The bar's Stop, File > Stop and Exit end
+  // the wait too.
+  p.loop.runUntil([&] { return rec.ReplayPlay != 0 || endRequested(p); });
+  Played played = Played::Stopped;
+  if (rec.ReplayPlay != 0 && !endRequested(p)) {
+    rec.ReplayPlay = 0;
+    played = play(p);
+  }
+
+  switch (rec.replayEnd) {
+    case ReplayEnd::NewChoice:
+      // The new choice owns the file box and the replay mode now.
+      break;
+    case ReplayEnd::RunItem:
+      p.nav().LogFileNameStatus.setCaption("IDLE");
+      rec.ReplayMode = 0;
+      break;
+    case ReplayEnd::None:
+      if (played == Played::ToTheEnd) {
+        p.nav().LogFileNameStatus.setCaption("EOF");
+        rec.ReplayMode = 0;
+      } else {
+        // Stopped: the file stays chosen, as the bar's Stop left it.
+        p.nav().LogFileNameStatus.setCaption(std::string(kClickFileRun));
+      }
+      break;
+  }
+  rec.ReplayPlay = rec.ReplayPause = rec.ReplayStop = 0;
+  rec.replayEnd = ReplayEnd::None;
+  (void)p.files.close(kReplayFile);
+  p.loop.doEvents();
+}
+
+void StopReplay(Program& p) {
+  if (p.rec.replayActive && p.rec.replayEnd == ReplayEnd::None) p.rec.replayEnd = ReplayEnd::RunItem;
+}
+
+void FeedReplayLine(Program& p, std::string line) {
+  std::string& rest = p.rec.ReplayBuffer;
+  rest = std::move(line);
+  if (startsBinaryLine(rest)) {
+    if (rest.size() <= kHeaderChars) return;
+    p.nav().NavRxData.setText(rest);
+    // Each recorded line is one whole message: the framer starts it hunting.
+    p.rx.RxState = 1;
+    p.rx.SyncWindow.clear();
+    for (int k = 1; k <= 5; ++k) {
+      const std::string word = rest.substr(0, 4);
+      rest.erase(0, word.size());
+      // Wire order: "81FF" goes as FF, then 81. The last byte dispatches, and
+      // the reader takes the data words from what is left of the line.
+      link::ProcessBinaryByte(p, std::string_view(word).substr(2, 2));
+      link::ProcessBinaryByte(p, std::string_view(word).substr(0, 2));
+    }
+    return;
+  }
+  p.nav().NavRxData.setText(rest);
+  const std::string sentence = rest;
+  link::DispatchNmeaSentence(p, sentence);
+}
+
+std::optional<std::filesystem::path> FindRecordSettings(std::string_view named,
+                                                        const std::filesystem::path& recording) {
+  // Only a plain file of a settings file's size: a name that points at a
+  // device, a pipe or a huge file must not hold up the replay.
+  const auto usable = [](const std::filesystem::path& f) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(f, ec)) return false;
+    const auto size = std::filesystem::file_size(f, ec);
+    return !ec && size <= kMaxSettingsFileBytes;
+  };
+  if (!named.empty() && named.find('\0') == std::string_view::npos && usable(std::filesystem::path(named))) {
+    return std::filesystem::path(named);
+  }
+  // Moved, or made on another machine: the one that travelled with it.
+  std::filesystem::path beside = recording;
+  beside.replace_extension(".ini");
+  if (usable(beside)) return beside;
+  return std::nullopt;
+}
+
+void RestoreRecordSettings(Program& p, const std::optional<std::filesystem::path>& ini) {
+  for (const RecordSetting& s : RecordSettings()) {
+    const std::string value = ini ? platform::readProfileString(*ini, "GPS", s.key, "", kSettingBuffer) : std::string();
+    s.restore(p, value);
+  }
+  p.rec.replayOnDefaults = !ini.has_value();
+}
+
+std::string ReplayStatusText(const Program& p) {
+  std::string text = "REPLAY " + numtext::format(p.rec.ReplayStepDelay / 1000.0, "0.0") + "s";
+  if (p.rec.replayOnDefaults) text += " - DEFAULT SETTINGS";
+  return text;
+}
+
+}  // namespace skytally::commands

@@ -1,0 +1,55 @@
+#pragma once
+// Replay of a recorded file: a link like the serial port. Each recorded line
+// goes, one per step, through the same framer, dispatchers and readers that
+// live data takes, so every window shows what it showed when recorded.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skytally {
+struct Program;
+}
+
+namespace skytally::commands {
+
+// Options > "Replay a Datalog": asks for the file; a chosen one waits for
+// File > Run ("Click FILE-RUN", replay mode 1). A running replay gives way.
+void OpenReplayFile(Program& p);
+
+// The replay engine, run by File > Run with replay mode 2. Shows the replay
+// bar and waits for Play (or Stop, File > Stop, Exit); then opens the file
+// named in the file box, restores the recording's settings from the file its
+// first line names and plays the lines, one each ReplayStepDelay, pausing
+// and ending as the bar says. Returns when the replay has ended: "EOF" (mode
+// 0) at the end of the file, "Click FILE-RUN" (mode 1, the file still chosen)
+// after the bar's Stop, "IDLE" (mode 0) after File > Stop. The replay file is
+// closed on every way out.
+void StartReplay(Program& p);
+
+// File > Stop while a replay runs: it ends at its next step.
+void StopReplay(Program& p);
+
+// One recorded line through the receive path, as the engine hands it on: a
+// line beginning "81FF" of more than 20 characters is shown and its five
+// header words go to the push framer in wire order (whose reader then takes
+// the data words from the rest of the line); a shorter "81FF" line is
+// skipped; any other line is shown and goes to the NMEA dispatcher.
+void FeedReplayLine(Program& p, std::string line);
+
+// The settings file of a recording: the one its first line names, else the
+// file beside the recording with its name and the extension "ini"; nullopt
+// when neither is a readable file.
+std::optional<std::filesystem::path> FindRecordSettings(std::string_view named,
+                                                        const std::filesystem::path& recording);
+
+// Puts the recording's settings back into the windows (every key of its
+// [GPS] section, as a 32-character profile read); with no file, every value
+// reads empty: empty entries, BINARY, USB and 9600 baud.
+void RestoreRecordSettings(Program& p, const std::optional<std::filesystem::path>& ini);
+
+// "REPLAY 0.5s": the step delay in seconds; noted when the replay runs on
+// default settings.
+std::string ReplayStatusText(const Program& p);
+
+}  // namespace skytally::commands
