@@ -75,6 +75,17 @@ Played play(Program& p) {
                          platform::MsgIcon::Exclamation, kErrorTitle);
     return Played::Stopped;
   }
+  // What the decoders hold from before (a live session's channels and
+  // satellites, group lines of a sentence cut short) is not the recording's:
+  // the replay starts from where a fresh program would.
+  p.tables = decode::Tables{};
+  link::ReceiveState& rx = p.rx;
+  rx.RxState = 1;
+  rx.SyncWindow.clear();
+  rx.NmeaGSV1Line.clear();
+  rx.NmeaGSV2Line.clear();
+  rx.NmeaGSV3Line.clear();
+
   std::optional<std::string> firstData;
   std::string settingsName;
   if (auto line = p.files.readLine(kReplayFile); line && !line->tail) {

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -19,9 +21,11 @@
 #include "app/program.h"
 #include "platform/qt/forms_view.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/widgets.h"
 #include "platform/termios_serial_port.h"
 #include "platform/user_settings.h"
 #include "qt_test_util.h"
+#include "tests/support/display_texts.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/scripted_prompts.h"
 #include "tools/sim/pty_session.h"
@@ -145,6 +149,18 @@ class LiveEndToEnd : public ::testing::TestWithParam<LiveCase> {
     EXPECT_TRUE(platform::qt::saveFormPng(form, path)) << path;
   }
 
+  // What the windows show, less what only the link shows differently (the
+  // line shown, the file box and its status, the header counts, which a
+  // replay does not zero).
+  testsupport::DisplayTexts shownTexts() {
+    testsupport::DisplayTexts texts = testsupport::displayTexts(p().forms);
+    for (const char* key : {"NavigationFm.NavRxData", "NavigationFm.LogFileName", "NavigationFm.LogFileNameStatus",
+                            "frmOptions.NavHdrPktStats"}) {
+      texts.erase(key);
+    }
+    return texts;
+  }
+
   static double numberAfterColon(const std::string& text) { return std::atof(text.substr(text.find(':') + 1).c_str()); }
 
   std::unique_ptr<SimulatedReceiver> receiver_;
@@ -199,6 +215,37 @@ TEST_P(LiveEndToEnd, RunShowsTheReceiverLiveAndStopEndsIt) {
 
   receiver_->stop();
   EXPECT_GT(receiver_->stats().epochs, 0u);
+}
+
+// The same session recorded from the start (Options' "Datalog to a File" as
+// a double click on the file box), stopped, then replayed at 0.1 s a line
+// with the bar's Play: the windows end showing what they showed when live.
+TEST_P(LiveEndToEnd, ARecordedSessionReplaysToTheSameTexts) {
+  const std::string gps = home_.path().string() + "/session.gps";
+  prompts_.answerFile(gps);
+  p().nav().LogFileName.dblClick();
+  ASSERT_EQ(p().nav().LogFileNameStatus.caption(), "LOGGING");
+  chooseRunItem();
+  ASSERT_TRUE(loop_.runUntil([&] { return live(); }, kLiveWithinMs));
+  loop_.runFor(2000);
+  chooseRunItem();  // Stop: the recording is closed with its settings
+  const testsupport::DisplayTexts shownLive = shownTexts();
+
+  prompts_.answerFile(gps);
+  p().hooks.OpenReplayFile();
+  p().rec.ReplayStepDelay = 100;
+  QTimer::singleShot(200, [&] {
+    auto* bar = dynamic_cast<platform::qt::ReplayBarWidget*>(view_->widget(p().nav().NavReplayControl));
+    ASSERT_NE(bar, nullptr);
+    bar->button(forms::ReplayBar::Button::Play)->click();
+  });
+  chooseRunItem();  // returns when the replay has ended
+  EXPECT_EQ(p().nav().LogFileNameStatus.caption(), "EOF");
+  EXPECT_EQ(p().stats.DataPktStats.BadCount, 0);
+  const testsupport::DisplayTexts shownReplayed = shownTexts();
+  for (const auto& [key, text] : shownLive) EXPECT_EQ(shownReplayed.at(key), text) << key;
+  qttest::settle();
+  save(p().nav(), "replayed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, LiveEndToEnd,
