@@ -3,6 +3,7 @@
 // File > Run chosen from the menu. Within seconds the main window shows the
 // simulated time and position and the satellite list fills; Stop ends it.
 // Pictures of the live main window and the sky plot go to the build tree.
+// The Keldor build on the simulated timing receiver likewise.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/program.h"
@@ -86,41 +88,31 @@ class SimulatedReceiver {
   std::thread thread_;
 };
 
-struct LiveCase {
-  const char* name;
-  sim::Protocol protocol;
-  const char* dataType;
-  const char* date;  // the NMEA date carries two year digits
-};
-
-class LiveEndToEnd : public ::testing::TestWithParam<LiveCase> {
+// The program on the Qt front end, its real serial port on the simulated
+// receiver's pseudo-terminal as COM1.
+class LiveProgram {
  protected:
-  void SetUp() override {
-    receiver_ = std::make_unique<SimulatedReceiver>(GetParam().protocol);
+  // A bench set-up on COM1 for the simulator's protocol. At 19200 baud the
+  // program polls every 350 ms: against the receiver's one-second cycle the
+  // passes then start 50 ms apart over seven seconds, so every sentence of
+  // the second is caught within that time (at 700 ms the starts fall 100 ms
+  // apart and can miss a short sentence for good).
+  void startOn(sim::Protocol protocol, std::string_view dataType, skytally::Config config = {}) {
+    receiver_ = std::make_unique<SimulatedReceiver>(protocol);
     ASSERT_TRUE(receiver_->ok()) << receiver_->error();
     ::setenv("SKYTALLY_COM1", receiver_->devicePath().c_str(), 1);
-
-    // A bench set-up on COM1 for the simulator's protocol. At 19200 baud the
-    // program polls every 350 ms: against the receiver's one-second cycle the
-    // passes then start 50 ms apart over seven seconds, so every sentence of
-    // the second is caught within that time (at 700 ms the starts fall 100 ms
-    // apart and can miss a short sentence for good).
     std::ofstream(paths_.settingsIni(), std::ios::binary)
-        << "[COM]\r\nPORT= 1\r\n[BAUD]\r\nRATE=19200,n,8,1\r\n[DATA]\r\nTYPE=" << GetParam().dataType
+        << "[COM]\r\nPORT= 1\r\n[BAUD]\r\nRATE=19200,n,8,1\r\n[DATA]\r\nTYPE=" << dataType
         << "\r\n[SERIAL]\r\nMODE=RS232\r\n[UNITS]\r\nLATLON=1\r\n";
-    program_ = std::make_unique<skytally::Program>(loop_, prompts_, port_, userSettings_, paths_, usb_);
+    program_ = std::make_unique<skytally::Program>(loop_, prompts_, port_, userSettings_, paths_, usb_, config);
     program_->wire();
     view_ = std::make_unique<platform::qt::FormsView>(program_->forms);
     skytally::ui::StartProgram(*program_);
     qttest::settle();
-    // The Keldor build starts listening for the timing receiver's "@@"
-    // protocol; this receiver speaks the native protocol, as a timing
-    // receiver does once switched, so the program reads it as after a switch.
-    p().rx.KeldorSwitchedToBinary = 1;
     QDir().mkpath(QString::fromStdString(dir_));
   }
 
-  void TearDown() override {
+  void stopAll() {
     view_.reset();
     program_.reset();
     if (receiver_) receiver_->stop();
@@ -129,12 +121,54 @@ class LiveEndToEnd : public ::testing::TestWithParam<LiveCase> {
 
   skytally::Program& p() { return *program_; }
 
-  // File > Run (or Stop) as the user chooses it.
-  void chooseRunItem() {
-    QAction* run = view_->action(p().nav().MnuFileTypeRun[0]);
-    ASSERT_NE(run, nullptr);
-    run->trigger();
+  // A menu item as the user chooses it.
+  void choose(forms::MenuItem& item) {
+    QAction* action = view_->action(item);
+    ASSERT_NE(action, nullptr) << item.caption();
+    action->trigger();
   }
+
+  // A picture of the window, in the build tree.
+  void save(const forms::Form& form, const std::string& name) {
+    const std::string path = dir_ + "/" + name + ".png";
+    EXPECT_TRUE(platform::qt::saveFormPng(form, path)) << path;
+  }
+
+  std::unique_ptr<SimulatedReceiver> receiver_;
+  platform::qt::QtEventLoop loop_;
+  testsupport::ScriptedPrompts prompts_{&loop_};
+  platform::TermiosSerialPort port_;
+  platform::MemoryUserSettings userSettings_;
+  testsupport::TempDir home_;
+  platform::Paths paths_{home_.path()};
+  skytally::usbcontrol::DetachedUsbIo usb_{loop_};
+  std::unique_ptr<skytally::Program> program_;
+  std::unique_ptr<platform::qt::FormsView> view_;
+  std::string dir_ = std::string(SKYTALLY_TEST_OUTPUT_DIR) + "/live";
+};
+
+struct LiveCase {
+  const char* name;
+  sim::Protocol protocol;
+  const char* dataType;
+  const char* date;  // the NMEA date carries two year digits
+};
+
+class LiveEndToEnd : public ::testing::TestWithParam<LiveCase>, protected LiveProgram {
+ protected:
+  void SetUp() override {
+    startOn(GetParam().protocol, GetParam().dataType);
+    if (HasFatalFailure()) return;
+    // The Keldor build starts listening for the timing receiver's "@@"
+    // protocol; this receiver speaks the native protocol, as a timing
+    // receiver does once switched, so the program reads it as after a switch.
+    p().rx.KeldorSwitchedToBinary = 1;
+  }
+
+  void TearDown() override { stopAll(); }
+
+  // File > Run (or Stop) as the user chooses it.
+  void chooseRunItem() { choose(p().nav().MnuFileTypeRun[0]); }
 
   bool live() {
     skytally::ui::NavigationFm& nav = p().nav();
@@ -145,8 +179,7 @@ class LiveEndToEnd : public ::testing::TestWithParam<LiveCase> {
   }
 
   void save(const forms::Form& form, const std::string& name) {
-    const std::string path = dir_ + "/" + name + "_" + GetParam().name + ".png";
-    EXPECT_TRUE(platform::qt::saveFormPng(form, path)) << path;
+    LiveProgram::save(form, name + "_" + GetParam().name);
   }
 
   // What the windows show, less what only the link shows differently (the
@@ -162,18 +195,6 @@ class LiveEndToEnd : public ::testing::TestWithParam<LiveCase> {
   }
 
   static double numberAfterColon(const std::string& text) { return std::atof(text.substr(text.find(':') + 1).c_str()); }
-
-  std::unique_ptr<SimulatedReceiver> receiver_;
-  platform::qt::QtEventLoop loop_;
-  testsupport::ScriptedPrompts prompts_{&loop_};
-  platform::TermiosSerialPort port_;
-  platform::MemoryUserSettings userSettings_;
-  testsupport::TempDir home_;
-  platform::Paths paths_{home_.path()};
-  skytally::usbcontrol::DetachedUsbIo usb_{loop_};
-  std::unique_ptr<skytally::Program> program_;
-  std::unique_ptr<platform::qt::FormsView> view_;
-  std::string dir_ = std::string(SKYTALLY_TEST_OUTPUT_DIR) + "/live";
 };
 
 TEST_P(LiveEndToEnd, RunShowsTheReceiverLiveAndStopEndsIt) {
@@ -252,5 +273,71 @@ INSTANTIATE_TEST_SUITE_P(Protocols, LiveEndToEnd,
                          ::testing::Values(LiveCase{"nmea", sim::Protocol::Nmea, "NMEA", "03-05-24"},
                                            LiveCase{"binary", sim::Protocol::Binary, "BINARY", "03-05-2024"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The Keldor build on the simulated timing receiver: File > Run reads its
+// "@@" seconds (time, position, status, the eight channels; the messages of
+// an ID the program does not know count as nothing), a Keldor menu command
+// is answered in a box, and the switch to the native protocol brings the
+// native messages in. Pictures of the main and channel windows.
+class KeldorEndToEnd : public ::testing::Test, protected LiveProgram {
+ protected:
+  void SetUp() override { startOn(sim::Protocol::Keldor, "BINARY", skytally::Config{.keldorOption = true}); }
+  void TearDown() override { stopAll(); }
+};
+
+TEST_F(KeldorEndToEnd, RunShowsTheTimingReceiverAndTheSwitchBringsTheNativeProtocol) {
+  skytally::ui::NavigationFm& nav = p().nav();
+  ASSERT_EQ(nav.caption(), "Skytally - Keldor Navigation");
+  choose(nav.MnuFileTypeRun[0]);
+  ASSERT_TRUE(p().running());
+  EXPECT_TRUE(p().nav().mnuKeldor.enabled());
+
+  // Six seconds of "@@": one message of an unknown ID at least.
+  const auto live = [&] {
+    return p().nav().NavTimeOfDay.caption() != "UTC Time:  * * * *" && p().channels().Channel_List.listCount() >= 4 &&
+           p().stats.GoodDataPkts >= 6;
+  };
+  ASSERT_TRUE(loop_.runUntil(live, kLiveWithinMs))
+      << p().nav().NavTimeOfDay.caption() << " / " << p().channels().Channel_List.listCount() << " channels / "
+      << p().stats.GoodDataPkts << " good";
+  EXPECT_TRUE(p().nav().NavTimeOfDay.caption().starts_with("UTC Time:  10:2")) << p().nav().NavTimeOfDay.caption();
+  EXPECT_EQ(p().nav().NavUTCDate.caption(), "UTC Date:  03-05-2024");
+  const std::string lat = p().nav().NavLat.caption(), lon = p().nav().NavLon.caption();
+  EXPECT_TRUE(lat.starts_with("Latitude: 33.")) << lat;
+  EXPECT_TRUE(lat.ends_with(" N")) << lat;
+  EXPECT_TRUE(lon.starts_with("Longitude: -117.")) << lon;
+  EXPECT_TRUE(lon.ends_with(" W")) << lon;
+  EXPECT_EQ(p().nav().NavStat.caption(), "NavStatus: 3D Fix");
+  EXPECT_EQ(p().channels().Channel_List_Lbl.caption(),
+            "MODE      FLAGS                     USING FOR             C/No");
+  EXPECT_EQ(p().stats.DataPktStats.BadCount, 0);
+  EXPECT_EQ(p().stats.DataPktStats.TotalCount, p().stats.GoodDataPkts);
+
+  p().channels().show();
+  qttest::settle();
+  save(p().nav(), "main_keldor");
+  save(p().channels(), "channels_keldor");
+
+  // Keldor > Cf: the receiver confirms in a box.
+  prompts_.expect("@@Cf\r\rReceiver has been Set to Defaults\r", "Keldor Message Received");
+  choose(p().nav().mnuKeldorType[0]);
+  ASSERT_TRUE(loop_.runUntil([&] { return prompts_.log().size() == 1; }, kLiveWithinMs));
+
+  // The switch: "Wb01" out, and the receiver talks native binary, which the
+  // program reads from then on (the receiver's "@@" confirmation with it).
+  choose(p().nav().mnuKeldorType[16]);
+  EXPECT_EQ(p().rx.KeldorSwitchedToBinary, 1);
+  EXPECT_TRUE(p().nav().mnuMessage.enabled());
+  EXPECT_FALSE(p().nav().mnuKeldor.enabled());
+  ASSERT_TRUE(loop_.runUntil([&] { return p().satellites().Satellite_List.listCount() >= 8; }, kLiveWithinMs))
+      << p().satellites().Satellite_List.listCount() << " satellites";
+  EXPECT_EQ(prompts_.log().size(), 1u);
+
+  choose(p().nav().MnuFileTypeRun[0]);
+  EXPECT_FALSE(p().running());
+  receiver_->stop();
+  EXPECT_GE(receiver_->stats().replies, 2u);
+  EXPECT_EQ(receiver_->stats().badInput, 0u);
+}
 
 }  // namespace

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_TRUE(o.verbose);
                  }},
         ArgsCase{"Help", {"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
-        ArgsCase{"UnknownProtocol", {"--protocol", "keldor"}, {}},
+        ArgsCase{"UnknownProtocol", {"--protocol", "sirf"}, {}},
         ArgsCase{"NoiseAboveOne", {"--noise", "1.5"}, {}},
         ArgsCase{"NoiseNotANumber", {"--noise", "lots"}, {}},
         ArgsCase{"NegativeSeconds", {"--seconds", "-1"}, {}},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/nmea_checksum.h"
+#include "tools/sim/keldor.h"
 
 namespace skytally::sim {
 
@@ -22,6 +23,7 @@ std::uint16_t sumOf(const std::vector<std::uint8_t>& b, std::size_t from, std::s
 
 bool startsFrame(const std::vector<std::uint8_t>& b, std::size_t i) {
   if (b[i] == '$') return true;
+  if (b[i] == '@') return i + 1 == b.size() || b[i + 1] == '@';
   return b[i] == kSync1 && (i + 1 == b.size() || b[i + 1] == kSync2);
 }
 
@@ -40,7 +42,7 @@ std::vector<Frame> Framer::push(std::span<const std::uint8_t> bytes) {
     stats_.skipped += i;
     drop(i);
     if (buf_.empty()) break;
-    const Step step = buf_[0] == '$' ? sentence(out) : binary(out);
+    const Step step = buf_[0] == '$' ? sentence(out) : buf_[0] == '@' ? keldor(out) : binary(out);
     if (step == Step::Wait) break;
   }
   return out;
@@ -106,6 +108,28 @@ Framer::Step Framer::binary(std::vector<Frame>& out) {
     // from just past this header's sync.
     drop(1);
   }
+  out.push_back(std::move(f));
+  return Step::Again;
+}
+
+Framer::Step Framer::keldor(std::vector<Frame>& out) {
+  if (buf_.size() < 4) return Step::Wait;
+  const auto length = keldorCommandLength(static_cast<char>(buf_[2]), static_cast<char>(buf_[3]));
+  if (!length) {
+    // Not a command this receiver takes: look again one byte on.
+    stats_.skipped += 1;
+    drop(1);
+    return Step::Again;
+  }
+  const std::size_t n = *length;
+  if (buf_.size() < n) return Step::Wait;
+  Frame f{.kind = Frame::Kind::Keldor};
+  f.letters = {static_cast<char>(buf_[2]), static_cast<char>(buf_[3])};
+  std::uint8_t x = 0;
+  for (std::size_t i = 2; i < n - 3; ++i) x ^= buf_[i];
+  f.payload.assign(buf_.begin() + 4, buf_.begin() + static_cast<std::ptrdiff_t>(n - 3));
+  f.good = buf_[n - 3] == x && buf_[n - 2] == '\r' && buf_[n - 1] == '\n';
+  drop(f.good ? n : 1);
   out.push_back(std::move(f));
   return Step::Again;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Cuts a byte stream into NMEA sentences ("$" ... LF) and native binary
-// frames (FF 81 ...), verifying their checksums. Bytes that start neither
+// Cuts a byte stream into NMEA sentences ("$" ... LF), native binary frames
+// (FF 81 ...) and "@@" commands of the lengths the timing receiver takes,
+// verifying their checksums. Bytes that start neither
 // are skipped; after a frame that fails, the search resumes one byte past
 // its start, so a good frame behind a damaged one is still found.
 #include <cstddef>
@@ -12,7 +13,7 @@
 namespace skytally::sim {
 
 struct Frame {
-  enum class Kind { Nmea, Binary };
+  enum class Kind { Nmea, Binary, Keldor };
   Kind kind = Kind::Nmea;
   bool good = false;
   // NMEA: the text between "$" and "*" (the whole text after "$" when it has
@@ -21,6 +22,9 @@ struct Frame {
   // Binary: the header fields and the data words (without the checksum).
   std::uint16_t id = 0, count = 0, flags = 0;
   std::vector<std::uint16_t> data;
+  // "@@": the ID letters and the payload bytes.
+  std::string letters;
+  std::vector<std::uint8_t> payload;
 };
 
 struct FramerStats {
@@ -42,6 +46,7 @@ class Framer {
   enum class Step { Wait, Again };
   Step sentence(std::vector<Frame>& out);
   Step binary(std::vector<Frame>& out);
+  Step keldor(std::vector<Frame>& out);
   void drop(std::size_t n);
 
   std::vector<std::uint8_t> buf_;

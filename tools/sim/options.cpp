@@ -11,7 +11,7 @@ const char* const kUsage =
     "usage: skytally-sim [options]\n"
     "Opens a pseudo-terminal, prints its device path on the first line and\n"
     "behaves like a receiver on it until stopped.\n"
-    "  --protocol nmea|binary  protocol at start (default nmea)\n"
+    "  --protocol nmea|binary|keldor  protocol at start (default nmea)\n"
     "  --baud N                line speed the output is paced at (default 9600)\n"
     "  --noise RATE            fraction of messages sent damaged, 0..1 (default 0)\n"
     "  --seconds N             stop after N seconds (default: run until interrupted)\n"
@@ -89,8 +89,10 @@ std::variant<Options, std::string> parseOptions(std::span<const char* const> arg
           o.protocol = Protocol::Nmea;
         } else if (value == "binary" || value == "BINARY") {
           o.protocol = Protocol::Binary;
+        } else if (value == "keldor" || value == "KELDOR") {
+          o.protocol = Protocol::Keldor;
         } else {
-          error = bad + " (nmea or binary)";
+          error = bad + " (nmea, binary or keldor)";
         }
       } else if (arg == "--baud") {
         if (!parseNumber(value, o.baud) || o.baud < 300 || o.baud > 1000000) error = bad;

@@ -9,7 +9,7 @@
 
 namespace skytally::sim {
 
-enum class Protocol { Nmea, Binary };
+enum class Protocol { Nmea, Binary, Keldor };
 
 using UtcTime = std::chrono::sys_time<std::chrono::milliseconds>;
 

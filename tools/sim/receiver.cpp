@@ -44,6 +44,10 @@ void Receiver::advanceTo(UtcTime now) {
 void Receiver::epoch(UtcTime t) {
   ++stats_.epochs;
   const Fix f = sky_.fixAt(t);
+  if (protocol_ == Protocol::Keldor) {
+    keldorEpoch(t, f);
+    return;
+  }
   if (protocol_ == Protocol::Binary) {
     for (const Words& m : binaryEpoch(f)) send(wireBytes(m));
     return;
@@ -56,9 +60,26 @@ void Receiver::epoch(UtcTime t) {
   for (const std::string& s : sentences) send(textBytes(s));
 }
 
+void Receiver::keldorEpoch(UtcTime t, const Fix& f) {
+  const auto s = std::chrono::floor<seconds>(t).time_since_epoch().count();
+  if (keldor_.eaRate != 0 && s % keldor_.eaRate == 0) send(keldorEa(f));
+  if (keldor_.enRate != 0 && s % keldor_.enRate == 0) send(keldorEn(keldor_, f));
+  if (s % kKeldorUnknownEvery == 0) send(keldorUnknown());
+}
+
 void Receiver::send(Bytes message) {
   ++stats_.messages;
-  if (options_.noise > 0 && !message.empty() && uniform(rng_) < options_.noise) {
+  if (options_.noise > 0 && message.size() >= 7 && message[0] == '@' && message[1] == '@' &&
+      uniform(rng_) < options_.noise) {
+    ++stats_.damaged;
+    if (uniform(rng_) < 0.5 && message.size() > 7) {
+      // A payload byte lost: the message is read one byte long.
+      message.erase(message.begin() + static_cast<std::ptrdiff_t>(4 + below(rng_, message.size() - 7)));
+    } else {
+      const std::size_t at = message.size() - 3;  // the checksum
+      message[at] = static_cast<std::uint8_t>(message[at] ^ (1 + below(rng_, 255)));
+    }
+  } else if (options_.noise > 0 && !message.empty() && uniform(rng_) < options_.noise) {
     ++stats_.damaged;
     const bool nmea = message.front() == '$';
     if (uniform(rng_) < 0.5) {
@@ -100,6 +121,10 @@ void Receiver::receive(std::span<const std::uint8_t> bytes) {
 }
 
 void Receiver::handle(const Frame& f) {
+  if (f.kind == Frame::Kind::Keldor) {
+    handleKeldor(f);
+    return;
+  }
   if (f.kind == Frame::Kind::Nmea) {
     if (f.sentence == kBinarySwitchBody) {
       switchTo(Protocol::Binary, "$PKZVIPRO");
@@ -110,6 +135,11 @@ void Receiver::handle(const Frame& f) {
     return;
   }
   const std::string what = "message " + std::to_string(f.id);
+  if (f.id == kRestartId && options_.protocol == Protocol::Keldor) {
+    // A timing receiver restarts in its own protocol.
+    switchTo(Protocol::Keldor, what);
+    return;
+  }
   if (f.id == kProtocolSelectId && f.data.size() >= 3) {
     switchTo(f.data[2] == 1 ? Protocol::Nmea : Protocol::Binary, what);
     return;
@@ -129,6 +159,28 @@ void Receiver::handle(const Frame& f) {
   note(what + " accepted");
 }
 
+void Receiver::handleKeldor(const Frame& f) {
+  const std::string what = "@@" + f.letters;
+  if (protocol_ != Protocol::Keldor) {
+    ++stats_.ignored;
+    note(what + " ignored: not speaking @@");
+    return;
+  }
+  const KeldorAnswer a = keldorCommand(keldor_, f.letters[0], f.letters[1], f.payload,
+                                       sky_.fixAt(std::chrono::floor<seconds>(now_)));
+  if (!a.known) {
+    ++stats_.ignored;
+    note(what + " ignored");
+    return;
+  }
+  note(what + (a.replies.empty() ? " accepted" : " answered"));
+  for (const Bytes& r : a.replies) {
+    ++stats_.replies;
+    send(r);
+  }
+  if (a.toBinary) switchTo(Protocol::Binary, what);
+}
+
 void Receiver::switchTo(Protocol p, std::string_view why) {
   if (p == protocol_) {
     note(std::string(why) + ": protocol unchanged");
@@ -136,7 +188,7 @@ void Receiver::switchTo(Protocol p, std::string_view why) {
   }
   protocol_ = p;
   ++stats_.switches;
-  note(std::string(why) + ": now " + (p == Protocol::Binary ? "binary" : "NMEA"));
+  note(std::string(why) + ": now " + (p == Protocol::Binary ? "binary" : p == Protocol::Keldor ? "@@" : "NMEA"));
   if (onSwitch) onSwitch(p);
 }
 

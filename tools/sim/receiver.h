@@ -11,6 +11,7 @@
 
 #include "tools/sim/encode.h"
 #include "tools/sim/framer.h"
+#include "tools/sim/keldor.h"
 #include "tools/sim/options.h"
 #include "tools/sim/sky.h"
 
@@ -19,6 +20,10 @@ namespace skytally::sim {
 // The sentence that switches a receiver talking NMEA to the binary protocol.
 inline constexpr std::string_view kBinarySwitchBody = "PKZVIPRO,0,RBIN";
 inline constexpr std::uint16_t kProtocolSelectId = 1331;
+inline constexpr std::uint16_t kRestartId = 1303;
+// A timing receiver sends a message of an ID the program does not know
+// every this many seconds.
+inline constexpr int kKeldorUnknownEvery = 5;
 inline constexpr std::uint16_t kQueryFlags = 0x6F00, kQueryFlagsAlt = 0x0F00;
 
 struct ReceiverStats {
@@ -52,6 +57,7 @@ class Receiver {
   UtcTime nextEpoch() const { return nextEpoch_; }
   Fix fixAt(UtcTime t) const { return sky_.fixAt(t); }
   const ReceiverStats& stats() const { return stats_; }
+  const KeldorSettings& keldorSettings() const { return keldor_; }
 
   // Told of every protocol switch (the output waiting in a line is stale).
   std::function<void(Protocol)> onSwitch;
@@ -62,6 +68,8 @@ class Receiver {
   void epoch(UtcTime t);
   void send(Bytes message);
   void handle(const Frame& f);
+  void keldorEpoch(UtcTime t, const Fix& f);
+  void handleKeldor(const Frame& f);
   void switchTo(Protocol p, std::string_view why);
   void note(std::string_view text);
 
@@ -74,6 +82,7 @@ class Receiver {
   Framer framer_;
   std::mt19937_64 rng_;
   ReceiverStats stats_;
+  KeldorSettings keldor_;
 };
 
 }  // namespace skytally::sim
