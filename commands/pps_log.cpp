@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "app/program.h"
+#include "commands/record.h"
+#include "ui/keldor_menu.h"
 #include "ui/navigation_fm.h"
 
 namespace skytally::commands {
@@ -11,11 +13,6 @@ namespace skytally::commands {
 namespace {
 
 constexpr std::string_view kLogHeader = "DATE\tTIME\t1PPS(nS)\r\n\r\n";
-constexpr std::string_view kRecordingHoldsTheFile = "Stop recording (File > Stop) before logging 1PPS data.";
-
-// Data file 1 is taken while a recording is open.
-bool dataFileOneTaken(Program& p) { return p.rec.RecordActive == 1; }
-
 // Data file 1 as the 1PPS log: an existing file of the name is replaced.
 bool openLogFile(Program& p, const std::string& path) {
   PpsLogState& s = p.pps;
@@ -73,16 +70,14 @@ std::int16_t InitCounter(Program& p) {
 }
 
 bool Log1PpsFile(Program& p) {
-  if (dataFileOneTaken(p)) {
-    p.prompts.messageBox(kRecordingHoldsTheFile, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
-    return false;
-  }
   platform::FileDialogRequest request;
   request.mode = platform::FileDialogRequest::Mode::Save;
   request.title = "Log 1PPS Data to File";
   request.filter = "PPS Files (*.pps)|*.pps";
   const auto path = p.prompts.fileDialog(request);
   if (!path || path->empty()) return false;
+  // Data file 1 is the log's now: a recording in it ends.
+  ReleaseRecordSlot(p);
   if (!openLogFile(p, *path)) {
     p.prompts.messageBox("Could not open " + *path + " for the 1PPS log.", platform::MsgButtons::Ok,
                          platform::MsgIcon::Exclamation);
@@ -98,6 +93,8 @@ bool Log1PpsFile(Program& p) {
 void StopPpsLog(Program& p) {
   p.rec.PpsLogging = 0;
   closeLogFile(p);
+  // The Keldor menu offers the start again, whatever ended the log.
+  ui::ShowPpsLogging(p, false);
 }
 
 bool AppendPpsLogLine(Program& p, std::string_view line) {

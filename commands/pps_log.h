@@ -1,8 +1,10 @@
 #pragma once
 // 1PPS logging with the counter board: the board's set-up for a time-interval
-// measurement, its error box, and the 1PPS log file, which is the program's
-// data file 1 (the record file's slot) while it is open. The log lines
-// themselves are written by the "@@" decoder on every Ea message.
+// measurement, its error box, and the 1PPS log file. The log is the
+// program's data file 1 while it is open: it keeps a file of its own, and it
+// and a recording exclude each other (the one started last ends the other).
+// The log lines themselves are written by the "@@" decoder on every Ea
+// message.
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -34,14 +36,15 @@ std::int16_t InitCounter(Program& p);
 // that cannot be reached shows nothing and gives 0.
 std::int16_t ShowCounterError(Program& p);
 
-// Asks for the log file ("Log 1PPS Data to File"), replaces it with the
-// header line and an empty line, and starts logging (PpsLogging 1, "LOGGING
-// 1PPS"). Recording and 1PPS logging share data file 1: while a recording
-// is open the log is refused with a box. False when logging did not start.
+// Asks for the log file ("Log 1PPS Data to File"), ends a recording that
+// holds data file 1, replaces the file with the header line and an empty
+// line, and starts logging (PpsLogging 1, "LOGGING 1PPS"). False when
+// logging did not start (the dialog cancelled, the file not opened).
 bool Log1PpsFile(Program& p);
 
-// Ends 1PPS logging: PpsLogging 0 and the log file closed. A recording is
-// never touched.
+// Ends 1PPS logging: PpsLogging 0, the log file closed, and the Keldor
+// menu's "Log 1PPS to File" offered again instead of "Stop Logging". A
+// recording is never touched.
 void StopPpsLog(Program& p);
 
 // One line of the log, CR LF added, written through at once. False when no

@@ -110,11 +110,6 @@ class Hourglass {
   Program& p_;
 };
 
-void setLoggingItems(Program& p, bool logging) {
-  NavigationFm& nav = p.nav();
-  nav.mnuKeldorType[kLogItem].setEnabled(!logging);
-  nav.mnuKeldorType[kStopLogItem].setEnabled(logging);
-}
 
 void logPps(Program& p) {
   if (p.prompts.messageBox(kNeedBoard, MsgButtons::OkCancel, MsgIcon::None, "Need KV2 Board") != MsgAnswer::Ok) return;
@@ -128,13 +123,9 @@ void logPps(Program& p) {
     return;
   }
   // The items change only when logging really started.
-  if (commands::Log1PpsFile(p)) setLoggingItems(p, true);
+  if (commands::Log1PpsFile(p)) ShowPpsLogging(p, true);
 }
 
-void stopLogging(Program& p) {
-  commands::StopPpsLog(p);
-  setLoggingItems(p, false);
-}
 
 // A change menu's entry: checked alone, and its command sent.
 template <std::size_t N>
@@ -146,6 +137,12 @@ void sendChange(Program& p, forms::ControlArray<forms::MenuItem>& items, const s
 }
 
 }  // namespace
+
+void ShowPpsLogging(Program& p, bool logging) {
+  NavigationFm& nav = p.nav();
+  nav.mnuKeldorType[kLogItem].setEnabled(!logging);
+  nav.mnuKeldorType[kStopLogItem].setEnabled(logging);
+}
 
 void ShowNativeProtocolMenus(Program& p) {
   NavigationFm& nav = p.nav();
@@ -172,7 +169,7 @@ void mnuKeldorType_Click(Program& p, int index) {
       ShowNativeProtocolMenus(p);
       break;
     case kLogItem: logPps(p); break;
-    case kStopLogItem: stopLogging(p); break;
+    case kStopLogItem: commands::StopPpsLog(p); break;
     default: break;
   }
 }

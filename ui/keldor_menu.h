@@ -31,6 +31,10 @@ void mnuKeldorTypeAF_Click(Program& p, int index);
 void mnuKeldorTypeAW_Click(Program& p, int index);
 void mnuKeldorTypeAWChg_Click(Program& p, int index);
 
+// The 1PPS items: "Stop Logging" offered while logging, "Log 1PPS to File"
+// otherwise.
+void ShowPpsLogging(Program& p, bool logging);
+
 // The menus once the receiver was told to speak the native protocol: the
 // Messages menu and its Keldor items back, the Keldor menu off, the channel
 // window's native column heads over an emptied list (the "@@" lines have

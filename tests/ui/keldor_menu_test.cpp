@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_slots.h"
 #include "commands/pps_log.h"
+#include "commands/record.h"
 #include "tests/support/keldor_frames.h"
 #include "tests/support/sim_counter.h"
 #include "tests/ui/live_fixture.h"
@@ -372,15 +374,36 @@ TEST_F(KeldorMenu, ACancelledLogFileLeavesTheItemsAsTheyWere) {
   EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
 }
 
-TEST_F(KeldorMenu, TheLogIsRefusedWhileARecordingHoldsTheDataFile) {
-  p.rec.RecordActive = 1;
-  prompts()
-      .answer(MsgAnswer::Ok)
-      .answer(MsgAnswer::Ok)
-      .expect("Stop recording (File > Stop) before logging 1PPS data.");
+// A recording and the 1PPS log share data file 1: the one started last ends
+// the other.
+TEST_F(KeldorMenu, TheLogEndsARecordingThatHoldsTheDataFile) {
+  const auto recording = dir() / "run.gps";
+  prompts().answerFile(recording.string());
+  skytally::commands::RecordLiveData(p);
+  ASSERT_EQ(p.rec.RecordActive, 1);
+  prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(logPath.string());
   clickKeldor(17);
+  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_FALSE(p.files.isOpen(skytally::commands::kRecordFile));
+  EXPECT_TRUE(std::filesystem::exists(recording));
+  EXPECT_EQ(p.rec.PpsLogging, 1);
+  EXPECT_EQ(nav().LogFileNameStatus.caption(), "LOGGING 1PPS");
+  EXPECT_FALSE(nav().mnuKeldorType[17].enabled());
+}
+
+TEST_F(KeldorMenu, ARecordingStartedWhileLoggingEndsTheLog) {
+  prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(logPath.string());
+  clickKeldor(17);
+  ASSERT_EQ(p.rec.PpsLogging, 1);
+  prompts().answerFile((dir() / "run.gps").string());
+  skytally::commands::RecordLiveData(p);
   EXPECT_EQ(p.rec.PpsLogging, 0);
+  EXPECT_FALSE(p.pps.file.is_open());
   EXPECT_EQ(p.rec.RecordActive, 1);
+  // The menu offers the log again.
+  EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
+  EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
+  EXPECT_EQ(readFile(logPath), "DATE\tTIME\t1PPS(nS)\r\n\r\n");
 }
 
 TEST_F(KeldorMenu, StopLoggingWithoutALogFlipsTheItemsAndLeavesARecordingAlone) {
