@@ -110,7 +110,6 @@ class Hourglass {
   Program& p_;
 };
 
-
 void logPps(Program& p) {
   if (p.prompts.messageBox(kNeedBoard, MsgButtons::OkCancel, MsgIcon::None, "Need KV2 Board") != MsgAnswer::Ok) return;
   if (p.prompts.messageBox(kRateTwoSeconds, MsgButtons::OkCancel, MsgIcon::None, "Log 1PPS Data") != MsgAnswer::Ok) {
@@ -125,7 +124,6 @@ void logPps(Program& p) {
   // The items change only when logging really started.
   if (commands::Log1PpsFile(p)) ShowPpsLogging(p, true);
 }
-
 
 // A change menu's entry: checked alone, and its command sent.
 template <std::size_t N>
