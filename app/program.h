@@ -9,6 +9,7 @@
 #include "commands/file_slots.h"
 #include "commands/pps_log.h"
 #include "commands/record_replay.h"
+#include "commands/settings_ini.h"
 #include "decode/nmea_fields.h"
 #include "decode/tables.h"
 #include "link/pkt_stats.h"
@@ -126,6 +127,7 @@ struct Program {
   commands::RecordReplayState rec;
   commands::PpsLogState pps;
   commands::FileSlots files;  // the data files by number (1 record, 2 replay, 3 test log)
+  commands::SettingsFileState settingsFile;
   ui::UiState ui;
   prodtest::TestState test;
 

@@ -17,7 +17,15 @@ std::string ReadIniValue(Program& p, std::string_view section, std::string_view 
 std::string ReadIniValue(Program& p, IniKey key) { return ReadIniValue(p, key.section, key.key); }
 
 void WriteIniValue(Program& p, std::string_view section, std::string_view key, std::string_view value) {
-  (void)platform::writeProfileString(p.paths.settingsIni(), section, key, value);
+  const platform::Status st = platform::writeProfileString(p.paths.settingsIni(), section, key, value);
+  if (st) {
+    p.settingsFile.failureShown = false;
+    return;
+  }
+  if (p.settingsFile.failureShown) return;
+  p.settingsFile.failureShown = true;
+  p.prompts.messageBox("The settings were not saved.\r\r" + st.message, platform::MsgButtons::Ok,
+                       platform::MsgIcon::Exclamation, "Skytally - Error");
 }
 
 void WriteIniValue(Program& p, IniKey key, std::string_view value) { WriteIniValue(p, key.section, key.key, value); }

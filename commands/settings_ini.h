@@ -52,9 +52,16 @@ inline constexpr std::array<IniKey, 19> kMainWindowLoadOrder{
     ini::InitSpd,       ini::InitDir,       ini::ComPort,     ini::BaudRate,   ini::DataType,
     ini::SerialMode,    ini::SatMaskAngle,  ini::ErrEhpe,     ini::ErrEvpe};
 
+// Whether the user knows that a setting was not saved.
+struct SettingsFileState {
+  bool failureShown = false;
+};
+
 std::string ReadIniValue(Program& p, std::string_view section, std::string_view key);
 std::string ReadIniValue(Program& p, IniKey key);
-// The result is ignored; a failed write is silent, as the program expects.
+// A write that fails tells the user once (a box naming the file and the
+// reason); further failures stay quiet until a write succeeds again. The
+// caller goes on either way: the control keeps the value for this run.
 void WriteIniValue(Program& p, std::string_view section, std::string_view key, std::string_view value);
 void WriteIniValue(Program& p, IniKey key, std::string_view value);
 

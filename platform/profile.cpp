@@ -127,9 +127,14 @@ std::optional<std::size_t> findKey(const std::vector<Line>& lines, SectionSpan s
 
 std::string errnoText(int e) { return std::strerror(e); }
 
-// The whole file, or nullopt when it is missing, not a regular file or unreadable.
+// The whole file, or nullopt when it is missing, not a regular file or
+// unreadable. What it is is checked before it is opened, and the open does
+// not wait: opening a FIFO (or a device) put in its place would block until
+// something wrote to it.
 std::optional<std::string> readFile(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat before {};
+  if (::stat(file.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -172,35 +177,91 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// What a replacement must keep of the file it replaces.
+struct Existing {
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+};
+
+// Errors that say the folder, not the file, refuses a new entry.
+bool folderRefuses(int e) { return e == EACCES || e == EPERM || e == EROFS; }
+
+// Writes `bytes` over the existing `target` itself: for a file that may be
+// written in a folder that may not (no temporary file, no rename), or whose
+// owner a new file could not be given. Not atomic, but the only way.
+Status writeInPlace(const fs::path& target, std::string_view bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fileError(target, "cannot open for writing", errno);
+  auto fail = [&](std::string_view what) {
+    const int e = errno;
+    ::close(fd);
+    return fileError(target, what, e);
+  };
+  if (!writeAll(fd, bytes)) return fail("write failed");
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return fail("cannot set the length");
+  if (::fsync(fd) != 0) return fail("flush failed");
+  if (::close(fd) != 0) return fileError(target, "close failed", errno);
+  return Status::ok();
+}
+
 // Writes `bytes` to a new file beside `target`, flushes it and renames it over
-// `target`. `mode` keeps an existing file's permission bits.
-Status replaceFile(const fs::path& target, std::string_view bytes, std::optional<mode_t> mode) {
+// `target`. An existing file's permission bits, owner and group are kept;
+// where that cannot be done (a folder that refuses new files, an owner this
+// user may not give away) the file is written in place instead.
+Status replaceFile(const fs::path& target, std::string_view bytes, std::optional<Existing> existing) {
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const mode_t mode = existing ? existing->mode : 0666;
   fs::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = dir / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
                   std::to_string(stamp) + "-" + std::to_string(attempt) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.value_or(0666));
-    if (fd < 0 && errno != EEXIST) return fileError(target, "cannot create a temporary file", errno);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) {
+      const int e = errno;
+      if (existing && folderRefuses(e)) return writeInPlace(target, bytes);
+      return fileError(target, "cannot create a temporary file", e);
+    }
   }
   if (fd < 0) return fileError(target, "cannot create a temporary file", EEXIST);
 
+  auto discard = [&] {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    ::unlink(temp.c_str());
+  };
   auto fail = [&](std::string_view what) {
     const int e = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
+    discard();
     return fileError(target, what, e);
   };
+  if (existing) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return fail("cannot read the temporary file");
+    if ((made.st_uid != existing->owner || made.st_gid != existing->group) &&
+        ::fchown(fd, existing->owner, existing->group) != 0) {
+      discard();
+      return writeInPlace(target, bytes);
+    }
+  }
   if (!writeAll(fd, bytes)) return fail("write failed");
   // The umask may have narrowed the bits given to open().
-  if (mode && ::fchmod(fd, *mode) != 0) return fail("cannot set permissions");
+  if (existing && ::fchmod(fd, existing->mode) != 0) return fail("cannot set permissions");
   if (::fsync(fd) != 0) return fail("flush failed");
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return fail("close failed");
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("rename failed");
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    if (existing && (folderRefuses(e) || e == EBUSY || e == EXDEV)) {
+      discard();
+      return writeInPlace(target, bytes);
+    }
+    errno = e;
+    return fail("rename failed");
+  }
 
   // Make the rename itself durable; a failure here leaves a good file anyway.
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -315,7 +376,7 @@ Status writeProfileString(const fs::path& file, std::string_view section, std::s
   if (!fs::is_directory(dir, ec)) return fileError(file, "directory does not exist", ec.value());
 
   std::string text;
-  std::optional<mode_t> mode;
+  std::optional<Existing> existing;
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return fileError(file, "not a regular file", 0);
@@ -323,11 +384,11 @@ Status writeProfileString(const fs::path& file, std::string_view section, std::s
     auto old = readFile(target);
     if (!old) return fileError(file, "cannot read", errno);
     text = std::move(*old);
-    mode = st.st_mode & 07777;
+    existing = Existing{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   } else if (errno != ENOENT) {
     return fileError(file, "cannot access", errno);
   }
-  return replaceFile(target, withKey(text, section, key, value), mode);
+  return replaceFile(target, withKey(text, section, key, value), existing);
 }
 
 }  // namespace platform

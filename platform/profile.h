@@ -25,7 +25,12 @@
 //     before it. Every other byte of the file stays as it was.
 //   - Lines written end in CRLF; the value is written exactly as given.
 //   - The new file is written beside the old one and renamed over it, so a
-//     crash leaves either the old or the new file, never half of one.
+//     crash leaves either the old or the new file, never half of one; it
+//     keeps the old file's permission bits, owner and group. Where that
+//     cannot be done (a read-only folder holding a writable file, an owner
+//     this user may not give a new file) the file is rewritten in place.
+//   - A FIFO, device or other non-regular file in the file's place reads as
+//     a missing file (it is never opened for reading) and is not written.
 #include <cstddef>
 #include <filesystem>
 #include <optional>

@@ -11,8 +11,10 @@
 #include "link/receive_loop.h"
 #include "platform/scoped_flag.h"
 #include "prodtest/test_forms.h"
+#include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
+#include "ui/run_stop.h"
 
 namespace skytally::ui {
 
@@ -90,6 +92,10 @@ void Timer1_Timer(Program& p) {
       silent = kSwitchSent;
     }
     if (silent < kSwitchSent) ++silent;
+    return;
+  }
+  if (p.gps().Comm1.commEvent() == platform::comm_event::kDeviceLost) {
+    EndRunOnLostPort(p);
     return;
   }
   link::ReceiveLoop(p);

@@ -1,5 +1,6 @@
 #include "ui/run_stop.h"
 
+#include <string>
 #include <string_view>
 
 #include "app/program.h"
@@ -142,6 +143,19 @@ void ShowRunning(Program& p, bool running) {
   NavigationFm& nav = p.nav();
   nav.dataRx.setBackColor(lamp);
   nav.MnuFileTypeRun[0].setCaption(running ? "&Stop" : "&Run");
+}
+
+void EndRunOnLostPort(Program& p) {
+  GPS& gps = p.gps();
+  const int port = gps.Comm1.commPort();
+  gps.RunFlag.setChecked(false);
+  (void)gps.Comm1.setPortOpen(false);
+  stopLive(p);
+  p.ui.UsbSilenceTicks = 0;
+  p.prompts.messageBox("COM" + std::to_string(port) +
+                           " went away (device removed?): the run has stopped.\r\r"
+                           "Choose File > Run once the device is back.",
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Skytally - Error");
 }
 
 void MnuFileTypeRun_Click(Program& p, int index) {

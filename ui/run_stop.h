@@ -17,4 +17,9 @@ void MnuFileTypeRun_Click(Program& p, int index);
 // The lamps (port window and data lamp) and the Run item's caption.
 void ShowRunning(Program& p, bool running);
 
+// The serial device went away during a run (an adapter pulled out): the run
+// ends as Stop ends it (lamps red, port closed, a recording saved) and a box
+// names the port. File > Run starts again once the device is back.
+void EndRunOnLostPort(Program& p);
+
 }  // namespace skytally::ui

@@ -1,6 +1,7 @@
 #include "commands/settings_ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,9 +83,16 @@ TEST_F(SettingsFile, AWriteReplacesTheKeyInPlaceAndKeepsEveryOtherByte) {
   EXPECT_EQ(ReadIniValue(p, ini::DataType), "NMEA");
 }
 
-TEST_F(SettingsFile, WithoutItsFolderAWriteIsSilentlyLostUntilTheFolderIsMade) {
+// A lost setting is not silent: the user is told once, and again only after
+// a write has worked in between.
+TEST_F(SettingsFile, WithoutItsFolderAWriteIsLostAndTheUserToldOnce) {
   p.paths = platform::Paths(dir() / "new" / "skytally");
+  const std::string told = "The settings were not saved.\r\r" + file().string() + ": directory does not exist: No such file or directory";
+  prompts().expect(told, "Skytally - Error");
   WriteIniValue(p, ini::DataType, "BINARY");
+  WriteIniValue(p, ini::SerialMode, "RS232");
+  EXPECT_EQ(prompts().log().size(), 1u);
+  EXPECT_EQ(prompts().last()->icon, platform::MsgIcon::Exclamation);
   EXPECT_FALSE(fs::exists(file()));
   EXPECT_EQ(ReadIniValue(p, ini::DataType), "");
 
@@ -93,14 +101,31 @@ TEST_F(SettingsFile, WithoutItsFolderAWriteIsSilentlyLostUntilTheFolderIsMade) {
   EXPECT_TRUE(EnsureSettingsFolder(p));  // fine when it exists
   WriteIniValue(p, ini::DataType, "BINARY");
   EXPECT_EQ(ReadIniValue(p, ini::DataType), "BINARY");
+
+  fs::remove_all(dir() / "new");
+  prompts().expect(told, "Skytally - Error");
+  WriteIniValue(p, ini::DataType, "NMEA");
+  EXPECT_EQ(prompts().log().size(), 2u);
 }
 
 TEST_F(SettingsFile, AFolderThatCannotBeMadeIsReported) {
   writeFile("");
   p.paths = platform::Paths(file() / "sub");  // below a plain file
   EXPECT_FALSE(EnsureSettingsFolder(p));
-  WriteIniValue(p, ini::DataType, "BINARY");  // still silent
+  prompts().answer(platform::MsgAnswer::Ok);
+  WriteIniValue(p, ini::DataType, "BINARY");
+  ASSERT_EQ(prompts().log().size(), 1u);
+  EXPECT_EQ(prompts().last()->title, "Skytally - Error");
   EXPECT_EQ(ReadIniValue(p, ini::DataType), "");
+}
+
+// Something else in the file's place (a FIFO here; reading one is tested
+// with the profile functions) is not written over, and the user is told.
+TEST_F(SettingsFile, AFifoInPlaceOfTheFileIsNotWrittenAndTheUserTold) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+  prompts().expect("The settings were not saved.\r\r" + file().string() + ": not a regular file", "Skytally - Error");
+  WriteIniValue(p, ini::DataType, "BINARY");
+  EXPECT_TRUE(fs::is_fifo(file()));
 }
 
 }  // namespace

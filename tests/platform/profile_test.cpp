@@ -1,11 +1,16 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -286,14 +291,119 @@ TEST(ProfileWrite, KeepsPermissionsAndWritesThroughALink) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// Permissions bind only a user without root's rights: as root the step runs
+// in a child process as the unprivileged user "nobody" (65534); otherwise it
+// runs here. The step's own result comes back either way.
+constexpr uid_t kNobody = 65534;
+
+bool asUnprivilegedUser(const std::function<bool()>& step) {
+  if (::geteuid() != 0) return step();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool ok = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && step();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file the unprivileged user may write, in a folder it may not.
+void readOnlyFolderWithWritableFile(const fs::path& dir, const fs::path& ini) {
+  fs::create_directory(dir);
+  putFile(ini, "[GPS]\nK=1\n");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(ini.c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chmod(ini.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+}
+
 TEST(ProfileWrite, ReadOnlyFileFailsUnchanged) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir tmp;
   const fs::path ini = tmp.path() / "t.ini";
   putFile(ini, "[GPS]\nK=1\n");
   ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
-  EXPECT_EQ(writeProfileString(ini, "GPS", "K", "2").code, platform::err::kFileError);
+  EXPECT_TRUE(asUnprivilegedUser([&] { return writeProfileString(ini, "GPS", "K", "2").code == platform::err::kFileError; }));
   EXPECT_EQ(fileBytes(ini), "[GPS]\nK=1\n");
+}
+
+// No temporary file can be made beside it: the file is rewritten in place.
+TEST(ProfileWrite, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+  TempDir tmp;
+  const fs::path dir = tmp.path() / "ro";
+  const fs::path ini = dir / "t.ini";
+  readOnlyFolderWithWritableFile(dir, ini);
+  const bool longer = asUnprivilegedUser([&] { return writeProfileString(ini, "GPS", "K", "22").isOk(); });
+  const std::string afterLonger = fileBytes(ini);
+  const bool shorter = asUnprivilegedUser([&] { return writeProfileString(ini, "GPS", "K", "3").isOk(); });
+  ::chmod(dir.c_str(), 0755);
+  EXPECT_TRUE(longer);
+  EXPECT_EQ(afterLonger, "[GPS]\nK=22\r\n");
+  EXPECT_TRUE(shorter);
+  EXPECT_EQ(fileBytes(ini), "[GPS]\nK=3\r\n") << "a shorter text leaves no tail of the longer one";
+  EXPECT_EQ(dirEntries(dir), std::vector<std::string>{"t.ini"});
+}
+
+// The replacement keeps the owner and group of the file it replaces (root
+// saving a user's settings must not take them over).
+TEST(ProfileWrite, KeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file another owner";
+  TempDir tmp;
+  const fs::path ini = tmp.path() / "t.ini";
+  putFile(ini, "[GPS]\nK=1\n");
+  ASSERT_EQ(::chown(ini.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);
+  ASSERT_TRUE(writeProfileString(ini, "GPS", "K", "2"));
+  struct stat st {};
+  ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(fileBytes(ini), "[GPS]\nK=2\r\n");
+}
+
+// A user who may write another user's file, but not give a new file that
+// owner, writes it in place.
+TEST(ProfileWrite, AnOwnerThatCannotBeGivenAwayIsKeptByWritingInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  TempDir tmp;
+  const fs::path dir = tmp.path() / "shared";
+  const fs::path ini = dir / "t.ini";
+  fs::create_directory(dir);
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  putFile(ini, "[GPS]\nK=1\n");
+  ASSERT_EQ(::chmod(ini.c_str(), 0666), 0);
+  EXPECT_TRUE(asUnprivilegedUser([&] { return writeProfileString(ini, "GPS", "K", "2").isOk(); }));
+  struct stat st {};
+  ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(fileBytes(ini), "[GPS]\nK=2\r\n");
+  EXPECT_EQ(dirEntries(dir), std::vector<std::string>{"t.ini"});
+}
+
+// A FIFO (or device) put in the file's place is never opened for reading, so
+// nothing waits on it; it reads as a missing file. A reader that is stuck is
+// let go by opening the FIFO's other end, so a fault fails the test instead
+// of hanging it.
+TEST(ProfileReadLimits, AFifoInPlaceOfTheFileReadsAsMissingWithoutWaiting) {
+  TempDir tmp;
+  const fs::path fifo = tmp.path() / "t.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  auto reading = std::async(std::launch::async, [&] {
+    return readProfileString(fifo, "GPS", "K", "default", 32) + "|" +
+           platform::lookupProfileValue(fifo, "GPS", "K").value_or("missing") + "|" +
+           std::to_string(readProfileSection(fifo, "GPS").size());
+  });
+  if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "reading a FIFO waited for a writer";
+    for (int i = 0; i < 3 && reading.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  EXPECT_EQ(reading.get(), "default|missing|0");
+  EXPECT_EQ(writeProfileString(fifo, "GPS", "K", "v").code, platform::err::kFileError);
 }
 
 TEST(ProfileWrite, ADirectoryInPlaceOfTheFileFails) {

@@ -103,6 +103,29 @@ TEST_F(RunStop, WhileRunningTheTimerReadsWhatArrives) {
   EXPECT_EQ(p.nav().NavTimeOfDay.caption(), "UTC Time:  10:20:30");
 }
 
+// A USB-serial adapter pulled out during a run: the run ends as Stop ends it,
+// a box names the port, and Run works again once the device is back.
+TEST_F(RunStop, ADeviceThatGoesAwayEndsTheRunAndRunWorksOnceItIsBack) {
+  startWith("NMEA", "RS232");
+  clickRun();
+  port().disconnect();
+  prompts().expect(
+      "COM1 went away (device removed?): the run has stopped.\r\rChoose File > Run once the device is back.",
+      "Skytally - Error");
+  loop().advance(NavigationFm::kSlowPollMs + 50);
+  expectStopped();
+  EXPECT_EQ(prompts().log().size(), 1u);
+  loop().advance(5 * NavigationFm::kSlowPollMs);
+  EXPECT_EQ(prompts().log().size(), 1u) << "one box, not one a tick";
+
+  port().setAvailable(1, true);
+  clickRun();
+  expectRunning();
+  port().arriveAfter(100, livetest::kGga);
+  loop().advance(NavigationFm::kSlowPollMs + 50);
+  EXPECT_EQ(p.nav().NavTimeOfDay.caption(), "UTC Time:  10:20:30");
+}
+
 TEST_F(RunStop, AStartResetsTheDisplaysAndZeroesTheCounters) {
   startWith("BINARY", "RS232");
   NavigationFm& nav = p.nav();
