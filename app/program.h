@@ -50,6 +50,10 @@ struct Config {
   // The receiver's USB vendor ID as the USB control takes it: the decimal
   // digits are read as the hex digits of the identifier (1240 is 0x1240).
   std::int16_t usbVendorId = 1240;
+  // The port window makes the program's folder the working folder, as the
+  // program always did; fuzzers and benchmarks, whose paths are relative to
+  // where they were started, keep theirs.
+  bool enterProgramFolder = true;
 };
 
 // Calls into parts of the program that another subsystem owns and that tests

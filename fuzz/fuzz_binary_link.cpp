@@ -22,24 +22,6 @@
 
 namespace {
 
-void fresh(testsupport::HeadlessProgram& h) {
-  skytally::Program& p = h.p();
-  h.loop.advance(1000);  // arrivals still scheduled by the last input land now
-
-  p.rx = skytally::link::ReceiveState{};
-  p.stats.reset();
-  p.rec = skytally::commands::RecordReplayState{};
-  p.test = skytally::prodtest::TestState{};
-  // The displays start empty too, so that an input replays alone.
-  p.tables = skytally::decode::Tables{};
-  p.ui.skyPlot = skytally::ui::SkyPlotState{};
-  p.satellites().Satellite_List.clear();
-  p.channels().Channel_List.clear();
-  p.forms.unload(skytally::ui::OuterSpace::kName);
-  p.forms.unload(skytally::prodtest::Test::kName);
-  (void)p.gps().Comm1.setPortOpen(false);
-}
-
 void quiet(skytally::Program& p) {
   p.hooks.RecordItem = [](std::string_view) {};
   p.hooks.RecordLine = [](std::string_view) {};
@@ -52,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[0];
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
   // One program for all inputs (building one is what would take the time);
-  // each input starts from fresh receive state and an empty port.
+  // each input starts from fresh state, empty displays and an empty port.
   static testsupport::HeadlessProgram h(skytally::Config{.keldorOption = false});
   skytally::Program& p = h.p();
-  fresh(h);
+  h.freshInput();
   quiet(p);
   p.options().GPSDataType[1].setValue(true);
   p.rec.RecordActive = (mode & 0x10) != 0 ? 1 : 0;

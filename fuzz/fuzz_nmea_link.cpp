@@ -1,15 +1,17 @@
-// Arbitrary bytes through the NMEA receive paths: the serial line reader and
-// dispatcher on an in-memory port, and whole lines into the dispatcher as the
-// USB and replay paths hand them. The first byte picks the path and the
-// settings. Nothing may crash, hang or read out of bounds.
+// Arbitrary bytes through the NMEA receive paths into the real decoder and
+// lists: the serial line reader and dispatcher on an in-memory port, and
+// whole lines into the dispatcher as the USB and replay paths hand them. The
+// first byte picks the path and the settings: bits 0-1 the path, 2 the data
+// type of the line paths, 4 record, 5 a running production test, 3 and 6-7
+// its step (2 to 9). Nothing may crash, hang or read out of bounds.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "link/nmea_dispatch.h"
 #include "link/receive_loop.h"
+#include "prodtest/test_forms.h"
 #include "tests/support/headless_program.h"
 #include "ui/gps_form.h"
 #include "ui/options_form.h"
@@ -19,27 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   // One program for all inputs (building one is what would take the time);
-  // each input starts from fresh receive state and an empty port.
+  // each input starts from fresh state, empty displays and an empty port.
   static testsupport::HeadlessProgram h;
   skytally::Program& p = h.p();
-  p.rx = skytally::link::ReceiveState{};
-  p.stats.reset();
-  p.rec = skytally::commands::RecordReplayState{};
-  p.test = skytally::prodtest::TestState{};
-  (void)p.gps().Comm1.setPortOpen(false);
-  // Decoders that look at every field they are given, so bad indexes show.
-  p.hooks.DecodeNMEAMsg = [](std::string_view kind, skytally::decode::NmeaFields& fields) {
-    volatile std::size_t n = kind.size();
-    for (const auto& f : fields) n = n + f.size();
-  };
+  h.freshInput();
   p.hooks.RecordItem = [](std::string_view) {};
   p.hooks.RecordLine = [](std::string_view) {};
-  p.hooks.UpdateSatelliteList = [] {};
-  p.hooks.UpdateChannelList = [] {};
   p.options().IO_Mode[0].setValue(true);
   p.options().GPSDataType[(mode & 0x04) != 0 ? 1 : 0].setValue(true);
   p.rec.RecordActive = (mode & 0x10) != 0 ? 1 : 0;
   p.test.TestRunning = (mode & 0x20) != 0 ? 1 : 0;
+  p.test.TestStep = static_cast<std::int16_t>(2 + ((mode >> 3) & 1) + 2 * ((mode >> 6) & 3));
+  // The GSV signal check runs only in a three-dimensional fix.
+  if (p.test.TestRunning == 1 && (mode & 0x40) != 0) p.testForm().TstNavMode.setCaption("3-D");
   (void)p.gps().Comm1.setPortOpen(true);
   if ((mode & 0x03) == 0) {
     // The serial path reads NMEA only with NMEA data selected.

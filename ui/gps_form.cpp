@@ -62,7 +62,7 @@ void GPS::Form_Load() {
     p_.prompts.messageBox(kAnotherInstance);
     p_.loop.endProgram(0);
   }
-  if (auto folder = platform::programFolder(); !folder.empty()) {
+  if (auto folder = platform::programFolder(); !folder.empty() && p_.config.enterProgramFolder) {
     std::error_code ec;
     std::filesystem::current_path(folder, ec);
   }

@@ -1,7 +1,9 @@
 #pragma once
 // A whole program context without a test framework, for benchmarks and fuzz
 // targets: virtual time, an in-memory serial port, boxes that answer OK or
-// Cancel, a USB control with no device and a settings folder of its own.
+// Cancel, a USB control with no device and a settings folder of its own. The
+// working folder stays where the process was started (a fuzzer's relative
+// corpus and artifact paths depend on it).
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +17,10 @@
 #include "platform/prompts.h"
 #include "platform/user_settings.h"
 #include "platform/virtual_event_loop.h"
+#include "prodtest/test_forms.h"
+#include "ui/gps_form.h"
+#include "ui/outer_space.h"
+#include "ui/views.h"
 #include "usbcontrol/usb_io.h"
 
 namespace testsupport {
@@ -35,6 +41,7 @@ class QuietPrompts : public platform::Prompts {
 class HeadlessProgram {
  public:
   explicit HeadlessProgram(skytally::Config config = {}) : dir_(makeDir()) {
+    config.enterProgramFolder = false;
     program_ = std::make_unique<skytally::Program>(loop, prompts, port, userSettings, platform::Paths(dir_), usb,
                                                    config);
     program_->wire();
@@ -49,6 +56,13 @@ class HeadlessProgram {
   HeadlessProgram& operator=(const HeadlessProgram&) = delete;
 
   skytally::Program& p() { return *program_; }
+
+  // What one input leaves behind goes before the next: arrivals still
+  // scheduled land, the receive state, counters, record and test state, the
+  // displays and lists start afresh, the sky plot and Test windows are
+  // discarded and the port's logs of what was written are emptied (kept, they
+  // would grow with every input of a long fuzzing run). The port is closed.
+  void freshInput();
 
   platform::VirtualEventLoop loop;
   QuietPrompts prompts;
@@ -69,5 +83,23 @@ class HeadlessProgram {
   std::filesystem::path dir_;
   std::unique_ptr<skytally::Program> program_;
 };
+
+inline void HeadlessProgram::freshInput() {
+  skytally::Program& p = *program_;
+  loop.advance(1000);
+  p.rx = skytally::link::ReceiveState{};
+  p.stats.reset();
+  p.rec = skytally::commands::RecordReplayState{};
+  p.test = skytally::prodtest::TestState{};
+  p.tables = skytally::decode::Tables{};
+  p.ui.skyPlot = skytally::ui::SkyPlotState{};
+  p.satellites().Satellite_List.clear();
+  p.channels().Channel_List.clear();
+  p.forms.unload(skytally::ui::OuterSpace::kName);
+  p.forms.unload(skytally::prodtest::Test::kName);
+  (void)p.gps().Comm1.setPortOpen(false);
+  port.clearOutputs();
+  port.clearJournal();
+}
 
 }  // namespace testsupport
