@@ -31,6 +31,7 @@ std::string fileText(const std::filesystem::path& path) {
 // Reading an entered angle and writing it as an NMEA field.
 
 struct AngleCase {
+  const char* name;
   const char* text;
   int format;
   double degrees;
@@ -44,23 +45,25 @@ TEST_P(EntryAngle, ReadsInTheDisplayFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, EntryAngle,
-    ::testing::Values(AngleCase{"33d45m30s", 3, 33.758333333333},  //
-                      AngleCase{"-33d45m30s", 3, -33.758333333333},
-                      AngleCase{"10d 20m 30s", 3, 10.341666666667},
+    ::testing::Values(AngleCase{"DegreesMinutesSeconds", "33d45m30s", 3, 33.758333333333},  //
+                      AngleCase{"NegativeDegreesMinutesSeconds", "-33d45m30s", 3, -33.758333333333},
+                      AngleCase{"WithBlanks", "10d 20m 30s", 3, 10.341666666667},
                       // The sign of the first character also turns the minutes.
-                      AngleCase{"-0d 30m 0s", 3, -0.5},
+                      AngleCase{"MinusZeroDegrees", "-0d 30m 0s", 3, -0.5},
                       // A blank in front: the degrees carry the "-", the minutes do not.
-                      AngleCase{" -10d 30m 0s", 3, -9.5},
-                      AngleCase{"45d 30.5m 0s", 2, 45.508333333333},  // seconds ignored
-                      AngleCase{"45d 30.5m 59s", 2, 45.508333333333},
-                      AngleCase{"33.5d 0m 0s", 1, 33.5},  //
-                      AngleCase{"33.5d 10m 0s", 1, 33.5},
+                      AngleCase{"BlankBeforeTheSign", " -10d 30m 0s", 3, -9.5},
+                      AngleCase{"DegreesAndMinutes", "45d 30.5m 0s", 2, 45.508333333333},  // seconds ignored
+                      AngleCase{"SecondsIgnoredInMinutes", "45d 30.5m 59s", 2, 45.508333333333},
+                      AngleCase{"DecimalDegrees", "33.5d 0m 0s", 1, 33.5},  //
+                      AngleCase{"MinutesIgnoredInDegrees", "33.5d 10m 0s", 1, 33.5},
                       // No format stored yet: read as decimal degrees.
-                      AngleCase{"33.5d 10m 0s", 0, 33.5},
+                      AngleCase{"NoFormatStored", "33.5d 10m 0s", 0, 33.5},
                       // Upper-case letters are no delimiters.
-                      AngleCase{"33D45M30S", 3, 33.0}));
+                      AngleCase{"UpperCaseLetters", "33D45M30S", 3, 33.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FieldCase {
+  const char* name;
   double degrees;
   int digits;
   const char* field;
@@ -74,13 +77,14 @@ TEST_P(AngleField, ZeroPaddedDegreesAndMinutesWithThreeDecimals) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, AngleField,
-    ::testing::Values(FieldCase{33.758333333333, 2, "3345.500"},
-                      FieldCase{33 + 5.5 / 60, 2, "3305.500"},   // 33°5'30"
-                      FieldCase{-33.758333333333, 2, "3345.500"},  // the sign goes in the hemisphere
-                      FieldCase{117.758333333333, 3, "11745.500"}, FieldCase{5.0, 3, "00500.000"},
-                      FieldCase{0.0, 2, "0000.000"}, FieldCase{90.0, 2, "9000.000"},
+    ::testing::Values(FieldCase{"Latitude", 33.758333333333, 2, "3345.500"},
+                      FieldCase{"OneDigitMinutes", 33 + 5.5 / 60, 2, "3305.500"},   // 33°5'30"
+                      FieldCase{"NegativeLatitude", -33.758333333333, 2, "3345.500"},  // the sign goes in the hemisphere
+                      FieldCase{"Longitude", 117.758333333333, 3, "11745.500"}, FieldCase{"SmallLongitude", 5.0, 3, "00500.000"},
+                      FieldCase{"Zero", 0.0, 2, "0000.000"}, FieldCase{"Pole", 90.0, 2, "9000.000"},
                       // Rounding to a thousandth of a minute carries into the degrees.
-                      FieldCase{10.99999999, 2, "1100.000"}, FieldCase{179.9999999, 3, "18000.000"}));
+                      FieldCase{"RoundingCarriesIntoDegrees", 10.99999999, 2, "1100.000"}, FieldCase{"RoundingUpTo180", 179.9999999, 3, "18000.000"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AngleField, RefusesDegreesThatDoNotFitTheField) {
   EXPECT_EQ(NmeaAngleField(100.0, 2), std::nullopt);
@@ -269,6 +273,7 @@ TEST_F(InitPosition, SendsTheNumbersReadNotTheRawText) {
 }
 
 struct UnitCase {
+  const char* name;
   const char* speed;
   const char* items;  // items 9 and 10
 };
@@ -282,9 +287,10 @@ TEST_P(SpeedUnit, ComesFromTheTypedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InitPosition, SpeedUnit,
-                         ::testing::Values(UnitCase{"5 m/sec", "5,M,"}, UnitCase{"5 knots", "5,N,"},
-                                           UnitCase{"5", "5,K,"}, UnitCase{"5 km/h", "5,K,"},
-                                           UnitCase{"5 m/sec knots", "5,M,"}, UnitCase{"0.25", "0.25,K,"}));
+                         ::testing::Values(UnitCase{"MetresPerSecond", "5 m/sec", "5,M,"}, UnitCase{"Knots", "5 knots", "5,N,"},
+                                           UnitCase{"NoUnit", "5", "5,K,"}, UnitCase{"KilometresPerHour", "5 km/h", "5,K,"},
+                                           UnitCase{"TheFirstUnitWins", "5 m/sec knots", "5,M,"}, UnitCase{"AFraction", "0.25", "0.25,K,"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RangeCase {
   const char* name;

@@ -39,14 +39,6 @@ TEST_F(SettingsFile, AMissingFileReadsEveryKeyAsEmpty) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
-TEST_F(SettingsFile, TheMainWindowReadsTheKeysInItsLoadOrder) {
-  std::string order;
-  for (const IniKey& key : kMainWindowLoadOrder) order += std::string(key.key) + " ";
-  EXPECT_EQ(order,
-            "INIT_UTC_OF INIT_UTC_MI INIT_UTC_HR INIT_UTC_DY INIT_UTC_MO INIT_UTC_YR LATLON INIT_LAT INIT_LON "
-            "INIT_ALT INIT_SPD INIT_DIR PORT RATE TYPE MODE SAT_MASK_ANG ERR_EHPE ERR_EVPE ");
-}
-
 TEST_F(SettingsFile, TheFirstWriteCreatesTheFileAndValuesComeBack) {
   WriteIniValue(p, ini::ComPort, " 3");
   WriteIniValue(p, ini::BaudRate, "9600,n,8,1");

@@ -189,6 +189,7 @@ TEST_F(BinaryDecoderTest, WordConversions) {
 // ---- 1000: navigation solution ------------------------------------------------
 
 struct StatusCase {
+  const char* name;
   std::uint16_t word5;
   std::uint16_t word6;
   const char* shown;
@@ -206,13 +207,14 @@ TEST_P(NavStatus, Caption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words5And6, NavStatus,
-    ::testing::Values(StatusCase{0x0000, 0x0010, "NAV (G)"}, StatusCase{0x0000, 0x0001, "NAV (P)"},
-                      StatusCase{0x0000, 0x0002, "NAV (A)"}, StatusCase{0x0000, 0x0004, "NAV (I)"},
-                      StatusCase{0x0000, 0x0008, "NAV (R)"}, StatusCase{0x0000, 0x0020, "NAV (C)"},
-                      StatusCase{0x0000, 0x0040, "NAV (D)"}, StatusCase{0x0000, 0x0000, "NAV (-)"},
-                      StatusCase{0x0000, 0x0003, "NAV (-)"}, StatusCase{0x0000, 0x0080, "NAV (-)"},
-                      StatusCase{0x0000, 0x0110, "NAV (G)"}, StatusCase{0x0001, 0x0010, "ACQ (G)"},
-                      StatusCase{0xFFFF, 0x0008, "ACQ (R)"}, StatusCase{0x0002, 0x0010, "NAV (G)"}));
+    ::testing::Values(StatusCase{"GpsNavigation", 0x0000, 0x0010, "NAV (G)"}, StatusCase{"Propagated", 0x0000, 0x0001, "NAV (P)"},
+                      StatusCase{"Altitude", 0x0000, 0x0002, "NAV (A)"}, StatusCase{"Initialised", 0x0000, 0x0004, "NAV (I)"},
+                      StatusCase{"Restart", 0x0000, 0x0008, "NAV (R)"}, StatusCase{"Code", 0x0000, 0x0020, "NAV (C)"},
+                      StatusCase{"Differential", 0x0000, 0x0040, "NAV (D)"}, StatusCase{"NoStatus", 0x0000, 0x0000, "NAV (-)"},
+                      StatusCase{"TwoBits", 0x0000, 0x0003, "NAV (-)"}, StatusCase{"UnknownBit", 0x0000, 0x0080, "NAV (-)"},
+                      StatusCase{"HighByteIgnored", 0x0000, 0x0110, "NAV (G)"}, StatusCase{"Acquiring", 0x0001, 0x0010, "ACQ (G)"},
+                      StatusCase{"AllFlagsAcquiring", 0xFFFF, 0x0008, "ACQ (R)"}, StatusCase{"OtherFlagBit", 0x0002, 0x0010, "NAV (G)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // One field of message 1000: its words, the caption it shows and the text
 // it keeps.

@@ -179,6 +179,7 @@ TEST_F(NmeaDecoderTest, GgaWithoutAltitudeSkipsTheAltitudeAndItsCheck) {
 }
 
 struct AltitudeCase {
+  const char* name;
   bool dunmore;
   const char* altitude;
   bool pass;
@@ -202,11 +203,12 @@ TEST_P(GgaAltitudeCheck, AtStepSix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, GgaAltitudeCheck,
-                         ::testing::Values(AltitudeCase{true, "1366.0", true}, AltitudeCase{true, "1366.1", false},
-                                           AltitudeCase{true, "1043", true}, AltitudeCase{true, "1042.9", false},
-                                           AltitudeCase{false, "-166", true}, AltitudeCase{false, "166.0", true},
-                                           AltitudeCase{false, "166.2", false},
-                                           AltitudeCase{false, "1200.0", false}));
+                         ::testing::Values(AltitudeCase{"DunmoreTop", true, "1366.0", true}, AltitudeCase{"DunmoreAboveTheTop", true, "1366.1", false},
+                                           AltitudeCase{"DunmoreBottom", true, "1043", true}, AltitudeCase{"DunmoreBelowTheBottom", true, "1042.9", false},
+                                           AltitudeCase{"OtherSiteBottom", false, "-166", true}, AltitudeCase{"OtherSiteTop", false, "166.0", true},
+                                           AltitudeCase{"OtherSiteAboveTheTop", false, "166.2", false},
+                                           AltitudeCase{"DunmoreHeightAtTheOtherSite", false, "1200.0", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NmeaDecoderTest, GgaAltitudeIsOnlyCheckedAtStepSix) {
   p.testOptions().OpTestLocation[0].setValue(true);
@@ -284,6 +286,7 @@ TEST_F(NmeaDecoderTest, RmcPositionDuringATestIsAlwaysDegreesMinutesSeconds) {
 }
 
 struct PositionCase {
+  const char* name;
   const char* lat;
   const char* lon;
   const char* speed;
@@ -310,14 +313,15 @@ TEST_P(RmcStepEight, PositionAndSpeedWindows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, RmcStepEight,
-    ::testing::Values(PositionCase{"3259.9999", "10600.0000", "0.0", ""},
-                      PositionCase{"3000.0000", "10500.0000", "2.0", ""},
-                      PositionCase{"3101.0000", "10759.9999", "-2", ""},
-                      PositionCase{"3301.5000", "10600.0000", "0.0", "LAT"},
-                      PositionCase{"2959.9999", "10600.0000", "0.0", "LAT"},
-                      PositionCase{"3100.0000", "10800.0000", "0.0", "LON"},
-                      PositionCase{"3100.0000", "10600.0000", "2.01", "SPD"},
-                      PositionCase{"3100.0000", "10600.0000", "-2.5", "SPD"}));
+    ::testing::Values(PositionCase{"InsideNearTheTop", "3259.9999", "10600.0000", "0.0", ""},
+                      PositionCase{"LowestCornerAndTopSpeed", "3000.0000", "10500.0000", "2.0", ""},
+                      PositionCase{"HighestLongitudeBackwards", "3101.0000", "10759.9999", "-2", ""},
+                      PositionCase{"LatitudeTooFarNorth", "3301.5000", "10600.0000", "0.0", "LAT"},
+                      PositionCase{"LatitudeTooFarSouth", "2959.9999", "10600.0000", "0.0", "LAT"},
+                      PositionCase{"LongitudeTooFarWest", "3100.0000", "10800.0000", "0.0", "LON"},
+                      PositionCase{"TooFast", "3100.0000", "10600.0000", "2.01", "SPD"},
+                      PositionCase{"TooFastBackwards", "3100.0000", "10600.0000", "-2.5", "SPD"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NmeaDecoderTest, RmcLaterFailureReplacesAnEarlierOne) {
   setToday(std::chrono::year(2001) / 5 / 4);
@@ -329,6 +333,7 @@ TEST_F(NmeaDecoderTest, RmcLaterFailureReplacesAnEarlierOne) {
 }
 
 struct DateCase {
+  const char* name;
   int step;
   int daysAfterToday;  // receiver date minus the PC's date
   const char* failure;
@@ -352,9 +357,10 @@ TEST_P(RmcDateCheck, AgainstThePcDate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, RmcDateCheck,
-    ::testing::Values(DateCase{4, -9, "INIT DATE"}, DateCase{4, -10, ""}, DateCase{4, -400, ""},
-                      DateCase{4, 0, "INIT DATE"}, DateCase{8, 2, "NAV DATE"}, DateCase{8, 1, ""},
-                      DateCase{8, 0, ""}, DateCase{8, -30, ""}));
+    ::testing::Values(DateCase{"Step4NineDaysBefore", 4, -9, "INIT DATE"}, DateCase{"Step4TenDaysBefore", 4, -10, ""}, DateCase{"Step4AYearBefore", 4, -400, ""},
+                      DateCase{"Step4SameDay", 4, 0, "INIT DATE"}, DateCase{"Step8TwoDaysAfter", 8, 2, "NAV DATE"}, DateCase{"Step8ADayAfter", 8, 1, ""},
+                      DateCase{"Step8SameDay", 8, 0, ""}, DateCase{"Step8AMonthBefore", 8, -30, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NmeaDecoderTest, RmcDateThatIsNoDateFailsTheDateChecks) {
   setToday(std::chrono::year(2000) / 3 / 1);

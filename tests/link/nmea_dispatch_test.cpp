@@ -70,13 +70,14 @@ TEST_P(RmcLastField, IsTakenAndChecked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sentences, RmcLastField,
-    ::testing::Values(RmcRow{"Standard", sentence(kRmcBody), true, "W"},
+    ::testing::Values(RmcRow{"Standard", "$" + kRmcBody + "*6A\r\n", true, "W"},
                       RmcRow{"LowerCaseChecksum", "$" + kRmcBody + "*6a\r\n", false, "W"},
-                      RmcRow{"LongLastField", sentence(kRmcBody + "X"), true, "X"},
-                      RmcRow{"EmptyLastFieldIsEmpty", sentence(kRmcBody.substr(0, kRmcBody.size() - 1)), true, ""},
-                      RmcRow{"ModeFieldOfNmea23", sentence(kRmcBody + ",A"), true, "W"},
-                      RmcRow{"CorruptedCharacter", sentence(kRmcBody).replace(10, 1, "7"), false, "W"},
-                      RmcRow{"ShortSentence", sentence("GPRMC,123519,A"), true, ""}),
+                      RmcRow{"LongLastField", "$" + kRmcBody + "X*32\r\n", true, "X"},
+                      RmcRow{"EmptyLastFieldIsEmpty", "$" + kRmcBody.substr(0, kRmcBody.size() - 1) + "*3D\r\n", true,
+                             ""},
+                      RmcRow{"ModeFieldOfNmea23", "$" + kRmcBody + ",A*07\r\n", true, "W"},
+                      RmcRow{"CorruptedCharacter", ("$" + kRmcBody + "*6A\r\n").replace(10, 1, "7"), false, "W"},
+                      RmcRow{"ShortSentence", "$GPRMC,123519,A*07\r\n", true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dispatch, AShortLastGsvSentencePassesWithEmptyFields) {
@@ -226,15 +227,20 @@ TEST_F(Dispatch, RecordsBareItemsWhileBinaryDataIsSelected) {
   useBinary();
   p.rec.RecordActive = 1;
   dispatch(sentence("GPRMC,1,A"));
-  EXPECT_EQ(record, "GPRMC1A" + skytally::link::NmeaChecksumText(skytally::link::NmeaXor("GPRMC,1,A")));
+  EXPECT_EQ(record, "GPRMC1A3B");
 }
 
 // A recorded sentence replays with the verdict it got live.
-class RoundTrip : public Dispatch, public ::testing::WithParamInterface<std::string> {};
+struct SentenceRow {
+  const char* name;
+  const char* text;
+};
+
+class RoundTrip : public Dispatch, public ::testing::WithParamInterface<SentenceRow> {};
 
 TEST_P(RoundTrip, ARecordedSentenceReplaysAndPasses) {
   p.rec.RecordActive = 1;
-  dispatch(GetParam());
+  dispatch(GetParam().text);
   ASSERT_EQ(nmeaDecodes.size(), 1u);
   const Fields live = nmeaDecodes[0].fields;
   p.rec.RecordActive = 0;
@@ -247,10 +253,16 @@ TEST_P(RoundTrip, ARecordedSentenceReplaysAndPasses) {
   EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sentences, RoundTrip,
-                         ::testing::Values(sentence(kGgaBody), sentence(kRmcBody), sentence(kRmcBody + ",A"),
-                                           sentence(kRmcBody + "X"), sentence("GPGSV,2,2,05,15,62,025,49"),
-                                           sentence("PKZVRID,,02.30,06/19/00,,XYZ")));
+INSTANTIATE_TEST_SUITE_P(
+    Sentences, RoundTrip,
+    ::testing::Values(
+        SentenceRow{"Gga", "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"},
+        SentenceRow{"Rmc", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"},
+        SentenceRow{"RmcWithModeField", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A*07\r\n"},
+        SentenceRow{"RmcLongLastField", "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,WX*32\r\n"},
+        SentenceRow{"ShortGsv", "$GPGSV,2,2,05,15,62,025,49*46\r\n"},
+        SentenceRow{"Rid", "$PKZVRID,,02.30,06/19/00,,XYZ*1E\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dispatch, ALineRecordedByEarlierVersionsReplaysAndPasses) {
   p.rec.ReplayMode = 2;
@@ -266,12 +278,10 @@ TEST_F(Dispatch, AReplayWithBinaryDataSelectedTakesFourCharacterItems) {
   useBinary();
   p.rec.ReplayMode = 2;
   // Bare items as a recording made with BINARY selected holds them, four characters each.
-  std::string items = "GPGG" "1234" "5678" "ABCD" "0000" "1111" "2222" "3333" "4444" "5555" "6666" "7777" "8888"
-                      "9999" "AAAA";
-  std::string joined;
-  for (std::size_t i = 0; i < items.size(); i += 4) joined += (i == 0 ? "" : ",") + items.substr(i, 4);
-  // The checksum item is the two characters the line ends with.
-  p.rec.ReplayBuffer = items + skytally::link::NmeaChecksumText(skytally::link::NmeaXor(joined));
+  // The checksum item is the two characters the line ends with: the XOR of the
+  // items joined by commas ("GPGG,1234,...,AAAA").
+  p.rec.ReplayBuffer = "GPGG" "1234" "5678" "ABCD" "0000" "1111" "2222" "3333" "4444" "5555" "6666" "7777" "8888"
+                       "9999" "AAAA" "1B";
   dispatch("$GPGGA,replayed*00");
   ASSERT_EQ(nmeaDecodes.size(), 1u);
   EXPECT_EQ(nmeaDecodes[0].fields[1], "GPGG");

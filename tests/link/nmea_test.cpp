@@ -34,13 +34,12 @@ TEST(ComputeNmeaChkSum, XorOfTheItemsWithoutSeparators) {
 TEST(ComputeNmeaChkSum, InitItemsGiveTheChecksumOfTheWholeText) {
   std::vector<std::string> items{"PKZVINIT,", "A,", ",", ",4807.038", ",N", ",", ",01131.000", ",E", ",",
                                  ",545.4",    ",",  ",", "",  ",12",       ",", "*",  "",           ""};
-  std::string joined;
-  for (int i = 0; i <= 14; ++i) joined += items[static_cast<std::size_t>(i)];
-  EXPECT_EQ(ComputeNmeaChkSum(items, 14), NmeaChecksumText(NmeaXor(joined)));
+  // The XOR of "PKZVINIT,A,,,4807.038,N,,01131.000,E,,545.4,,,12,".
+  EXPECT_EQ(ComputeNmeaChkSum(items, 14), "58");
   // Items beyond n do not count; an empty item changes nothing.
   items[15] = "*ZZ";
   items[12] = "";
-  EXPECT_EQ(ComputeNmeaChkSum(items, 14), NmeaChecksumText(NmeaXor(joined)));
+  EXPECT_EQ(ComputeNmeaChkSum(items, 14), "58");
 }
 
 struct CheckRow {

@@ -662,8 +662,15 @@ TEST(MemoryPort, ArrivalsScheduledForADestroyedPortAreDropped) {
     ASSERT_TRUE(port.setPortOpen(true).isOk());
     port.arriveAfter(10, "late");
   }
-  loop.advance(20);  // must not touch the destroyed port
-  SUCCEED();
+  // A port made afterwards (it may take the destroyed one's memory) gets
+  // nothing of it, and the destroyed port is not touched (the sanitizer
+  // build would report the access).
+  MemorySerialPort next(loop);
+  ASSERT_TRUE(next.setPortOpen(true).isOk());
+  loop.advance(20);
+  EXPECT_EQ(next.waiting(), 0u);
+  EXPECT_EQ(next.commEvent(), ev::kNone);
+  EXPECT_EQ(next.lostBytes(), 0u);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(QtEventLoop, TimersAndPostedEventsWaitWhileAModalBoxIsOpenThenTheHeldTickFi
   loop.post([&] { ++posted; });
   int ticksWhileOpen = -1, postedWhileOpen = -1, depthWhileOpen = -1;
   // Open long enough for two ticks to fall due (at 200 and 400 ms).
-  qttest::whenModal<QMessageBox>(
+  const auto watch = qttest::whenModal<QMessageBox>(
       [&](QMessageBox* box) {
         ticksWhileOpen = ticks;
         postedWhileOpen = posted;
@@ -126,13 +126,13 @@ TEST(QtEventLoop, RunUntilReturnsTrueAsSoonAsThePredicateHolds) {
   QtEventLoop loop;
   bool byQt = false;
   QTimer::singleShot(30, [&] { byQt = true; });
-  EXPECT_TRUE(loop.runUntil([&] { return byQt; }));
+  EXPECT_TRUE(loop.runUntil([&] { return byQt; }, 5000));
   bool byModel = false;
   loop.startTimer(10, [&] { byModel = true; });
   EXPECT_TRUE(loop.runUntil([&] { return byModel; }, 5000));
   // A predicate on the clock alone, with no events coming.
   const std::uint32_t start = loop.nowMs();
-  EXPECT_TRUE(loop.runUntil([&] { return loop.nowMs() - start >= 25; }));
+  EXPECT_TRUE(loop.runUntil([&] { return loop.nowMs() - start >= 25; }, 5000));
 }
 
 TEST(QtEventLoopDeathTest, EndProgramInATickRunsTheEndHooksAndEndsTheProcessWithItsCode) {

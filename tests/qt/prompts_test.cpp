@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -59,7 +60,7 @@ TEST_P(MessageBox, ShowsTextTitleIconAndButtonsAndAnswersTheClickedButton) {
   QMessageBox::StandardButtons shown;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int depth = -1;
-  qttest::whenModal<QMessageBox>([&](QMessageBox* box) {
+  const auto watch = qttest::whenModal<QMessageBox>([&](QMessageBox* box) {
     text = box->text();
     title = box->windowTitle();
     shown = box->standardButtons();
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QtPrompts, ClosingABoxWithCancelAnswersCancel) {
   QtEventLoop loop;
   QtPrompts prompts(loop);
-  qttest::whenModal<QMessageBox>([](QMessageBox* box) { box->close(); });
+  const auto watch = qttest::whenModal<QMessageBox>([](QMessageBox* box) { box->close(); });
   EXPECT_EQ(prompts.messageBox("Save changes?", MsgButtons::OkCancel), MsgAnswer::Cancel);
 }
 
@@ -104,7 +105,7 @@ TEST(QtPrompts, InputBoxGivesTheTypedTextOrNothingOnCancel) {
   QtEventLoop loop;
   QtPrompts prompts(loop);
   QString label, title, shownDefault;
-  qttest::whenModal<QInputDialog>([&](QInputDialog* d) {
+  auto typed = qttest::whenModal<QInputDialog>([&](QInputDialog* d) {
     label = d->labelText();
     title = d->windowTitle();
     shownDefault = d->textValue();
@@ -116,7 +117,7 @@ TEST(QtPrompts, InputBoxGivesTheTypedTextOrNothingOnCancel) {
   EXPECT_EQ(title, "Serial Setup");
   EXPECT_EQ(shownDefault, "4800");
 
-  qttest::whenModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+  const auto cancelled = qttest::whenModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
   EXPECT_EQ(prompts.inputBox("Enter the baud rate", "Serial Setup", "4800"), std::nullopt);
   EXPECT_EQ(loop.modalDepth(), 0);
 }
@@ -134,10 +135,16 @@ TEST(QtPrompts, FileDialogGivesTheChosenPathOrNothingOnCancel) {
   req.initialName = dir.path().toStdString() + "/";
   QStringList filters;
   QString title;
-  qttest::whenModal<QFileDialog>([&](QFileDialog* d) {
+  const auto chosen = qttest::whenModal<QFileDialog>([&](QFileDialog* d) {
     filters = d->nameFilters();
     title = d->windowTitle();
-    d->selectFile(path);
+    // Typed into the name field, as a user does. selectFile() leaves the field
+    // alone while it has the keyboard focus, which it gets once the dialog's
+    // window is active; when that came first, accept() found the folder in
+    // the field, opened it and kept the dialog open.
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
     static_cast<QDialog*>(d)->accept();
   });
   EXPECT_EQ(prompts.fileDialog(req), std::optional<std::string>(path.toStdString()));
@@ -145,7 +152,7 @@ TEST(QtPrompts, FileDialogGivesTheChosenPathOrNothingOnCancel) {
   EXPECT_EQ(title, "Record Data File");
 
   req.mode = FileDialogRequest::Mode::Open;
-  qttest::whenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
+  const auto cancelled = qttest::whenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
   EXPECT_EQ(prompts.fileDialog(req), std::nullopt);
   EXPECT_EQ(loop.modalDepth(), 0);
 }

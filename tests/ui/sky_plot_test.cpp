@@ -21,6 +21,7 @@ namespace {
 // ---- geometry ------------------------------------------------------------------
 
 struct PositionCase {
+  const char* name;
   double elevation;
   double azimuth;
   SkyPoint at;
@@ -35,15 +36,16 @@ TEST_P(SkyPositionTest, TopLeftCornerOfTheMarker) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedPositions, SkyPositionTest,
-    ::testing::Values(PositionCase{0, 0, {3720, 250}}, PositionCase{0, 90, {6570, 3100}},
-                      PositionCase{0, 180, {3720, 5950}}, PositionCase{0, 270, {870, 3100}},
-                      PositionCase{45, 180, {3720, 4570}},
+    ::testing::Values(PositionCase{"North", 0, 0, {3720, 250}}, PositionCase{"East", 0, 90, {6570, 3100}},
+                      PositionCase{"South", 0, 180, {3720, 5950}}, PositionCase{"West", 0, 270, {870, 3100}},
+                      PositionCase{"Elevation45South", 45, 180, {3720, 4570}},
                       // The zenith stays off the centre: 30.67 twips a degree.
-                      PositionCase{90, 0, {3720, 3010}}, PositionCase{90, 90, {3810, 3100}},
-                      PositionCase{30, 45, {5085, 1735}}, PositionCase{60, 300, {2845, 2595}},
-                      PositionCase{5, 360, {3720, 403}},
+                      PositionCase{"ZenithNorth", 90, 0, {3720, 3010}}, PositionCase{"ZenithEast", 90, 90, {3810, 3100}},
+                      PositionCase{"Elevation30Azimuth45", 30, 45, {5085, 1735}}, PositionCase{"Elevation60Azimuth300", 60, 300, {2845, 2595}},
+                      PositionCase{"AFullCircle", 5, 360, {3720, 403}},
                       // Below the horizon and past the zenith the ring just goes on.
-                      PositionCase{-10, 0, {3720, -57}}, PositionCase{100, 0, {3720, 3317}}));
+                      PositionCase{"BelowTheHorizon", -10, 0, {3720, -57}}, PositionCase{"PastTheZenith", 100, 0, {3720, 3317}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkyPosition, NumbersFarOutOfRangeStayFinite) {
   EXPECT_EQ(SkyPosition(1e300, 45), (SkyPoint{-1'000'000'000, 1'000'000'000}));

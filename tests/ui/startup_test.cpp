@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,59 @@ const LoadCase kLoadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsLoad, ::testing::ValuesIn(kLoadCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- the order in which the load reads and applies the keys ---
+
+// What the load has applied when each of its steps with a handler runs.
+struct LoadProgress {
+  std::string step;
+  bool utc, latLon, entries, speed, dataType, bus, maskAngle, thresholds;
+  bool operator==(const LoadProgress&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const LoadProgress& s) {
+  return os << s.step << ": utc " << s.utc << " latlon " << s.latLon << " entries " << s.entries << " speed "
+            << s.speed << " type " << s.dataType << " bus " << s.bus << " mask " << s.maskAngle << " thresholds "
+            << s.thresholds;
+}
+
+// Each key is applied before the next is read, in the order UTC entries,
+// LATLON, position and velocity entries, PORT, RATE, TYPE, MODE, mask angle,
+// thresholds: seen from the handlers that the PORT, TYPE and MODE steps run.
+TEST_F(StartUp, TheLoadAppliesTheKeysInItsOrder) {
+  writeIni(
+      "[GPS]\r\nINIT_UTC_MI=45\r\nINIT_LAT=33d 30m 0s\r\nSAT_MASK_ANG=12\r\nERR_EHPE=5\r\n[UNITS]\r\nLATLON=2\r\n"
+      "[COM]\r\nPORT= 2\r\n[BAUD]\r\nRATE=4800,n,8,1\r\n[DATA]\r\nTYPE=NMEA\r\n[SERIAL]\r\nMODE=RS232\r\n");
+  std::vector<LoadProgress> seen;
+  auto progress = [this, &seen](const char* step) {
+    seen.push_back({step, p.nav().NavUTCMin.caption() == "45", p.ui.LatLonFormat == 2,
+                    p.nav().NavInitPosLAT.text() == "33d 30m 0s", p.gps().Comm1.settings() == "4800,n,8,1",
+                    p.options().GPSDataType[0].value(), p.options().IO_Mode[0].value(),
+                    p.satellites().SatMaskAngEntry.text() == "12", p.errors().ErrEHPE_Entry.text() == "5"});
+  };
+  p.hooks.MnuComPort_Click = [&](int) {
+    progress("PORT");
+    // The option buttons' handlers show the TYPE and MODE steps.
+    auto& options = p.options();
+    options.GPSDataType.onClick = [progress, old = options.GPSDataType.onClick](int i) {
+      progress("TYPE");
+      old(i);
+    };
+    options.IO_Mode.onClick = [progress, old = options.IO_Mode.onClick](int i) {
+      progress("MODE");
+      old(i);
+    };
+  };
+  start();
+  progress("end");
+  const std::vector<LoadProgress> expected{
+      {"PORT", true, true, true, false, false, false, false, false},
+      {"TYPE", true, true, true, true, true, false, false, false},
+      {"MODE", true, true, true, true, true, true, false, false},
+      {"end", true, true, true, true, true, true, true, true},
+  };
+  EXPECT_EQ(seen, expected);
+}
 
 // --- the stored port goes through the Com menu's port choice ---
 
