@@ -11,6 +11,7 @@
 #include "platform/qt/guard.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_prompts.h"
+#include "platform/qt/session.h"
 #include "platform/termios_serial_port.h"
 #include "platform/user_settings.h"
 #include "ui/about_splash.h"
@@ -18,7 +19,9 @@
 #include "usbcontrol/usb_io.h"
 
 int main(int argc, char** argv) {
+  platform::qt::prepareSession();
   QApplication app(argc, argv);
+  platform::qt::quietDisplayLoss();
   // A file-size limit fails the write (and the recording says so) instead of
   // ending the program.
   std::signal(SIGXFSZ, SIG_IGN);

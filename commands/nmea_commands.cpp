@@ -106,7 +106,7 @@ std::optional<std::string> NmeaAngleField(double degrees, int degreeDigits) {
   const std::int64_t whole = thousandths / kThousandthsPerDegree;
   const std::int64_t rest = thousandths % kThousandthsPerDegree;
   if (whole >= (degreeDigits == 3 ? 1000 : degreeDigits == 2 ? 100 : 10)) return std::nullopt;
-  char buf[24];
+  char buf[48];  // room for any value of the three numbers
   std::snprintf(buf, sizeof buf, "%0*lld%02lld.%03lld", degreeDigits, static_cast<long long>(whole),
                 static_cast<long long>(rest / 1000), static_cast<long long>(rest % 1000));
   return std::string(buf);

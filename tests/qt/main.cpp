@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "platform/qt/session.h"
+
 namespace {
 
 QtMessageHandler qtDefaultHandler = nullptr;
@@ -19,6 +21,7 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  platform::qt::prepareSession();
   qtDefaultHandler = qInstallMessageHandler(quietOffscreen);
   QApplication app(argc, argv);
   // Tests close windows on purpose; that must not end anything.

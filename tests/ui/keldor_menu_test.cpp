@@ -235,7 +235,9 @@ TEST_F(KeldorMenu, EnChangeRefusesHalfASwitchAndLimitsOutOfRange) {
   EXPECT_TRUE(commandsSent().empty());
   EXPECT_EQ(p.rx.KeldorEnShow, 0);
   for (const auto& box : prompts().log()) {
-    if (box.kind == testsupport::ScriptedPrompts::Kind::Message) EXPECT_EQ(box.title, "Time RAIM Error");
+    if (box.kind == testsupport::ScriptedPrompts::Kind::Message) {
+      EXPECT_EQ(box.title, "Time RAIM Error");
+    }
   }
 }
 
