@@ -22,16 +22,20 @@ class UsbIo {
   virtual platform::Status setProductID(std::int16_t id) = 0;
   virtual std::int16_t productID() const = 0;
 
-  // True finds the device by its identifiers and opens it; False closes it.
+  // True finds the device by its identifiers and opens it (68, with the
+  // reason in words, when it cannot); False closes it. Reads back whether a
+  // device is open.
   virtual platform::Status setPortOpen(bool open) = 0;
   virtual bool portOpen() const = 0;
 
-  // Sends the receiver's power-on or power-off command; reads back the last value set.
+  // Sends the receiver's power-on or power-off command; reads back True only
+  // once a power-on command was written.
   virtual platform::Status setPowerControl(bool on) = 0;
   virtual bool powerControl() const = 0;
 
   // True runs the control's polling loop, which lets events run, raises the
-  // data events and returns only when a handler has set Enabled to False.
+  // data events and returns only when a handler has set Enabled to False, or
+  // with 68 (and Enabled False) when the open device went away.
   virtual platform::Status setEnabled(bool enabled) = 0;
   virtual bool enabled() const = 0;
 
@@ -44,7 +48,8 @@ class UsbIo {
   virtual platform::Status setOutputData(std::string_view text) = 0;
 
   // Raised once per complete sentence ("$" through LF) or binary packet (hex
-  // text ending with the next packet's "FF81"); all arguments by reference.
+  // text of the header words, the data words and checksum as received, then
+  // "FF81", which is no part of it); all arguments by reference.
   std::function<void(std::string& dataType, std::string& bufferData, std::int16_t& packetId,
                      std::int16_t& packetCount)>
       InputBufferDataEvent;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/virtual_event_loop.h"
+#include "usbcontrol/usb_io_control.h"
 
 namespace testsupport {
 
@@ -10,13 +11,6 @@ namespace {
 const char* boolText(bool b) { return b ? "True" : "False"; }
 platform::Status notOpen() { return platform::Status::fail(platform::err::kPortNotOpen, "USB port not open"); }
 }  // namespace
-
-std::uint16_t usbIdOfProperty(std::int16_t value) {
-  const std::string digits = std::to_string(value < 0 ? -static_cast<int>(value) : value);
-  unsigned id = 0;
-  for (char c : digits) id = (id << 4) | static_cast<unsigned>(c - '0');
-  return static_cast<std::uint16_t>(id);
-}
 
 platform::Status FakeUsbIo::note(std::string entry, platform::Status st) {
   if (!st) entry += " !" + std::to_string(st.code);
@@ -39,7 +33,8 @@ platform::Status FakeUsbIo::setPortOpen(bool open) {
   if (!open) {
     open_ = false;
   } else if (!anyDevice_ &&
-             (!device_ || device_->first != usbIdOfProperty(vendor_) || device_->second != usbIdOfProperty(product_))) {
+             (!device_ || skytally::usbcontrol::usbIdOfProperty(vendor_) != device_->first ||
+              skytally::usbcontrol::usbIdOfProperty(product_) != device_->second)) {
     st = platform::Status::fail(platform::err::kDeviceUnavailable, "USB receiver not found");
   } else {
     open_ = true;

@@ -86,8 +86,4 @@ class FakeUsbIo : public skytally::usbcontrol::UsbIo {
   std::vector<std::string> outputs_;
 };
 
-// The USB identifier a VendorID or ProductID property stands for: its
-// decimal digits read as hex digits (1000 -> 0x1000).
-std::uint16_t usbIdOfProperty(std::int16_t value);
-
 }  // namespace testsupport

@@ -1,0 +1,113 @@
+// Joining report bytes into sentences and packets, apart from any device:
+// the checksum methods, the header state machine, the bad-header count, and
+// the bounds that keep a stream without an end from growing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/usbcontrol/usb_fixture.h"
+#include "usbcontrol/reassembly.h"
+
+namespace {
+
+using skytally::usbcontrol::CalcDataChkSum;
+using skytally::usbcontrol::CalcHdrChkSum;
+using skytally::usbcontrol::HdrChkSumMismatch;
+using skytally::usbcontrol::PacketDecoder;
+using skytally::usbcontrol::SentenceDecoder;
+
+std::vector<std::string> packetsOf(PacketDecoder& d, const usbtest::Bytes& bytes) {
+  std::vector<std::string> out;
+  for (std::uint8_t b : bytes) {
+    if (auto p = d.feed(b)) out.push_back(std::to_string(p->id) + " " + std::to_string(p->count) + " " + p->text);
+  }
+  return out;
+}
+
+TEST(Checksums, HeaderAndDataSumsAreTwosComplementsAsFourDigits) {
+  const std::array<std::string, 6> header{"", "81FF", "03E8", "0000", "6F00", ""};
+  EXPECT_EQ(CalcHdrChkSum(header), "0B19");
+  const std::array<std::string, 9> data{"", "", "", "", "", "", "1234", "ABCD", "41FF"};
+  EXPECT_EQ(CalcDataChkSum(data, 7), "41FF");  // 0x10000 - (0x1234 + 0xABCD)
+  EXPECT_EQ(CalcDataChkSum(data, 5), "0000");  // an empty range sums to 0
+  // A count past the array takes what is there.
+  EXPECT_EQ(CalcDataChkSum(data, 100), "0000");
+  // Only the low 16 bits of the sum count; lower-case digits read too.
+  const std::array<std::string, 8> carry{"", "", "", "", "", "", "ffff", "0002"};
+  EXPECT_EQ(CalcDataChkSum(carry, 7), "FFFF");
+}
+
+TEST(Checksums, TheHeaderCheckComparesWordFive) {
+  std::array<std::string, 6> header{"", "81FF", "03E8", "0002", "0000", "7A17"};
+  EXPECT_FALSE(HdrChkSumMismatch(header));
+  header[5] = "7A18";
+  EXPECT_TRUE(HdrChkSumMismatch(header));
+}
+
+TEST(PacketDecoder, TheHeaderMachineTakesWordsLowByteFirst) {
+  PacketDecoder d;
+  for (const char* byte : {"FF", "81", "E8", "3", "2", "0", "0", "0"}) d.AppendPacketByte(byte);
+  EXPECT_EQ(d.state(), 5);
+  EXPECT_EQ(d.HdrWord()[1], "81FF");
+  EXPECT_EQ(d.HdrWord()[2], "03E8");
+  EXPECT_EQ(d.HdrWord()[3], "0002");
+  EXPECT_EQ(d.HdrWord()[4], "0000");
+  // Not yet accepted: the last accepted header's values stay.
+  EXPECT_EQ(d.PacketID(), 0);
+  d.AppendPacketByte("17");
+  d.AppendPacketByte("7A");
+  EXPECT_EQ(d.state(), PacketDecoder::kBody);
+  EXPECT_EQ(d.PacketID(), 1000);
+  EXPECT_EQ(d.PacketCount(), 2);
+}
+
+TEST(PacketDecoder, BadHeadersAreCountedAndDropped) {
+  PacketDecoder d;
+  const auto out = packetsOf(d, usbtest::hexBytes("FF 81 E8 03 02 00 00 00 17 7B 34 12 CD AB FF 41"
+                                                   "FF 81 EB 03 01 00 00 00 15 7B 05 0A FB F5"));
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(d.badHeaders(), 2);
+  EXPECT_TRUE(d.headerMismatch());
+  EXPECT_EQ(d.state(), PacketDecoder::kHunting);
+}
+
+TEST(PacketDecoder, TheFirstByteCanStartAPacket) {
+  PacketDecoder d;
+  EXPECT_EQ(packetsOf(d, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5")),
+            std::vector<std::string>{"1003 1 81FF03EB000100007A15050AFBF5FF81"});
+}
+
+TEST(PacketDecoder, ACountOfZeroTakesTheChecksumWordOnly) {
+  PacketDecoder d;
+  // 81FF + 03F3 = 85F2 -> 7A0E.
+  EXPECT_EQ(packetsOf(d, usbtest::hexBytes("FF 81 F3 03 00 00 00 00 0E 7A 00 00")),
+            std::vector<std::string>{"1011 0 81FF03F3000000007A0E0000FF81"});
+}
+
+TEST(PacketDecoder, RepeatedEightyOnesWithoutAnFFHoldNothing) {
+  PacketDecoder d;
+  const usbtest::Bytes noise(100000, 0x81);
+  EXPECT_TRUE(packetsOf(d, noise).empty());
+  EXPECT_EQ(d.state(), PacketDecoder::kHunting);
+}
+
+TEST(SentenceDecoder, ASentenceThatNeverEndsIsDropped) {
+  SentenceDecoder d;
+  std::optional<std::string> got;
+  (void)d.feed('$');
+  for (std::size_t i = 0; i < SentenceDecoder::kMaxSentence + 10; ++i) {
+    if (auto s = d.feed('A')) got = s;
+  }
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(d.collecting());
+  // The next sentence comes through whole.
+  for (char c : std::string("$GP\r\n")) {
+    if (auto s = d.feed(static_cast<std::uint8_t>(c))) got = s;
+  }
+  EXPECT_EQ(got, "$GP\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "usbcontrol/reassembly.h"
+
+#include "link/word.h"
+
+namespace skytally::usbcontrol {
+
+namespace {
+
+constexpr std::uint8_t kLf = 10;
+constexpr std::uint8_t kDollar = '$';
+constexpr std::string_view kSyncText = "FF81";
+constexpr std::size_t kWordChars = 4;
+
+std::string fourHex(std::uint16_t v) {
+  std::string s(4, '0');
+  link::byteHex(static_cast<std::uint8_t>(v >> 8), s.data());
+  link::byteHex(static_cast<std::uint8_t>(v & 0xFF), s.data() + 2);
+  return s;
+}
+
+std::string twosComplementText(std::uint32_t sum) { return fourHex(static_cast<std::uint16_t>(0x10000u - (sum & 0xFFFFu))); }
+
+std::string itemAt(std::span<const std::string> words, std::size_t i) { return i < words.size() ? words[i] : std::string(); }
+
+}  // namespace
+
+std::uint16_t wordTextValue(std::string_view text) {
+  std::uint32_t v = 0;
+  for (char c : text) {
+    const int d = link::hexDigit(c);
+    if (d < 0) break;
+    v = ((v << 4) | static_cast<std::uint32_t>(d)) & 0xFFFFFu;
+  }
+  return static_cast<std::uint16_t>(v);
+}
+
+std::string CalcHdrChkSum(std::span<const std::string> hdrWord) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 1; i <= 4; ++i) sum += wordTextValue(itemAt(hdrWord, i));
+  return twosComplementText(sum);
+}
+
+std::string CalcDataChkSum(std::span<const std::string> dataWord, std::int32_t packetDataCount) {
+  std::uint32_t sum = 0;
+  for (std::int64_t i = 6; i <= packetDataCount && static_cast<std::size_t>(i) < dataWord.size(); ++i) {
+    sum += wordTextValue(dataWord[static_cast<std::size_t>(i)]);
+  }
+  return twosComplementText(sum);
+}
+
+bool HdrChkSumMismatch(std::span<const std::string> hdrWord) { return itemAt(hdrWord, 5) != CalcHdrChkSum(hdrWord); }
+
+std::optional<std::string> SentenceDecoder::feed(std::uint8_t byte) {
+  std::optional<std::string> done;
+  if (state_ == 1) {
+    text_ += static_cast<char>(byte);
+    if (byte == kLf) {
+      state_ = 0;
+      done = std::move(text_);
+      text_.clear();
+    } else if (text_.size() >= kMaxSentence) {
+      state_ = 0;
+      text_.clear();
+    }
+  }
+  if (byte == kDollar) {
+    state_ = 1;
+    text_.assign(1, '$');
+  }
+  return done;
+}
+
+void PacketDecoder::restart() {
+  sync_.clear();
+  for (auto& c : collecting_) c.clear();
+  for (auto& w : hdrWord_) w.clear();
+  text_.clear();
+  bodyBytesLeft_ = 0;
+  state_ = kHunting;
+}
+
+void PacketDecoder::AppendPacketByte(std::string_view byteText) {
+  std::string byte(byteText);
+  if (byte.size() == 1) byte.insert(0, 1, '0');
+
+  if (state_ == kHunting) {
+    if (byte == "FF") {
+      sync_ = "FF";
+    } else if (byte == "81" && sync_ == "FF") {
+      restart();
+      hdrWord_[1] = "81FF";
+      state_ = 2;
+    } else {
+      // An 81 that completes nothing leaves a text that no later 81 completes.
+      if (byte == "81") sync_ = "81";
+      for (auto& c : collecting_) c.clear();
+    }
+    return;
+  }
+  if (state_ < 2 || state_ > 5) {
+    restart();
+    return;
+  }
+
+  const auto k = static_cast<std::size_t>(state_);
+  std::string& part = collecting_[k];
+  part += byte;
+  if (part.size() > kWordChars) {
+    part.clear();
+    state_ = kHunting;
+    return;
+  }
+  if (part.size() < kWordChars) return;
+  hdrWord_[k] = part.substr(2, 2) + part.substr(0, 2);
+  ++state_;
+  if (k < 5) return;
+
+  mismatch_ = HdrChkSumMismatch(hdrWord_);
+  if (mismatch_) {
+    ++badHeaders_;
+    state_ = kHunting;
+    return;
+  }
+  packetId_ = static_cast<std::int16_t>(wordTextValue(hdrWord_[2]));
+  packetCount_ = static_cast<std::int16_t>(wordTextValue(hdrWord_[3]));
+  text_ = hdrWord_[1] + hdrWord_[2] + hdrWord_[3] + hdrWord_[4] + hdrWord_[5];
+  // The data words and the checksum word, two bytes each.
+  bodyBytesLeft_ = (static_cast<std::size_t>(static_cast<std::uint16_t>(packetCount_)) + 1) * 2;
+  state_ = kBody;
+}
+
+std::optional<Packet> PacketDecoder::feed(std::uint8_t byte) {
+  char text[2];
+  link::byteHex(byte, text);
+  if (state_ != kBody) {
+    AppendPacketByte(std::string_view(text, 2));
+    return std::nullopt;
+  }
+  text_.append(text, 2);
+  if (--bodyBytesLeft_ > 0) return std::nullopt;
+  Packet packet{std::move(text_), packetId_, packetCount_};
+  packet.text += kSyncText;
+  restart();
+  return packet;
+}
+
+}  // namespace skytally::usbcontrol

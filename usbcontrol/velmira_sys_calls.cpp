@@ -1,0 +1,130 @@
+#include "usbcontrol/velmira_sys_calls.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace skytally::usbcontrol {
+
+namespace {
+// Report ID, command, value.
+constexpr std::size_t kCommandReportBytes = 3;
+// Report ID and sequence byte in front of the data bytes.
+constexpr std::size_t kDataOffset = 2;
+constexpr std::uint8_t kCountBits = 0x0F;
+}  // namespace
+
+std::uint8_t ReportSequence(std::span<const std::uint8_t> report) { return report.size() > 1 ? report[1] : 0; }
+
+std::span<const std::uint8_t> ReportData(std::span<const std::uint8_t> report) {
+  if (report.size() <= kDataOffset) return {};
+  const std::size_t count = std::min<std::size_t>(ReportSequence(report) & kCountBits, report.size() - kDataOffset);
+  return report.subspan(kDataOffset, count);
+}
+
+std::string usbIdText(std::uint16_t id) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i, id = static_cast<std::uint16_t>(id >> 4)) s[static_cast<std::size_t>(i)] = kDigits[id & 0xF];
+  return s;
+}
+
+VelmiraSysCalls::~VelmiraSysCalls() = default;
+
+std::string VelmiraSysCalls::ShowAPIResult(std::string_view context, const platform::Status& st) const {
+  if (st) return std::string(kSuccess);
+  std::string text(context);
+  return text.append(" - ").append(st.message.empty() ? "error " + std::to_string(st.code) : st.message);
+}
+
+void VelmiraSysCalls::keep(bool keepResults, std::string_view context, const platform::Status& st) {
+  if (keepResults) lastResult_ = ShowAPIResult(context, st);
+}
+
+bool VelmiraSysCalls::FindHid(std::uint16_t vendorId, std::uint16_t productId) {
+  return search(vendorId, productId, true);
+}
+
+bool VelmiraSysCalls::FindTheHid(std::uint16_t vendorId, std::uint16_t productId) {
+  return search(vendorId, productId, false);
+}
+
+bool VelmiraSysCalls::search(std::uint16_t vendorId, std::uint16_t productId, bool keepResults) {
+  // A handle still open from an earlier search is given up, not lost.
+  device_.reset();
+  lengths_ = {};
+  lastDevice_ = false;
+  const std::string ids = usbIdText(vendorId) + ":" + usbIdText(productId);
+
+  auto devices = hid_.enumerate();
+  keep(keepResults, "SetupDiClassDevs", devices.status());
+  if (!devices) {
+    lastDevice_ = true;
+    failure_ = "the USB devices cannot be listed: " + devices.status().message;
+    return false;
+  }
+  failure_ = "no USB receiver " + ids + " is plugged in";
+  for (const platform::HidDeviceInfo& info : *devices) {
+    if (info.vendorId != vendorId || info.productId != productId) continue;
+    auto opened = hid_.open(info.path);
+    keep(keepResults, "CreateFile", opened.status());
+    if (!opened) {
+      failure_ = "USB receiver " + ids + " cannot be opened: " + opened.status().message;
+      if (opened.status().code == EACCES) failure_ += " - install the udev rule (see the README)";
+      continue;
+    }
+    device_ = std::move(opened.value());
+    keep(keepResults, "HidD_GetAttributes", platform::Status::ok());
+    failure_.clear();
+    return true;
+  }
+  lastDevice_ = true;
+  return false;
+}
+
+void VelmiraSysCalls::GetDeviceCapabilities() {
+  if (!device_) {
+    PutResults(ShowAPIResult("HidD_GetPreparsedData", platform::Status::fail(ENODEV, "no device open")));
+    return;
+  }
+  auto lengths = device_->reportLengths();
+  if (!lengths) {
+    PutResults(ShowAPIResult("HidP_GetCaps", lengths.status()));
+    lengths_ = {};
+    return;
+  }
+  lengths_ = *lengths;
+}
+
+bool VelmiraSysCalls::SendVelmiraUSBCmd(std::uint8_t command, std::uint8_t value) {
+  platform::Status st;
+  if (!device_) {
+    st = platform::Status::fail(ENODEV, "no USB receiver is open");
+  } else if (lengths_.output < kCommandReportBytes) {
+    st = platform::Status::fail(EMSGSIZE, "the receiver's output report cannot hold a command");
+  } else {
+    std::vector<std::uint8_t> report(lengths_.output, 0);
+    report[1] = command;
+    report[2] = value;
+    st = device_->write(report);
+  }
+  lastResult_ = ShowAPIResult("WriteFile", st);
+  return lastResult_ == kSuccess;
+}
+
+VelmiraSysCalls::ReadOutcome VelmiraSysCalls::ReadUSBReport(std::vector<std::uint8_t>& report) {
+  if (!device_) return ReadOutcome::Failed;
+  auto read = device_->read(0);
+  if (!read) {
+    lastResult_ = ShowAPIResult("ReadFile", read.status());
+    failure_ = "the USB receiver stopped answering: " + read.status().message;
+    device_.reset();
+    return ReadOutcome::Failed;
+  }
+  if (read->timedOut) return ReadOutcome::Nothing;
+  report = std::move(read.value().report);
+  return ReadOutcome::Report;
+}
+
+void VelmiraSysCalls::CloseHid() { device_.reset(); }
+
+}  // namespace skytally::usbcontrol
