@@ -1,11 +1,13 @@
 // The program: its windows drawn by the Qt front end, the receiver on the
-// system's serial ports, its files in the user's configuration folder.
+// system's serial ports or USB, its files in the user's configuration folder.
 #include <QApplication>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 
 #include "app/program.h"
 #include "commands/settings_ini.h"
+#include "platform/hidapi/hidapi_hid.h"
 #include "platform/paths.h"
 #include "platform/qt/forms_view.h"
 #include "platform/qt/guard.h"
@@ -16,7 +18,7 @@
 #include "platform/user_settings.h"
 #include "ui/about_splash.h"
 #include "ui/startup.h"
-#include "usbcontrol/usb_io.h"
+#include "usbcontrol/usb_io_control.h"
 
 int main(int argc, char** argv) {
   platform::qt::prepareSession();
@@ -33,9 +35,20 @@ int main(int argc, char** argv) {
   const platform::Paths paths = platform::Paths::fromEnvironment();
   platform::TermiosSerialPort comm1;
   platform::FileUserSettings userSettings(paths);
-  skytally::usbcontrol::DetachedUsbIo usb(loop);
+  platform::hidapi::HidapiHid hid;
+  skytally::usbcontrol::USB_IO usb(loop, hid);
 
-  skytally::Program program(loop, prompts, comm1, userSettings, paths, usb);
+  skytally::Config config;
+  if (const char* vid = std::getenv(skytally::kUsbVendorIdVariable)) {
+    if (auto id = skytally::ParseUsbVendorId(vid)) {
+      config.usbVendorId = *id;
+    } else {
+      std::cerr << "orvanta: " << skytally::kUsbVendorIdVariable << "=" << vid
+                << " ignored: the vendor ID is one to four digits 0-9 (1240 for 0x1240)\n";
+    }
+  }
+
+  skytally::Program program(loop, prompts, comm1, userSettings, paths, usb, config);
   program.wire();
   // Before the settings load, so the first write does not fail for want of it.
   (void)skytally::commands::EnsureSettingsFolder(program);

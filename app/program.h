@@ -11,6 +11,7 @@
 #include "commands/record_replay.h"
 #include "commands/settings_ini.h"
 #include "decode/nmea_fields.h"
+#include "app/usb_vendor_id.h"
 #include "decode/tables.h"
 #include "link/pkt_stats.h"
 #include "link/receive_state.h"
@@ -49,7 +50,7 @@ struct Config {
   bool keldorOption = kKeldorDefault;
   // The receiver's USB vendor ID as the USB control takes it: the decimal
   // digits are read as the hex digits of the identifier (1240 is 0x1240).
-  std::int16_t usbVendorId = 1240;
+  std::int16_t usbVendorId = kUsbVendorIdDefault;
   // The port window makes the program's folder the working folder, as the
   // program always did; fuzzers and benchmarks, whose paths are relative to
   // where they were started, keep theirs.

@@ -171,8 +171,13 @@ platform::Status OpenUsbPort(Program& p) {
   steps(usb.setProductID(1000));
   steps(usb.setPortOpen(true));
   steps(usb.setPowerControl(true));
-  if (!p.USB_IO1.powerControl()) p.prompts.messageBox("error opening USB port");
-  return std::move(steps).result();
+  platform::Status st = std::move(steps).result();
+  if (!p.USB_IO1.powerControl()) {
+    p.prompts.messageBox("error opening USB port");
+    // Why, where the received data would show.
+    if (!st.message.empty()) p.nav().NavRxData.setText(st.message);
+  }
+  return st;
 }
 
 platform::Status CloseUsbPort(Program& p) {

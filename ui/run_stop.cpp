@@ -103,7 +103,13 @@ void startUsb(Program& p) {
   nav.MnuSet.setEnabled(true);
   // The control's polling loop: the whole run (data events, timer ticks, the
   // Stop click) happens in here.
-  (void)p.USB_IO1.setEnabled(true);
+  const platform::Status st = p.USB_IO1.setEnabled(true);
+  // The receiver went away (unplugged): the run ends as Stop ends it, and
+  // the reason shows where the data did.
+  if (!st && p.nav().Timer1.enabled()) {
+    MnuFileTypeRun_Click(p, 0);
+    p.nav().NavRxData.setText(st.message);
+  }
 }
 
 void startSerial(Program& p) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/event_loop.h"
 #include "platform/status.h"
 
 namespace skytally::usbcontrol {
@@ -53,34 +52,6 @@ class UsbIo {
   std::function<void(std::string& dataType, std::string& bufferData, std::int16_t& packetId,
                      std::int16_t& packetCount)>
       InputBufferDataEvent;
-};
-
-// A control with no device behind it: opening fails with 68, sending fails,
-// and Enabled's loop runs until a handler clears it.
-class DetachedUsbIo : public UsbIo {
- public:
-  explicit DetachedUsbIo(platform::EventLoop& loop) : loop_(loop) {}
-  platform::Status setVendorID(std::int16_t id) override;
-  std::int16_t vendorID() const override { return vendor_; }
-  platform::Status setProductID(std::int16_t id) override;
-  std::int16_t productID() const override { return product_; }
-  platform::Status setPortOpen(bool open) override;
-  bool portOpen() const override { return false; }
-  platform::Status setPowerControl(bool on) override;
-  bool powerControl() const override { return power_; }
-  platform::Status setEnabled(bool enabled) override;
-  bool enabled() const override { return enabled_; }
-  platform::Status setDataType(std::string_view type) override;
-  std::string dataType() const override { return dataType_; }
-  platform::Status setOutputData(std::string_view text) override;
-
- private:
-  platform::EventLoop& loop_;
-  std::int16_t vendor_ = 0;
-  std::int16_t product_ = 0;
-  bool power_ = false;
-  bool enabled_ = false;
-  std::string dataType_ = "NMEA";
 };
 
 }  // namespace skytally::usbcontrol

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/program.h"
+#include "platform/fake_hid.h"
 #include "platform/qt/forms_view.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/widgets.h"
@@ -36,7 +37,7 @@
 #include "ui/outer_space.h"
 #include "ui/startup.h"
 #include "ui/views.h"
-#include "usbcontrol/usb_io.h"
+#include "usbcontrol/usb_io_control.h"
 
 namespace {
 
@@ -141,7 +142,8 @@ class LiveProgram {
   platform::MemoryUserSettings userSettings_;
   testsupport::TempDir home_;
   platform::Paths paths_{home_.path()};
-  skytally::usbcontrol::DetachedUsbIo usb_{loop_};
+  platform::FakeHid hid_;
+  skytally::usbcontrol::USB_IO usb_{loop_, hid_};
   std::unique_ptr<skytally::Program> program_;
   std::unique_ptr<platform::qt::FormsView> view_;
   std::string dir_ = std::string(SKYTALLY_TEST_OUTPUT_DIR) + "/live";

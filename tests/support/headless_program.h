@@ -1,9 +1,9 @@
 #pragma once
 // A whole program context without a test framework, for benchmarks and fuzz
 // targets: virtual time, an in-memory serial port, boxes that answer OK or
-// Cancel, a USB control with no device and a settings folder of its own. The
-// working folder stays where the process was started (a fuzzer's relative
-// corpus and artifact paths depend on it).
+// Cancel, the USB control on a fake HID bus with no device and a settings
+// folder of its own. The working folder stays where the process was started
+// (a fuzzer's relative corpus and artifact paths depend on it).
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/program.h"
+#include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
 #include "platform/prompts.h"
 #include "platform/user_settings.h"
@@ -21,7 +22,7 @@
 #include "ui/gps_form.h"
 #include "ui/outer_space.h"
 #include "ui/views.h"
-#include "usbcontrol/usb_io.h"
+#include "usbcontrol/usb_io_control.h"
 
 namespace testsupport {
 
@@ -68,7 +69,8 @@ class HeadlessProgram {
   QuietPrompts prompts;
   platform::MemorySerialPort port{loop};
   platform::MemoryUserSettings userSettings;
-  skytally::usbcontrol::DetachedUsbIo usb{loop};
+  platform::FakeHid hid;
+  skytally::usbcontrol::USB_IO usb{loop, hid};
 
  private:
   static std::filesystem::path makeDir() {

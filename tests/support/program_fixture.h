@@ -1,19 +1,20 @@
 #pragma once
 // A whole program context on test doubles: virtual time, scripted boxes, an
-// in-memory serial port and user settings, a USB control with no device, and
-// a settings folder of its own.
+// in-memory serial port and user settings, the USB control on a fake HID bus
+// with no device plugged in, and a settings folder of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "app/program.h"
+#include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
 #include "platform/user_settings.h"
 #include "platform/virtual_event_loop.h"
 #include "tests/support/fake_usb_io.h"
 #include "tests/support/scripted_prompts.h"
-#include "usbcontrol/usb_io.h"
+#include "usbcontrol/usb_io_control.h"
 
 namespace testsupport {
 
@@ -30,19 +31,21 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Which USB control the program hosts: one with no device behind it, or the
-// scripted fake that journals what it is told.
-enum class UsbControl { Detached, Fake };
+// Which USB control the program hosts: the real one on the fake HID bus
+// (empty until a test plugs a device in), or the scripted fake that journals
+// what it is told.
+enum class UsbControl { Real, Fake };
 
 struct ProgramParts {
-  explicit ProgramParts(skytally::Config config = {}, UsbControl usbControl = UsbControl::Detached);
+  explicit ProgramParts(skytally::Config config = {}, UsbControl usbControl = UsbControl::Real);
 
   platform::VirtualEventLoop loop;
   ScriptedPrompts prompts{&loop};
   platform::MemorySerialPort port{loop};
   platform::MemoryUserSettings userSettings;
   TempDir dir;
-  skytally::usbcontrol::DetachedUsbIo usb{loop};
+  platform::FakeHid hid;
+  skytally::usbcontrol::USB_IO usb{loop, hid};
   FakeUsbIo fakeUsb{&loop};
   std::unique_ptr<skytally::Program> program;
 };
@@ -50,7 +53,7 @@ struct ProgramParts {
 // Fixture: `p` is the program context, wired with the real implementations.
 class ProgramTest : public ::testing::Test {
  protected:
-  explicit ProgramTest(skytally::Config config = {}, UsbControl usbControl = UsbControl::Detached)
+  explicit ProgramTest(skytally::Config config = {}, UsbControl usbControl = UsbControl::Real)
       : parts_(config, usbControl), p(*parts_.program) {}
 
   platform::VirtualEventLoop& loop() { return parts_.loop; }
@@ -60,6 +63,9 @@ class ProgramTest : public ::testing::Test {
   const std::filesystem::path& dir() const { return parts_.dir.path(); }
   // The scripted USB control (the program hosts it with UsbControl::Fake).
   FakeUsbIo& fakeUsb() { return parts_.fakeUsb; }
+  // The real control (hosted with UsbControl::Real) and its HID bus.
+  skytally::usbcontrol::USB_IO& realUsb() { return parts_.usb; }
+  platform::FakeHid& hid() { return parts_.hid; }
 
  private:
   ProgramParts parts_;

@@ -1,0 +1,99 @@
+// A USB Run through the real USB control on the fake HID bus: a receiver that
+// cannot be opened (missing, or no permission) is reported in a box and the
+// reason shows where the data would; a receiver unplugged during the run
+// ends it as Stop does, and plugged back in it runs again.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/support/usb_receiver.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+
+namespace {
+
+class UsbRun : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    writeIni("[COM]\r\nPORT= 1\r\n[DATA]\r\nTYPE=NMEA\r\n[SERIAL]\r\nMODE=USB\r\n");
+    start();
+    options.start = skytally::sim::parseUtc("2024-03-05T10:20:30");
+  }
+
+  void clickRun() { p.nav().MnuFileTypeRun[0].click(); }
+  // Chooses Stop after ms of the run.
+  void stopAfter(std::uint32_t ms) {
+    loop().callAfter(ms, [this] { clickRun(); });
+  }
+
+  void expectStopped() {
+    skytally::ui::NavigationFm& nav = p.nav();
+    EXPECT_FALSE(p.running());
+    EXPECT_FALSE(nav.Timer1.enabled());
+    EXPECT_EQ(nav.dataRx.backColor(), forms::color::kRed);
+    EXPECT_EQ(p.gps().LED.backColor(), forms::color::kRed);
+    EXPECT_EQ(nav.MnuFileTypeRun[0].caption(), "&Run");
+    EXPECT_FALSE(realUsb().enabled());
+    EXPECT_FALSE(realUsb().portOpen());
+  }
+
+  skytally::sim::Options options;
+};
+
+TEST_F(UsbRun, AMissingPermissionIsReportedWithItsReasonAndTheRunGoesOn) {
+  hid().plugIn("/dev/hidraw0", 0x1240, 0x1000).failOpen(platform::Status::fail(EACCES, "Permission denied (/dev/hidraw0)"));
+  prompts().expect("error opening USB port", "Skytally");
+  std::string shown;
+  bool runningMeanwhile = false;
+  loop().callAfter(300, [&] {
+    shown = p.nav().NavRxData.text();
+    runningMeanwhile = p.running();
+    clickRun();
+  });
+  clickRun();
+  EXPECT_TRUE(runningMeanwhile);
+  EXPECT_EQ(shown,
+            "USB receiver 1240:1000 cannot be opened: Permission denied (/dev/hidraw0) - install the udev rule (see "
+            "the README)");
+  expectStopped();
+}
+
+TEST_F(UsbRun, ANoReceiverRunSaysWhichOneItLookedFor) {
+  prompts().expect("error opening USB port");
+  std::string shown;
+  loop().callAfter(300, [&] {
+    shown = p.nav().NavRxData.text();
+    clickRun();
+  });
+  clickRun();
+  EXPECT_EQ(shown, "no USB receiver 1240:1000 is plugged in");
+}
+
+TEST_F(UsbRun, AReceiverUnpluggedEndsTheRunAndRunsAgainWhenBack) {
+  auto receiver = std::make_unique<testsupport::UsbReceiver>(hid(), loop(), options, *options.start);
+  loop().callAfter(3000, [&] { hid().unplug("/dev/hidraw0"); });
+  clickRun();
+  // Back from the polling without anyone choosing Stop.
+  EXPECT_GE(loop().elapsed(), 3000u);
+  EXPECT_LT(loop().elapsed(), 3100u);
+  expectStopped();
+  EXPECT_TRUE(p.nav().NavRxData.text().starts_with("the USB receiver stopped answering")) << p.nav().NavRxData.text();
+  EXPECT_TRUE(prompts().log().empty());
+  EXPECT_TRUE(p.nav().NavTimeOfDay.caption().starts_with("UTC Time:  10:20:3")) << p.nav().NavTimeOfDay.caption();
+
+  // Plugged back in: File > Run works again.
+  receiver = std::make_unique<testsupport::UsbReceiver>(hid(), loop(), options, *options.start);
+  bool openMeanwhile = false;
+  loop().callAfter(1000, [&] {
+    openMeanwhile = realUsb().portOpen() && receiver->powered();
+    clickRun();
+  });
+  clickRun();
+  EXPECT_TRUE(openMeanwhile);
+  expectStopped();
+  EXPECT_TRUE(prompts().log().empty());
+}
+
+}  // namespace
