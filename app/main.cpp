@@ -1,8 +1,11 @@
 // The program: its windows drawn by the Qt front end, the receiver on the
 // system's serial ports or USB, its files in the user's configuration folder.
+//
+//   orvanta [--sample]     --sample also shows the USB sample application
 #include <QApplication>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "app/program.h"
@@ -16,6 +19,7 @@
 #include "platform/qt/session.h"
 #include "platform/termios_serial_port.h"
 #include "platform/user_settings.h"
+#include "prodtest/sample_main.h"
 #include "ui/about_splash.h"
 #include "ui/startup.h"
 #include "usbcontrol/usb_io_control.h"
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
   platform::FileUserSettings userSettings(paths);
   platform::hidapi::HidapiHid hid;
   skytally::usbcontrol::USB_IO usb(loop, hid);
+  platform::TermiosSerialPort sampleComm;
 
   skytally::Config config;
   if (const char* vid = std::getenv(skytally::kUsbVendorIdVariable)) {
@@ -47,8 +52,12 @@ int main(int argc, char** argv) {
                 << " ignored: the vendor ID is one to four digits 0-9 (1240 for 0x1240)\n";
     }
   }
+  bool showSample = false;
+  for (int i = 1; i < argc; ++i) showSample = showSample || std::strcmp(argv[i], "--sample") == 0;
 
   skytally::Program program(loop, prompts, comm1, userSettings, paths, usb, config);
+  program.sample.hid = &hid;
+  program.sample.comm = &sampleComm;
   program.wire();
   // Before the settings load, so the first write does not fail for want of it.
   (void)skytally::commands::EnsureSettingsFolder(program);
@@ -57,6 +66,9 @@ int main(int argc, char** argv) {
   // Declared after the program, so it goes first.
   platform::qt::FormsView view(program.forms);
 
-  platform::qt::runGuarded([&] { skytally::ui::StartProgram(program); });
+  platform::qt::runGuarded([&] {
+    skytally::ui::StartProgram(program);
+    if (showSample) skytally::prodtest::ShowSampleMain(program);
+  });
   return QApplication::exec();
 }

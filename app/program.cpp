@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "prodtest/sample_main.h"
 #include "prodtest/test_forms.h"
 #include "ui/about_splash.h"
 #include "ui/gps_form.h"
@@ -39,6 +40,7 @@ Program::Program(platform::EventLoop& l, platform::Prompts& pr, platform::Serial
   registerForm<prodtest::Test>(*this);
   registerForm<prodtest::TestOptions>(*this);
   registerForm<prodtest::SampleMain>(*this);
+  registerForm<prodtest::Velmira_ID>(*this);
   registerForm<ui::frmAbout>(*this);
   registerForm<ui::frmSplash>(*this);
 }

@@ -22,6 +22,7 @@
 #include "platform/prompts.h"
 #include "platform/serial_port.h"
 #include "platform/user_settings.h"
+#include "prodtest/sample_state.h"
 #include "prodtest/test_state.h"
 #include "ui/ui_state.h"
 #include "usbcontrol/usb_io.h"
@@ -135,6 +136,7 @@ struct Program {
   commands::SettingsFileState settingsFile;
   ui::UiState ui;
   prodtest::TestState test;
+  prodtest::SampleState sample;
 
   Hooks hooks;
 

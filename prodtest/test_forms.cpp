@@ -27,8 +27,4 @@ TestOptions::TestOptions(forms::Registry& r, Program& p) : forms::Form(r, std::s
   OpTestLocation[1].setCaption("KLT");
 }
 
-SampleMain::SampleMain(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), p_(p) {
-  setCaption("Sample Application");
-}
-
 }  // namespace skytally::prodtest

@@ -1,7 +1,7 @@
 #pragma once
 // The production test's windows as far as the rest of the program reaches
 // them: the Test window's result labels, time, progress and satellite list;
-// the test options' site choice; the sample application's window.
+// the test options' site choice.
 #include <string_view>
 
 #include "platform/forms/form.h"
@@ -55,15 +55,6 @@ class TestOptions : public forms::Form {
   // Test site: 0 "Dunmore", 1 "KLT".
   forms::ControlArray<forms::OptionButton>& OpTestLocation =
       makeArray<forms::OptionButton>("OpTestLocation", 0, 1);
-
- private:
-  [[maybe_unused]] Program& p_;
-};
-
-class SampleMain : public forms::Form {
- public:
-  static constexpr std::string_view kName = "SampleMain";
-  SampleMain(forms::Registry& r, Program& p);
 
  private:
   [[maybe_unused]] Program& p_;

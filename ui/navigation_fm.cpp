@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "commands/settings_ini.h"
 #include "platform/numtext.h"
+#include "prodtest/sample_main.h"
 #include "prodtest/test_forms.h"
 #include "ui/design.h"
 #include "ui/gps_form.h"

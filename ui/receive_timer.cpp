@@ -1,6 +1,5 @@
 #include "ui/receive_timer.h"
 
-#include <array>
 #include <string_view>
 
 #include "app/program.h"
@@ -36,11 +35,6 @@ constexpr std::size_t kSentenceEnd = 2;
 constexpr std::size_t kNextSync = 4;
 // The five four-digit header words in front of a packet's data words.
 constexpr std::size_t kHeaderChars = 20;
-
-constexpr std::array kNmeaSeen{&link::ReceiveState::NmeaSeenGGA,  &link::ReceiveState::NmeaSeenGSA,
-                               &link::ReceiveState::NmeaSeenRMC,  &link::ReceiveState::NmeaSeenGSV1,
-                               &link::ReceiveState::NmeaSeenGSV2, &link::ReceiveState::NmeaSeenGSV3,
-                               &link::ReceiveState::NmeaSeenZCH};
 
 std::string withoutLast(const std::string& text, std::size_t n) {
   return text.size() > n ? text.substr(0, text.size() - n) : std::string();
@@ -122,11 +116,7 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
   p.rx.UsbRxHex = bufferData.size() > kHeaderChars ? bufferData.substr(kHeaderChars) : std::string();
 
   if (!p.binaryData()) {
-    bool allSeen = true;
-    for (auto flag : kNmeaSeen) allSeen = allSeen && p.rx.*flag == 1;
-    if (allSeen) {
-      for (auto flag : kNmeaSeen) p.rx.*flag = 0;
-    }
+    link::ClearNmeaSeenWhenAllSet(p.rx);
     if (p.test.TestRunning == 1) {
       toUsbTestStep(p, bufferData);
     } else {

@@ -34,10 +34,31 @@ TextBox::TextBox(Form& f, std::string name, int index) : Control(f, Kind::TextBo
 void TextBox::setText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
+  selStart_ = text_.size();
   notify(Prop::Text);
   if (!onChange) return;
   Form::Busy busy(form());
   onChange();
+}
+
+void TextBox::edit(std::string text, std::size_t caret) {
+  if (text == text_) {
+    setSelStart(caret);
+    return;
+  }
+  text_ = std::move(text);
+  selStart_ = std::min(caret, text_.size());
+  notify(Prop::Text);
+  if (!onChange) return;
+  Form::Busy busy(form());
+  onChange();
+}
+
+void TextBox::setSelStart(std::size_t caret) {
+  caret = std::min(caret, text_.size());
+  if (caret == selStart_) return;
+  selStart_ = caret;
+  notify(Prop::Text);
 }
 
 void TextBox::setLocked(bool l) {

@@ -31,8 +31,15 @@ class TextBox : public Control {
  public:
   TextBox(Form& f, std::string name, int index);
   const std::string& text() const { return text_; }
-  // Fires onChange when the text changes, whoever changes it.
+  // Fires onChange when the text changes, whoever changes it. The caret
+  // goes to the end.
   void setText(std::string text);
+  // The user's edit: the new text, with the caret where the typing left it
+  // (bytes before it); then onChange as above.
+  void edit(std::string text, std::size_t caret);
+  // Bytes of the text before the caret.
+  std::size_t selStart() const { return selStart_; }
+  void setSelStart(std::size_t caret);
   bool locked() const { return locked_; }
   void setLocked(bool l);
   bool multiLine() const { return multiLine_; }
@@ -41,6 +48,7 @@ class TextBox : public Control {
 
  private:
   std::string text_;
+  std::size_t selStart_ = 0;
   bool locked_ = false;
   bool multiLine_ = false;
 };

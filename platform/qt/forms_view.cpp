@@ -278,9 +278,10 @@ ControlView& FormBinding::createControl(Control& c, bool paged) {
         w = e;
       } else {
         auto* e = new QLineEdit(surface_);
-        connect(e, &QLineEdit::textEdited, this, [this, &tb](const QString& s) {
+        connect(e, &QLineEdit::textEdited, this, [this, &tb, e](const QString& s) {
           const std::string text = toStdString(s);
-          forward(tb, [&] { tb.setText(text); });
+          const std::size_t caret = toStdString(s.left(e->cursorPosition())).size();
+          forward(tb, [&] { tb.edit(text, caret); });
         });
         w = e;
       }
@@ -816,6 +817,8 @@ void FormBinding::applyText(ControlView& v) {
   if (auto* e = qobject_cast<QLineEdit*>(v.widget)) {
     const QString t = toQString(tb.text());
     if (e->text() != t) e->setText(t);
+    const int caret = static_cast<int>(toQString(tb.text().substr(0, tb.selStart())).size());
+    if (e->cursorPosition() != caret) e->setCursorPosition(caret);
   } else if (auto* e = qobject_cast<QPlainTextEdit*>(v.widget)) {
     const QString t = toEditorText(tb.text());
     if (e->toPlainText() != t) e->setPlainText(t);

@@ -28,6 +28,8 @@ ProgramParts::ProgramParts(skytally::Config config, UsbControl usbControl) {
       usbControl == UsbControl::Fake ? static_cast<skytally::usbcontrol::UsbIo&>(fakeUsb) : usb;
   program = std::make_unique<skytally::Program>(loop, prompts, port, userSettings, platform::Paths(dir.path()),
                                                 control, config);
+  program->sample.hid = &hid;
+  program->sample.comm = &sampleComm;
   program->wire();
 }
 

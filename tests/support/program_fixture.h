@@ -44,8 +44,10 @@ struct ProgramParts {
   platform::MemorySerialPort port{loop};
   platform::MemoryUserSettings userSettings;
   TempDir dir;
+  // The HID bus of the control and of the sample application; its serial port.
   platform::FakeHid hid;
   skytally::usbcontrol::USB_IO usb{loop, hid};
+  platform::MemorySerialPort sampleComm{loop};
   FakeUsbIo fakeUsb{&loop};
   std::unique_ptr<skytally::Program> program;
 };
@@ -66,6 +68,7 @@ class ProgramTest : public ::testing::Test {
   // The real control (hosted with UsbControl::Real) and its HID bus.
   skytally::usbcontrol::USB_IO& realUsb() { return parts_.usb; }
   platform::FakeHid& hid() { return parts_.hid; }
+  platform::MemorySerialPort& sampleComm() { return parts_.sampleComm; }
 
  private:
   ProgramParts parts_;

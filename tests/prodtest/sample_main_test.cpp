@@ -1,0 +1,281 @@
+// The USB sample application: refusals until the IDs are set, the power
+// toggle's reports, opening the receiver, the timer's report reading into
+// sentences and packets, the ID dialog's hex fields and modes, the serial
+// port menu, and a whole session against the simulated receiver.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prodtest/sample_main.h"
+#include "tests/support/usb_receiver.h"
+#include "tests/ui/ui_fixture.h"
+#include "tests/usbcontrol/usb_fixture.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+
+namespace {
+
+using skytally::prodtest::SampleMain;
+using skytally::prodtest::Velmira_ID;
+using usbtest::Bytes;
+
+class Sample : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    writeIni("[DATA]\r\nTYPE=NMEA\r\n[SERIAL]\r\nMODE=USB\r\n");
+    start();
+    p.hooks.DecodeNMEAMsg = [this](std::string_view kind, skytally::decode::NmeaFields&) {
+      nmea.emplace_back(kind);
+    };
+    p.hooks.DecodeBinaryMsg = [this](std::int16_t id, skytally::link::WordArray& words) {
+      // The message's ID and its first two words.
+      std::string s = std::to_string(id);
+      for (std::size_t i = 1; i <= 2 && i < words.size(); ++i) s.append(1, ' ').append(std::to_string(words[i].value));
+      binary.push_back(s);
+    };
+  }
+
+  SampleMain& w() { return p.forms.get<SampleMain>(); }
+  Velmira_ID& ids() { return p.forms.get<Velmira_ID>(); }
+
+  // Options > Set Parameters, the IDs typed, OK.
+  void configure(const std::string& vendor = "1240", const std::string& product = "1000") {
+    w().mSetParameters.click();
+    ids().txtHexNum[0].setText(vendor);
+    ids().txtHexNum[1].setText(product);
+    ids().OKButton.click();
+  }
+
+  platform::FakeHidDevice& plugReceiver() { return hid().plugIn("/dev/hidraw0", 0x1240, 0x1000); }
+
+  std::vector<std::string> sent(platform::FakeHidDevice& d) {
+    std::vector<std::string> out;
+    for (const Bytes& r : d.outputs()) out.push_back(usbtest::describe(r));
+    d.clearOutputs();
+    return out;
+  }
+
+  std::vector<std::string> nmea;
+  std::vector<std::string> binary;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(Sample, LoadsHiddenWithTheConfiguredIds) {
+  EXPECT_TRUE(p.forms.isLoaded("SampleMain"));
+  EXPECT_FALSE(w().visible());
+  EXPECT_EQ(w().caption(), "Velmira Sample");
+  EXPECT_EQ(p.sample.VendorIdHex, "1240");
+  EXPECT_EQ(p.sample.ProductIdHex, "1000");
+  EXPECT_FALSE(p.sample.DeviceConfigured);
+}
+
+TEST_F(Sample, EverythingIsRefusedUntilTheIdsAreSet) {
+  prompts().expect("Not configured to run!");
+  w().cmdRun.click();
+  EXPECT_FALSE(w().Timer1.timerEnabled());
+  prompts().expect("Can't turn Power ON!  Not configured!");
+  w().cmdPowerControl.click();
+  prompts().expect(" Systems Parameters have not been set.  Please see Options:Set Parameter");
+  w().mOpen.click();
+  // Stop and Close do nothing at all.
+  w().cmdStop.click();
+  w().mClose.click();
+  EXPECT_EQ(w().Status.caption(), "");
+  EXPECT_EQ(prompts().log().size(), 3u);
+}
+
+TEST_F(Sample, OpenFindsTheReceiverAndStartsIt) {
+  auto& d = plugReceiver();
+  configure();
+  w().mOpen.click();
+  EXPECT_EQ(w().Status.caption(), "True");
+  EXPECT_EQ(sent(d), Strings{"start 10"});
+  EXPECT_EQ(d.openHandles(), 1);
+  w().mClose.click();
+  EXPECT_EQ(d.openHandles(), 0);
+}
+
+TEST_F(Sample, OpenWithoutTheReceiverLeavesTheWindowUsable) {
+  configure("1240", "2000");
+  plugReceiver();
+  w().mOpen.click();
+  EXPECT_EQ(w().Status.caption(), "False");
+  w().cmdRun.click();
+  loop().advance(500);
+  EXPECT_EQ(w().Status.caption(), "Running");
+  // IDs that are no 16-bit numbers find nothing either.
+  configure("12345", "1000");
+  w().mOpen.click();
+  EXPECT_EQ(w().Status.caption(), "False");
+}
+
+TEST_F(Sample, PowerTogglesWithItsOwnValues) {
+  auto& d = plugReceiver();
+  configure();
+  w().mOpen.click();
+  (void)sent(d);
+  w().cmdPowerControl.click();
+  EXPECT_EQ(w().Status.caption(), "Power On");
+  EXPECT_EQ(d.outputs().front(), (Bytes{0, 17, 2, 0, 0, 0, 0, 0}));
+  w().cmdPowerControl.click();
+  EXPECT_EQ(w().Status.caption(), "Power Off");
+  EXPECT_EQ(sent(d), (Strings{"power 02", "power 08"}));
+}
+
+TEST_F(Sample, RunAndStopDriveTheTimer) {
+  configure();
+  w().cmdRun.click();
+  EXPECT_TRUE(w().Timer1.timerEnabled());
+  EXPECT_EQ(w().Status.caption(), "Running");
+  w().cmdStop.click();
+  EXPECT_FALSE(w().Timer1.timerEnabled());
+  EXPECT_EQ(w().Status.caption(), " Halted");
+}
+
+TEST_F(Sample, SentencesAreJoinedAcrossReportsAndDispatched) {
+  auto& d = plugReceiver();
+  configure();
+  w().mOpen.click();
+  (void)sent(d);
+  const std::string gga = "$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000*";
+  // Pieces of 15, 15, ... bytes, each a new report.
+  std::string text = gga + "7B\r\n";
+  std::uint8_t counter = 0;
+  for (std::size_t at = 0; at < text.size(); at += 15) {
+    const std::string piece = text.substr(at, 15);
+    counter = static_cast<std::uint8_t>(counter % 15 + 1);
+    d.queueInput(usbtest::inputReport(static_cast<std::uint8_t>(counter << 4 | piece.size()),
+                                      Bytes(piece.begin(), piece.end())));
+    skytally::prodtest::ReadHidReports(p);
+  }
+  EXPECT_EQ(p.nav().NavRxData.text(), text);
+  EXPECT_EQ(d.outputs().size(), (text.size() + 14) / 15);  // every report acknowledged
+  // The dispatcher checked the sentence and handed it on (or counted it bad).
+  EXPECT_EQ(p.stats.DataPktStats.TotalCount, 1);
+}
+
+TEST_F(Sample, ARepeatedSequenceByteIsAcknowledgedAndNotUsedAgain) {
+  auto& d = plugReceiver();
+  configure();
+  w().mOpen.click();
+  (void)sent(d);
+  d.queueInput(usbtest::inputReport(0x14, usbtest::hexBytes("24 41 42 43")));
+  d.queueInput(usbtest::inputReport(0x14, usbtest::hexBytes("24 41 42 43")));
+  d.queueInput(usbtest::inputReport(0x22, usbtest::hexBytes("0D 0A")));
+  for (int i = 0; i < 3; ++i) skytally::prodtest::ReadHidReports(p);
+  EXPECT_EQ(sent(d), (Strings{"ack 14", "ack 14", "ack 22"}));
+  EXPECT_EQ(p.nav().NavRxData.text(), "$ABC\r\n");
+}
+
+TEST_F(Sample, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
+  p.options().GPSDataType[1].setValue(true);
+  auto& d = plugReceiver();
+  configure();
+  w().mOpen.click();
+  (void)sent(d);
+  // 1003, count 1, then the next packet's sync: the body ends after its
+  // count + 1 words, and the FF 81 after it starts the next header.
+  d.queueInput(usbtest::inputReport(0x1F, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5 FF")));
+  d.queueInput(usbtest::inputReport(0x21, usbtest::hexBytes("81")));
+  skytally::prodtest::ReadHidReports(p);
+  EXPECT_EQ(binary, Strings{"1003 2565 62971"});  // 0A05, F5FB
+  EXPECT_EQ(p.rx.RxState, 1);
+  EXPECT_TRUE(p.rx.UsbRxHex.empty());
+  EXPECT_EQ(p.nav().NavRxData.text(), "");
+  skytally::prodtest::ReadHidReports(p);
+  EXPECT_EQ(p.rx.RxState, 2);  // FF 81 made the next sync
+}
+
+TEST_F(Sample, TheIdFieldsTakeHexDigitsInUpperCase) {
+  w().mSetParameters.click();
+  forms::TextBox& vendor = ids().txtHexNum[0];
+  EXPECT_EQ(vendor.text(), "1240");
+  vendor.edit("1240g", 5);
+  EXPECT_EQ(vendor.text(), "1240");
+  vendor.edit("12a40", 3);
+  EXPECT_EQ(vendor.text(), "12A40");
+  EXPECT_EQ(vendor.selStart(), 3u);
+  // Only the character before the caret goes.
+  vendor.edit("1x2A40", 2);
+  EXPECT_EQ(vendor.text(), "12A40");
+  EXPECT_EQ(vendor.selStart(), 1u);
+}
+
+TEST_F(Sample, DisplayInfoShowsTheIdsReadOnlyAndChangesNothing) {
+  w().mDisplayVelmiraInfo.click();
+  EXPECT_TRUE(ids().visible());
+  EXPECT_TRUE(ids().txtHexNum[0].locked());
+  EXPECT_TRUE(ids().txtHexNum[1].locked());
+  EXPECT_FALSE(ids().CancelButton.visible());
+  ids().txtHexNum[1].setText("2000");
+  ids().OKButton.click();
+  EXPECT_FALSE(ids().visible());
+  EXPECT_EQ(p.sample.ProductIdHex, "1000");
+  EXPECT_FALSE(p.sample.DeviceConfigured);
+  // Set Parameters then shows them editable, with Cancel.
+  w().mSetParameters.click();
+  EXPECT_FALSE(ids().txtHexNum[0].locked());
+  EXPECT_TRUE(ids().CancelButton.visible());
+  ids().txtHexNum[1].setText("2000");
+  ids().CancelButton.click();
+  EXPECT_EQ(p.sample.ProductIdHex, "1000");
+}
+
+TEST_F(Sample, AboutShowsItsBox) {
+  prompts().expect(
+      "    Tessaron Velmira.  Sample Application   \r\r        September 1, 2000  Rev 0.1A         ",
+      "About Help");
+  w().mAbout.click();
+}
+
+TEST_F(Sample, ExitHidesItAndShowsTheMainWindow) {
+  skytally::prodtest::ShowSampleMain(p);
+  p.nav().hide();
+  w().mExit.click();
+  EXPECT_FALSE(w().visible());
+  EXPECT_TRUE(p.nav().visible());
+}
+
+TEST_F(Sample, TheSerialPortMenuChecksThePortThatOpened) {
+  w().mComm2.click();
+  EXPECT_TRUE(sampleComm().portOpen());
+  EXPECT_EQ(sampleComm().commPort(), 2);
+  EXPECT_TRUE(w().PortIsOpen());
+  EXPECT_TRUE(w().mComm2.checked());
+  EXPECT_FALSE(w().mComm1.checked());
+  // A port that cannot open leaves the checks as they were.
+  sampleComm().setAvailable(1, false);
+  w().mComm1.click();
+  EXPECT_TRUE(w().mComm2.checked());
+  EXPECT_FALSE(w().mComm1.checked());
+  EXPECT_EQ(w().PortIsOpen(), sampleComm().portOpen());
+  w().mCommNone.click();
+  EXPECT_FALSE(sampleComm().portOpen());
+  EXPECT_FALSE(w().PortIsOpen());
+  EXPECT_TRUE(w().mCommNone.checked());
+  EXPECT_FALSE(w().mComm2.checked());
+}
+
+TEST_F(Sample, ASessionWithTheSimulatedReceiverShowsItsSentences) {
+  skytally::sim::Options options;
+  options.start = skytally::sim::parseUtc("2024-03-05T10:20:30");
+  testsupport::UsbReceiver receiver(hid(), loop(), options, *options.start);
+  p.hooks.DecodeNMEAMsg = nullptr;
+  p.wire();
+  configure();
+  w().mOpen.click();
+  w().cmdPowerControl.click();
+  EXPECT_TRUE(receiver.powered());
+  w().cmdRun.click();
+  loop().advance(5000);
+  EXPECT_TRUE(p.nav().NavTimeOfDay.caption().starts_with("UTC Time:  10:20:3")) << p.nav().NavTimeOfDay.caption();
+  EXPECT_GT(p.stats.GoodDataPkts, 0);
+  w().cmdStop.click();
+  w().cmdPowerControl.click();
+  EXPECT_FALSE(receiver.powered());
+  EXPECT_EQ(receiver.repeats(), 0u);
+}
+
+}  // namespace
