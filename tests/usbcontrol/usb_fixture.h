@@ -15,6 +15,7 @@
 #include "platform/fake_hid.h"
 #include "platform/virtual_event_loop.h"
 #include "tests/link/link_fixture.h"
+#include "tests/support/text_escapes.h"
 #include "usbcontrol/usb_io_control.h"
 
 namespace usbtest {
@@ -64,26 +65,12 @@ inline std::string describe(const Bytes& report) {
   }
 }
 
-// "CR" and "LF" shown as \r and \n.
-inline std::string escaped(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 class UsbTest : public ::testing::Test {
  protected:
   UsbTest() : device(&hid.plugIn(kPath, 0x1240, 0x1000)) {
     usb.InputBufferDataEvent = [this](std::string& type, std::string& text, std::int16_t& id, std::int16_t& count) {
-      events.push_back(type + " " + std::to_string(id) + " " + std::to_string(count) + " " + escaped(text));
+      events.push_back(type + " " + std::to_string(id) + " " + std::to_string(count) + " " +
+                       testsupport::escape(text));
       if (onEvent) onEvent();
     };
   }
