@@ -183,6 +183,7 @@ void NavigationFm::designControls() {
 
   dataRx.setBackColor(forms::color::kRed);
   dataRx.setLocked(true);
+  dataRx.setGeometry({0, 0, 375, 285});  // a lamp, not a text field
   dataRx.setToolTip("Receive lamp: click to run or stop");
   NavRxData.setLocked(true);
   LogFileName.setToolTip("Double-click to record live data to a file");

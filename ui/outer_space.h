@@ -28,9 +28,11 @@ class OuterSpace : public forms::Form {
   forms::Label& Label2 = make<forms::Label>("Label2");
   forms::Label& Label3 = make<forms::Label>("Label3");
   forms::Label& Label4 = make<forms::Label>("Label4");
+  // The receiver's place, under the satellite markers: a satellite near the
+  // zenith is drawn over it, never hidden by it.
+  forms::OptionButton& YouAreHere = make<forms::OptionButton>("YouAreHere");
   // The satellite markers.
   forms::ControlArray<forms::OptionButton>& SV = makeArray<forms::OptionButton>("SV", 0, 11);
-  forms::OptionButton& YouAreHere = make<forms::OptionButton>("YouAreHere");
 
   // Tool tips, set as the mouse comes over the marker.
   void SV_MouseMove(int index);

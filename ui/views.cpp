@@ -22,6 +22,8 @@ using forms::layout::stretch;
 namespace {
 
 constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
+constexpr std::string_view kStandardChannelHeading =
+    "DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No";
 constexpr double kPi = 3.14159265358979;
 
 // A hint such as "0-1000 meters" or a typo such as "12abc" is no number:
@@ -102,7 +104,7 @@ ChannelFm::ChannelFm(forms::Registry& r, Program& p) : forms::Form(r, std::strin
   menuItem(MnuFleType, mnuFile, 0, "E&xit");
   Label4.setCaption("Channel Status");
   Label1.setCaption("CH#");
-  Channel_List_Lbl.setCaption("DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No");
+  Channel_List_Lbl.setCaption(std::string(kStandardChannelHeading));
 
   // Placed by twips: the list's tab columns come every 80 pixels, and the
   // header's words, spaced by blanks, stand over them at this point size.
@@ -121,7 +123,40 @@ ChannelFm::ChannelFm(forms::Registry& r, Program& p) : forms::Form(r, std::strin
   Channel_List.setGeometry({kListLeft, 900, 8760, 3540});
   useWindowBackground(*this);
 
+  // The standard heading's words over the list's columns: the flags of DGPS,
+  // in track, ephemeris and used in navigation (the fourth column is empty),
+  // then the C/No, which follows seven blanks in its column.
+  struct Head {
+    const char* word;
+    int left;  // from the list's text
+  };
+  constexpr int kSevenBlanks = 26 * forms::kTwipsPerPixel;
+  constexpr Head kHeads[] = {{"DGPS", kColumn}, {"In-Track", 2 * kColumn}, {"Ephemeris-Avail", 3 * kColumn},
+                             {"Used-in-Nav", 5 * kColumn}, {"C/No", 6 * kColumn + kSevenBlanks}};
+  constexpr int kLast = static_cast<int>(std::size(kHeads)) - 1;
+  for (int i = 0; i <= kLast; ++i) {
+    const int left = kListLeft + kTextInset + kHeads[i].left;
+    const int right = i < kLast ? kListLeft + kTextInset + kHeads[i + 1].left : kListLeft + 8760;
+    ColumnHead[i].setCaption(kHeads[i].word);
+    ColumnHead[i].setFontSize(12);
+    ColumnHead[i].setGeometry({left, 450, right - left, 360});
+  }
+  showHeading();
+  r.addObserver(this);
+
   hideOnExit(*this, MnuFleType);
+}
+
+ChannelFm::~ChannelFm() { registry().removeObserver(this); }
+
+void ChannelFm::controlChanged(forms::Control& c, forms::Prop prop) {
+  if (&c == &Channel_List_Lbl && prop == forms::Prop::Caption) showHeading();
+}
+
+void ChannelFm::showHeading() {
+  const bool standard = Channel_List_Lbl.caption() == kStandardChannelHeading;
+  Channel_List_Lbl.setVisible(!standard);
+  for (auto& [i, head] : ColumnHead) head->setVisible(standard);
 }
 
 ErrorFm::ErrorFm(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), p_(p) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/forms/form.h"
+#include "platform/forms/registry.h"
 
 namespace skytally {
 struct Program;
@@ -39,10 +40,11 @@ class SatelliteFm : public forms::Form {
   Program& p_;
 };
 
-class ChannelFm : public forms::Form {
+class ChannelFm : public forms::Form, private forms::Observer {
  public:
   static constexpr std::string_view kName = "ChannelFm";
   ChannelFm(forms::Registry& r, Program& p);
+  ~ChannelFm() override;
 
   forms::MenuItem& mnuFile = menu(nullptr, "mnuFile", "&File");
   forms::ControlArray<forms::MenuItem>& MnuFleType = menuArray("MnuFleType");
@@ -55,8 +57,16 @@ class ChannelFm : public forms::Form {
   forms::Line& Line2 = make<forms::Line>("Line2");
   forms::Line& Line3 = make<forms::Line>("Line3");
   forms::Line& Line4 = make<forms::Line>("Line4");
+  // The standard heading, a word over each column of the list: its words,
+  // spaced by blanks, cannot line up with the list's tab columns in a
+  // proportional font. While the heading label shows another heading (the
+  // timing receiver's), that label shows instead.
+  forms::ControlArray<forms::Label>& ColumnHead = makeArray<forms::Label>("ColumnHead", 0, 4);
 
  private:
+  void controlChanged(forms::Control& c, forms::Prop prop) override;
+  void showHeading();
+
   [[maybe_unused]] Program& p_;
 };
 

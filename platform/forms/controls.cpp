@@ -34,7 +34,7 @@ TextBox::TextBox(Form& f, std::string name, int index) : Control(f, Kind::TextBo
 void TextBox::setText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
-  selStart_ = text_.size();
+  selStart_ = 0;
   notify(Prop::Text);
   if (!onChange) return;
   Form::Busy busy(form());

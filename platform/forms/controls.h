@@ -32,7 +32,8 @@ class TextBox : public Control {
   TextBox(Form& f, std::string name, int index);
   const std::string& text() const { return text_; }
   // Fires onChange when the text changes, whoever changes it. The caret
-  // goes to the end.
+  // goes to the start, as an edit control puts it when its text is set, so a
+  // long text shows from its beginning ("$GPRMC..." of a received sentence).
   void setText(std::string text);
   // The user's edit: the new text, with the caret where the typing left it
   // (bytes before it); then onChange as above.

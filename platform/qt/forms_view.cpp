@@ -421,7 +421,10 @@ void FormBinding::addMenuItem(forms::MenuItem& m, QMenuBar* bar, QMenu* parent) 
     connect(sub, &QMenu::aboutToShow, this, [this, &m] { forward(m, [&] { m.click(); }); });
     for (forms::MenuItem* child : m.children()) addMenuItem(*child, nullptr, sub);
   } else {
-    QAction* a = bar != nullptr ? bar->addAction(text) : parent->addAction(text);
+    // A separator carries no text: some styles draw a separator's text as a
+    // section heading, which would show the model's "-".
+    const QString shown = m.separator() ? QString() : text;
+    QAction* a = bar != nullptr ? bar->addAction(shown) : parent->addAction(shown);
     a->setObjectName(objectNameOf(m));
     if (!m.shortcut().empty()) a->setShortcut(shortcutOf(m.shortcut()));
     connect(a, &QAction::triggered, this, [this, &m] { forward(m, [&] { m.click(); }); });
@@ -771,7 +774,7 @@ void FormBinding::applyMenu(ControlView& v, Prop p) {
   switch (p) {
     case Prop::Caption:
       a->setSeparator(m.separator());
-      if (!m.separator()) a->setText(toQString(m.caption()));
+      a->setText(m.separator() ? QString() : toQString(m.caption()));
       break;
     case Prop::Visible:
       a->setVisible(m.visible());
@@ -799,9 +802,13 @@ void FormBinding::applyCaption(ControlView& v) {
       static_cast<QLabel*>(v.widget)->setText(labelText(c.caption()));
       break;
     case Kind::CommandButton:
+      static_cast<QAbstractButton*>(v.widget)->setText(toQString(c.caption()));
+      break;
     case Kind::OptionButton:
     case Kind::CheckBox:
       static_cast<QAbstractButton*>(v.widget)->setText(toQString(c.caption()));
+      // Its width follows a longer caption.
+      if (!building_) applyGeometry(v);
       break;
     case Kind::Frame:
       static_cast<QGroupBox*>(v.widget)->setTitle(toQString(c.caption()));
@@ -920,11 +927,22 @@ void FormBinding::applyGeometry(ControlView& v) {
     return;
   }
   if (!c.placed()) return;
-  const QRect r = toPixels(c.geometry());
+  QRect r = toPixels(c.geometry());
   if (v.managed) {
-    // In a layout the design size is only a floor for a drawing surface.
-    if (c.kind() == Kind::Canvas) v.widget->setMinimumSize(r.size());
+    // In a layout the design size is only a floor for a drawing surface;
+    // any other control keeps its design width (a lamp stays a lamp), its
+    // height and place left to the layout.
+    if (c.kind() == Kind::Canvas) {
+      v.widget->setMinimumSize(r.size());
+    } else if (r.width() > 0) {
+      v.widget->setFixedWidth(r.width());
+    }
     return;
+  }
+  // An option button or check box is never narrower than its caption: a
+  // marker of the sky plot shows a three-digit PRN whole.
+  if (c.kind() == Kind::OptionButton || c.kind() == Kind::CheckBox) {
+    r.setWidth(std::max(r.width(), v.widget->sizeHint().width()));
   }
   v.widget->setGeometry(r);
   if (v.orphan) {

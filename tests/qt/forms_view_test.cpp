@@ -160,6 +160,49 @@ TEST_F(FormsViewTest, AnAbsoluteFormIsAFixedWindowWithControlsAtTheirTwipsPositi
   EXPECT_EQ(settings, (QStringList{"Com&1", "Com&2", "-", "Com&4"}));
 }
 
+// The program's "-" makes a separator that shows no text: some styles draw a
+// separator's text as a heading, which showed a stray "-".
+TEST_F(FormsViewTest, ASeparatorShowsNoDash) {
+  PanelFm& f = reg.get<PanelFm>();
+  MenuItem* separator = f.mnuSettings.children().at(2);
+  ASSERT_TRUE(separator->separator());
+  QAction* a = view.action(*separator);
+  EXPECT_TRUE(a->isSeparator());
+  EXPECT_TRUE(a->text().isEmpty());
+  separator->setCaption("Com&3");
+  EXPECT_FALSE(a->isSeparator());
+  EXPECT_EQ(a->text(), "Com&3");
+  separator->setCaption("-");
+  EXPECT_TRUE(a->isSeparator());
+  EXPECT_TRUE(a->text().isEmpty());
+}
+
+// A long text the program puts into a box shows from its start: the received
+// sentence's "$GPRMC", not its checksum.
+TEST_F(FormsViewTest, ATextFromTheProgramShowsFromItsStart) {
+  PanelFm& f = reg.get<PanelFm>();
+  auto* entry = widgetOf<QLineEdit>(f.Entry);
+  f.Entry.setText("$GPRMC,102035.00,A,3345.0013,N,11749.8000,W,0.97,358.5,050324,12.2,E*4A");
+  EXPECT_EQ(entry->cursorPosition(), 0);
+  EXPECT_EQ(f.Entry.selStart(), 0u);
+}
+
+// An option button or check box placed by twips is never narrower than its
+// caption (a sky-plot marker with a three-digit PRN).
+TEST_F(FormsViewTest, AnOptionButtonIsNeverNarrowerThanItsCaption) {
+  PanelFm& f = reg.get<PanelFm>();
+  auto* mode = widgetOf<QRadioButton>(f.Mode[0]);
+  f.Mode[0].setGeometry({1500, 600, 300, 300});
+  EXPECT_EQ(mode->pos(), QPoint(100, 40));
+  EXPECT_GE(mode->width(), mode->sizeHint().width());
+  f.Mode[0].setCaption("A much longer caption");
+  EXPECT_GE(mode->width(), mode->sizeHint().width());
+  EXPECT_EQ(mode->height(), 20);
+  f.Mode[0].setCaption("N");
+  f.Mode[0].setGeometry({1500, 600, 3000, 300});
+  EXPECT_EQ(mode->width(), 200) << "a wider design stays as designed";
+}
+
 TEST_F(FormsViewTest, WidgetsFollowTheModel) {
   PanelFm& f = reg.get<PanelFm>();
   auto* status = widgetOf<QLabel>(f.Status);
@@ -438,6 +481,12 @@ TEST_F(FormsViewTest, ALaidOutFormGetsQtLayoutsAndTabPagesFollowTheStrip) {
   f.Baud[0].setBackColor(color::kYellow);
   EXPECT_TRUE(baud0->autoFillBackground());
   EXPECT_EQ(baud0->palette().color(QPalette::Window), QColor(255, 255, 0));
+
+  // A control in the layout keeps the width the program gives it.
+  f.Ok.setGeometry({0, 0, 1500, 375});
+  auto* ok = widgetOf<QPushButton>(f.Ok);
+  EXPECT_EQ(ok->minimumWidth(), 100);
+  EXPECT_EQ(ok->maximumWidth(), 100);
 
   // A control the layout leaves out stays hidden until the program places it.
   f.show();

@@ -77,6 +77,25 @@ class SkyPlotView : public testsupport::ProgramTest {
   std::string dir_ = std::string(SKYTALLY_TEST_OUTPUT_DIR) + "/sky";
 };
 
+// A satellite near the zenith is drawn over the "You" marker, never hidden
+// by it, and a three-digit PRN shows whole.
+TEST_F(SkyPlotView, SatellitesStandOverYouAndShowThreeDigitPrnsWhole) {
+  auto& list = p.satellites().Satellite_List;
+  list.addItem("120\t89\t0\t\t40");
+  skytally::ui::PlotSatellites(p);
+  OuterSpace& sky = p.outerSpace();
+  auto* marker = qobject_cast<QRadioButton*>(view_->widget(sky.SV[0]));
+  QWidget* you = view_->widget(sky.YouAreHere);
+  ASSERT_NE(marker, nullptr);
+  ASSERT_NE(you, nullptr);
+  ASSERT_EQ(marker->parentWidget(), you->parentWidget());
+  EXPECT_TRUE(marker->geometry().intersects(you->geometry())) << "the case this is about";
+  const auto stack = marker->parentWidget()->children();
+  EXPECT_GT(stack.indexOf(marker), stack.indexOf(you)) << "later children are drawn over earlier ones";
+  EXPECT_EQ(marker->text(), "120");
+  EXPECT_GE(marker->width(), marker->sizeHint().width());
+}
+
 TEST_F(SkyPlotView, TwelveSatellitesOverATrace) {
   for (int minutes = 0; minutes < 240; minutes += 2) plotAt(minutes);
   p.outerSpace().show();

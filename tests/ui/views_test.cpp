@@ -231,6 +231,29 @@ TEST_F(Views, TheCloseBoxDiscardsTheWindowSoItComesBackAsDesigned) {
             "DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No");
 }
 
+// The standard channel heading stands a word over each list column; another
+// heading (the timing receiver's) shows as the one label it is.
+TEST(ViewsDesign, TheChannelHeadingStandsOverTheListColumns) {
+  testsupport::ProgramParts parts;
+  skytally::ui::ChannelFm& ch = parts.program->channels();
+  const std::vector<std::pair<std::string, int>> expected{
+      {"DGPS", 1380}, {"In-Track", 2580}, {"Ephemeris-Avail", 3780}, {"Used-in-Nav", 6180}, {"C/No", 7770}};
+  std::vector<std::pair<std::string, int>> heads;
+  for (const auto& [i, head] : ch.ColumnHead) {
+    EXPECT_TRUE(head->visible()) << i;
+    heads.emplace_back(head->caption(), head->geometry().left);
+  }
+  EXPECT_EQ(heads, expected);
+  EXPECT_FALSE(ch.Channel_List_Lbl.visible());
+
+  ch.Channel_List_Lbl.setCaption("MODE    FLAGS    USING FOR    C/No");
+  EXPECT_TRUE(ch.Channel_List_Lbl.visible());
+  for (const auto& [i, head] : ch.ColumnHead) EXPECT_FALSE(head->visible()) << i;
+  ch.Channel_List_Lbl.setCaption("DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No");
+  EXPECT_FALSE(ch.Channel_List_Lbl.visible());
+  EXPECT_TRUE(ch.ColumnHead[4].visible());
+}
+
 TEST(ViewsDesign, CaptionsAndTextsAsDesigned) {
   testsupport::ProgramParts parts;
   skytally::Program& p = *parts.program;
