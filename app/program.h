@@ -22,6 +22,7 @@
 #include "platform/prompts.h"
 #include "platform/serial_port.h"
 #include "platform/user_settings.h"
+#include "prodtest/bench.h"
 #include "prodtest/sample_state.h"
 #include "prodtest/test_state.h"
 #include "ui/ui_state.h"
@@ -56,6 +57,9 @@ struct Config {
   // program always did; fuzzers and benchmarks, whose paths are relative to
   // where they were started, keep theirs.
   bool enterProgramFolder = true;
+  // The bench libraries, bound by name at their first call.
+  std::string lumoxLibrary = "liblumox.so";
+  std::string gpibLibrary = platform::Gpib::kDefaultLibrary;
 };
 
 // Calls into parts of the program that another subsystem owns and that tests
@@ -137,6 +141,7 @@ struct Program {
   ui::UiState ui;
   prodtest::TestState test;
   prodtest::SampleState sample;
+  prodtest::Bench bench{config.lumoxLibrary, config.gpibLibrary};
 
   Hooks hooks;
 

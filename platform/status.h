@@ -10,6 +10,7 @@ namespace platform {
 
 namespace err {
 inline constexpr int kNone = 0;
+inline constexpr int kOverflow = 6;
 inline constexpr int kDeviceUnavailable = 68;
 inline constexpr int kInvalidProperty = 380;
 inline constexpr int kPortAlreadyOpen = 8005;

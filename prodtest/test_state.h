@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 namespace skytally::prodtest {
@@ -37,6 +38,40 @@ struct TestState {
   // Receive-timer ticks spent at the USB test's first two steps.
   std::int16_t UsbTestTicks = 0;
   std::int16_t UsbOemTicks = 0;
+
+  // The serial test's and the USB test's steps.
+  std::chrono::system_clock::time_point NavStartTime{};
+  std::int16_t RetryCount = 0;
+  std::string ProgressDots;
+
+  // 1 while the test log (file 3) is open.
+  std::int16_t ReportToFile = 0;
+  std::ofstream testLog;
+  std::string testLogPath;
+  // File > Run Test repetitions.
+  std::int16_t LoopCount = 0;
+
+  // A unit's test has run since its report row was last written (only such a
+  // unit gets a row).
+  bool unitTested = false;
+  // Procedures that run a test inline on the Test window (the serial test,
+  // the front half of RUN, the power-up run) and end it themselves: STOP
+  // only asks them to.
+  int inlineRuns = 0;
+  // EndTest is running (its wait lets the timers in).
+  bool ending = false;
+};
+
+// Marks an inline test procedure for its lifetime.
+class InlineRun {
+ public:
+  explicit InlineRun(TestState& t) : t_(t) { ++t_.inlineRuns; }
+  ~InlineRun() { --t_.inlineRuns; }
+  InlineRun(const InlineRun&) = delete;
+  InlineRun& operator=(const InlineRun&) = delete;
+
+ private:
+  TestState& t_;
 };
 
 }  // namespace skytally::prodtest

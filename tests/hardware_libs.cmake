@@ -11,3 +11,20 @@ if(TARGET test_datapump)
     SKYTALLY_LUMOX_PATH="$<TARGET_FILE:lumox>"
     SKYTALLY_QUILLMOD_SIM_PATH="$<TARGET_FILE:quillmod_sim>")
 endif()
+# The simulated multimeter's GPIB library, with the per-thread registration
+# calls and without them; the production-test tests bind it as the program's
+# GPIB library, and lumox for the fixture's relays.
+foreach(variant gpibsim gpibsim_plain)
+  add_library(${variant} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/gpibsim/gpibsim.cpp)
+  target_link_libraries(${variant} PRIVATE skytally_config)
+  set_target_properties(${variant} PROPERTIES CXX_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/lib)
+endforeach()
+target_compile_definitions(gpibsim PRIVATE GPIBSIM_REGISTRATION)
+if(TARGET test_prodtest)
+  add_dependencies(test_prodtest gpibsim gpibsim_plain lumox)
+  target_compile_definitions(test_prodtest PRIVATE
+    SKYTALLY_GPIBSIM_PATH="$<TARGET_FILE:gpibsim>"
+    SKYTALLY_GPIBSIM_PLAIN_PATH="$<TARGET_FILE:gpibsim_plain>"
+    SKYTALLY_LUMOX_PATH="$<TARGET_FILE:lumox>")
+endif()
