@@ -20,6 +20,7 @@
 #include "platform/termios_serial_port.h"
 #include "platform/user_settings.h"
 #include "prodtest/sample_main.h"
+#include "prodtest/test_forms.h"
 #include "ui/about_splash.h"
 #include "ui/startup.h"
 #include "usbcontrol/usb_io_control.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
   }
   bool showSample = false;
   for (int i = 1; i < argc; ++i) showSample = showSample || std::strcmp(argv[i], "--sample") == 0;
+  // A production test station opens the test window too (the main window's
+  // File > Go to TEST item is disabled by design).
+  bool productionTest = false;
+  for (int i = 1; i < argc; ++i) productionTest = productionTest || std::strcmp(argv[i], "--test") == 0;
 
   skytally::Program program(loop, prompts, comm1, userSettings, paths, usb, config);
   program.sample.hid = &hid;
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
   platform::qt::runGuarded([&] {
     skytally::ui::StartProgram(program);
     if (showSample) skytally::prodtest::ShowSampleMain(program);
+    if (productionTest) program.testForm().show();
   });
   return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include "decode/keldor_decoder.h"
 #include "decode/nmea_decoder.h"
 #include "link/keldor_link.h"
+#include "prodtest/test_core.h"
 #include "ui/lists.h"
 #include "ui/main_menus.h"
 #include "ui/outer_space.h"
@@ -38,6 +39,10 @@ void Program::wire() {
   hooks.StopReplay = [this] { commands::StopReplay(*this); };
   // Ending the program puts every data file's last lines on the disk.
   loop.addEndHook([this] { files.closeAll(); });
+  hooks.EndTest = [this] { prodtest::EndTest(*this); };
+  hooks.UsbTestStep = [this](std::string& text, std::int16_t& id, std::int16_t& count) {
+    prodtest::UsbTestStep(*this, text, id, count);
+  };
 }
 
 }  // namespace skytally

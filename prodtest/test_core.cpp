@@ -51,6 +51,17 @@ bool writeLine(Program& p, std::string_view line) {
 
 }  // namespace
 
+void StartOfTest(Program& p) {
+  TestState& t = p.test;
+  if (p.hooks.ResetDisplays) p.hooks.ResetDisplays();
+  t.TestGotBit = 0;
+  t.RetryCount = 0;
+  t.TestFailList.clear();
+  t.TestFailed = 0;
+  t.TestHalted = 0;
+  t.TestStartTime = p.loop.now();
+}
+
 void SetStatus(Program& p, std::string_view text) { p.testForm().TstStatus.setCaption(std::string(text)); }
 
 void SetStatus(Program& p, std::string_view text, forms::Color back) {

@@ -25,6 +25,10 @@ inline constexpr std::string_view kFailedPrefix = "TEST FAILED!! - ";
 inline constexpr std::string_view kHalted = "TEST HALTED!! - Stop Selected by User";
 inline constexpr std::string_view kPassed = "TEST PASSED!! - Load Next UUT";
 
+// A unit's test begins: the displays reset, the failure state and the
+// built-in test's flag cleared, the clock started.
+void StartOfTest(Program& p);
+
 // The Test window's status caption, and with a back colour.
 void SetStatus(Program& p, std::string_view text);
 void SetStatus(Program& p, std::string_view text, forms::Color back);

@@ -58,6 +58,17 @@ struct TestState {
   // the front half of RUN, the power-up run) and end it themselves: STOP
   // only asks them to.
   int inlineRuns = 0;
+  // RUN is under way (a second click waits for no one: it is ignored).
+  bool runActive = false;
+  // STOP or the watchdog asked the current pass to stop (File > Run Test's
+  // loop reads it after the pass, whose end clears TestHalted).
+  bool stopAsked = false;
+  // The USB test's place in the step table (-1: no USB test; 0 waiting for
+  // the unit to talk, then 1 + the step's index), the start of its current
+  // round, and whether a data event is being handled (its waits let more in).
+  int usbStep = -1;
+  std::uint32_t usbRoundStartMs = 0;
+  bool usbBusy = false;
   // EndTest is running (its wait lets the timers in).
   bool ending = false;
 };

@@ -28,3 +28,7 @@ if(TARGET test_prodtest)
     SKYTALLY_GPIBSIM_PLAIN_PATH="$<TARGET_FILE:gpibsim_plain>"
     SKYTALLY_LUMOX_PATH="$<TARGET_FILE:lumox>")
 endif()
+if(TARGET test_prodtest AND TARGET skytally_sim)
+  # The end-to-end production test drives the simulated receiver.
+  target_link_libraries(test_prodtest PRIVATE skytally_sim)
+endif()

@@ -1,0 +1,208 @@
+// The USB test: event-driven, inside the USB control's polling loop. Each
+// data event advances the step machine; the receive timer watches the first
+// steps and ends a halted test, the watchdog a silent one.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/program.h"
+#include "commands/builders.h"
+#include "commands/nmea_commands.h"
+#include "link/binary_dispatch.h"
+#include "link/nmea_dispatch.h"
+#include "platform/scoped_flag.h"
+#include "prodtest/test_core.h"
+#include "prodtest/test_forms.h"
+#include "prodtest/test_steps.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+#include "ui/receive_timer.h"
+
+namespace skytally::prodtest {
+
+namespace {
+
+constexpr int kWaitingForUnit = 0;
+constexpr std::int16_t kUsbProductId = 1000;
+constexpr std::int64_t kTtffLimitSeconds = 1000;
+
+const Step* current(const Program& p) {
+  const int i = p.test.usbStep - 1;
+  return i >= 0 && i < static_cast<int>(kSteps.size()) ? &kSteps[static_cast<std::size_t>(i)] : nullptr;
+}
+
+// Message ID and word count from a packet's wire-order hex text ("FF81", then
+// each header word low byte first).
+std::optional<std::pair<std::int16_t, std::int16_t>> packetHeader(std::string_view text) {
+  constexpr std::size_t kHeaderDigits = 12;
+  if (text.size() < kHeaderDigits || !text.starts_with("FF81")) return std::nullopt;
+  const auto word = [&](std::size_t at) -> std::optional<std::int16_t> {
+    unsigned value = 0;
+    for (std::size_t i : {at + 2, at + 3, at, at + 1}) {
+      const char c = text[i];
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (digit < 0) return std::nullopt;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return static_cast<std::int16_t>(value);
+  };
+  const auto id = word(4);
+  const auto count = word(8);
+  if (!id || !count) return std::nullopt;
+  return std::make_pair(*id, *count);
+}
+
+void sendRequests(Program& p, const Step& step) {
+  for (int i = 0; i < step.requests; ++i) step.request(p);
+  p.test.usbRoundStartMs = p.loop.nowMs();
+}
+
+void enter(Program& p, std::size_t index);
+
+// The unit has passed the steps.
+void finish(Program& p) {
+  p.test.usbStep = -1;
+  SetStatus(p, "Test Status: Return UUT to NMEA mode...");
+  p.testForm().TstProgress.setValue(100);
+  p.test.ProgressDots.clear();
+  EndTest(p);
+}
+
+// After a step: its stage name, its check (the TTFF limit for that step),
+// its progress; then the next step.
+void completed(Program& p, std::size_t index) {
+  TestState& t = p.test;
+  const Step& step = kSteps[index];
+  if (!step.stageAfter.empty()) t.TestFailList = step.stageAfter;
+  if (index == kTtffStep) {
+    using std::chrono::floor;
+    using std::chrono::seconds;
+    const auto ttff = (floor<seconds>(p.loop.now()) - floor<seconds>(t.NavStartTime)).count();
+    std::string shown = std::to_string(ttff);
+    p.testForm().TstTTFF.setCaption(shown.append(" s"));
+    if (ttff > kTtffLimitSeconds) {
+      t.TestFailed = 1;
+      t.TestFailList = "TTFF";
+    }
+  }
+  if (t.TestFailed == 1 || t.TestHalted == 1) {
+    t.usbStep = -1;
+    EndTest(p);
+    return;
+  }
+  p.testForm().TstProgress.setValue(step.progressAfter);
+  t.ProgressDots.clear();
+  std::size_t next = index + 1;
+  if (next == kRestartStep) ++next;  // the USB link needs no restart and port switch
+  if (next == kTtffStep) t.NavStartTime = p.loop.now();
+  if (next >= kSteps.size()) return finish(p);
+  enter(p, next);
+}
+
+void enter(Program& p, std::size_t index) {
+  TestState& t = p.test;
+  const Step& step = kSteps[index];
+  t.usbStep = static_cast<int>(index) + 1;
+  SetStatus(p, step.status);
+  t.TestStep = step.number;
+  if (step.flag == nullptr) {
+    step.request(p);
+    return completed(p, index);
+  }
+  t.*step.flag = 0;
+  t.TestFailList.clear();
+  t.RetryCount = 0;
+  sendRequests(p, step);
+}
+
+// A round without the answer: dots on the status, the time-out, or the
+// requests again.
+void roundOver(Program& p, const Step& step) {
+  TestState& t = p.test;
+  ++t.RetryCount;
+  t.ProgressDots += '.';
+  std::string shown(step.status);
+  SetStatus(p, shown.append(t.ProgressDots));
+  if (t.RetryCount >= step.rounds) {
+    t.TestFailList = "Timeout Error";
+    t.TestFailed = 1;
+    t.usbStep = -1;
+    EndTest(p);
+    return;
+  }
+  sendRequests(p, step);
+}
+
+}  // namespace
+
+void GetUSBGoing(Program& p) {
+  TestState& t = p.test;
+  t.usbStep = kWaitingForUnit;
+  ui::ResetUsbTestWatch(p);
+  usbcontrol::UsbIo& usb = p.USB_IO1;
+  (void)usb.setVendorID(p.config.usbVendorId);
+  (void)usb.setProductID(kUsbProductId);
+  (void)usb.setDataType("NMEA");
+  (void)usb.setPortOpen(true);
+  (void)usb.setPowerControl(true);
+  ui::NavigationFm& nav = p.nav();
+  nav.Timer1.setInterval(100);
+  nav.Timer1.setEnabled(true);
+  // The control's polling loop: returns when the test's end sets Enabled False.
+  if (t.TestRunning == 1) (void)usb.setEnabled(true);
+  t.usbStep = -1;
+}
+
+void UsbTestStep(Program& p, std::string& text, std::int16_t& id, std::int16_t& count) {
+  TestState& t = p.test;
+  const bool sentence = text.find('$') != std::string::npos;
+  if (t.usbStep < 0) {
+    // Test state without a USB test (the log menu sets it): the usual paths.
+    if (sentence) {
+      link::DispatchNmeaSentence(p, text);
+    } else {
+      link::DispatchBinaryMsg(p, id, count);
+    }
+    return;
+  }
+  // Events that come in during the machine's own waits are not its answers.
+  if (t.usbBusy) return;
+  platform::ScopedFlag busy(t.usbBusy);
+  ShowTestTime(p);
+
+  if (t.usbStep == kWaitingForUnit) {
+    // The unit talks: on to its native protocol and the steps.
+    commands::SetBinaryMode(p);
+    commands::SendMsg1102(p);
+    commands::SendMsg1003(p);
+    commands::SendMsg1012(p);
+    p.testForm().TstProgress.setValue(10);
+    if (t.TestRunning == 1 && t.usbStep == kWaitingForUnit) enter(p, 0);
+    return;
+  }
+  if (sentence) {
+    link::DispatchNmeaSentence(p, text);
+  } else {
+    // A sentence still on its way when the unit switched takes the program
+    // back to NMEA, and the event then carries no message ID: the packet's
+    // own header has it.
+    if (!p.binaryData()) p.options().GPSDataType[1].setValue(true);
+    if (const auto header = packetHeader(text)) {
+      p.rx.RxMsgId = header->first;
+      p.rx.RxWordCount = header->second;
+    }
+    link::DispatchBinaryMsg(p, p.rx.RxMsgId, p.rx.RxWordCount);
+  }
+  const Step* step = current(p);
+  if (step == nullptr) return;
+  if (t.TestFailed == 1 || t.TestHalted == 1) {
+    t.usbStep = -1;
+    EndTest(p);
+    return;
+  }
+  if (t.*step->flag == 1) return completed(p, static_cast<std::size_t>(t.usbStep - 1));
+  if (p.loop.nowMs() - t.usbRoundStartMs >= static_cast<std::uint32_t>(step->polls) * 1000u) roundOver(p, *step);
+}
+
+}  // namespace skytally::prodtest
