@@ -117,11 +117,59 @@ TEST_F(SimCommandTest, OutputEnablesAndOtherCommandsAreAcceptedWithoutReply) {
   commands::SendMsg1012(p);
   commands::SendMsg1136(p);
   commands::SendMsg1330(p, "9600,n,8,1");
-  commands::SendMsg1303(p, 0);
   EXPECT_TRUE(deliver(sim).empty());
-  EXPECT_EQ(sim.receiver.stats().commands, 6u);
-  EXPECT_EQ(sim.receiver.stats().ignored, 6u);
+  EXPECT_EQ(sim.receiver.stats().commands, 5u);
+  EXPECT_EQ(sim.receiver.stats().ignored, 5u);
   EXPECT_EQ(sim.receiver.protocol(), Protocol::Binary);
+}
+
+// What the production test asks of a unit: the built-in test, a restart
+// after which the fix takes a while, the factory test mode.
+TEST_F(SimCommandTest, BuiltInTestIsAnsweredWithItsResults) {
+  for (const bool fault : {false, true}) {
+    Options o = optionsFor(Protocol::Binary);
+    o.bitFault = fault;
+    Harness sim(o);
+    commands::SendMsg1300(p);
+    const auto frames = framesOf(deliver(sim));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].id, 1100);
+    EXPECT_EQ(word(frames[0], 4), 0);           // ROM
+    EXPECT_EQ(word(frames[0], 5), fault ? 1 : 0);  // RAM
+    EXPECT_EQ(word(frames[0], 14), 230);        // version 02.30
+  }
+}
+
+TEST_F(SimCommandTest, AfterARestartTheUnitAcquiresForItsTimeToFirstFix) {
+  Options o = optionsFor(Protocol::Binary);
+  o.ttff = 40;
+  Harness sim(o);
+  sim.runTo(seconds{10});
+  commands::SendMsg1303(p, 1);
+  EXPECT_TRUE(deliver(sim).empty());
+  const auto navStatus = [&](seconds at) {
+    for (const Frame& f : framesOf(sim.runTo(at))) {
+      if (f.id == 1000) return std::make_pair(word(f, 5), word(f, 6));
+    }
+    return std::make_pair(std::uint16_t{0xFFFF}, std::uint16_t{0xFFFF});
+  };
+  EXPECT_EQ(navStatus(seconds{11}), std::make_pair(std::uint16_t{1}, std::uint16_t{0}));   // ACQ
+  EXPECT_EQ(navStatus(seconds{49}), std::make_pair(std::uint16_t{1}, std::uint16_t{0}));
+  EXPECT_EQ(navStatus(seconds{50}), std::make_pair(std::uint16_t{0}, std::uint16_t{16}));  // NAV (G)
+}
+
+TEST_F(SimCommandTest, FactoryTestModeTracksOnEveryChannel) {
+  Harness sim(optionsFor(Protocol::Binary));
+  commands::SendMsg1304(p);
+  EXPECT_TRUE(deliver(sim).empty());
+  EXPECT_TRUE(sim.receiver.factoryTestMode());
+  for (const Frame& f : framesOf(sim.runTo(seconds{1}))) {
+    if (f.id != 1002) continue;
+    for (std::size_t ch = 1; ch <= 12; ++ch) {
+      EXPECT_GE(word(f, 3 * ch + 9), 35) << ch;
+      EXPECT_LE(word(f, 3 * ch + 9), 46) << ch;
+    }
+  }
 }
 
 TEST_F(SimCommandTest, QueriesAreNotAnsweredWhileTalkingNmea) {

@@ -225,6 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_TRUE(o.verbose);
                  }},
         ArgsCase{"Help", {"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
+        ArgsCase{"ProductionBench", {"--ttff", "1100", "--bit-fault"},
+                 [](const Options& o) {
+                   EXPECT_EQ(o.ttff, 1100);
+                   EXPECT_TRUE(o.bitFault);
+                 }},
+        ArgsCase{"NegativeTtff", {"--ttff=-5"}, {}},
         ArgsCase{"UnknownProtocol", {"--protocol", "sirf"}, {}},
         ArgsCase{"NoiseAboveOne", {"--noise", "1.5"}, {}},
         ArgsCase{"NoiseNotANumber", {"--noise", "lots"}, {}},

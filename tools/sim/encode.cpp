@@ -141,11 +141,11 @@ std::vector<std::string> nmeaEpoch(const Fix& f, bool withVtg) {
   return out;
 }
 
-Words msg1000(const Fix& f) {
+Words msg1000(const Fix& f, const UnitState& unit) {
   Data d(54);
   const CivilTime c = civil(f.time);
-  d.set(5, 0);   // bit 0 clear: navigating, not acquiring
-  d.set(6, 16);  // three-dimensional fix ("G")
+  d.set(5, unit.navigating ? 0 : 1);  // bit 0 clear: navigating, not acquiring
+  d.set(6, unit.navigating ? 16 : 0);  // three-dimensional fix ("G")
   d.set(7, f.used());
   d.set(9, f.gpsWeek);
   d.setLong(10, f.gpsSecondOfWeek);
@@ -208,13 +208,28 @@ Words msg1108(const Fix& f) {
   return d.message(1108);
 }
 
-std::vector<Words> binaryEpoch(const Fix& f) { return {msg1000(f), msg1002(f), msg1003(f), msg1012(f), msg1108(f)}; }
+std::vector<Words> binaryEpoch(const Fix& f, const UnitState& unit) {
+  return {msg1000(f, unit), msg1002(f), msg1003(f), msg1012(f), msg1108(f)};
+}
 
-std::optional<Words> queryReply(std::uint16_t id, const Fix& f) {
+Fix withEveryChannelTracking(const Fix& f) {
+  Fix all = f;
+  std::uint16_t spare = 33;  // PRNs past the constellation's, one per idle channel
+  for (Channel& ch : all.channels) {
+    if (ch.prn != 0) continue;
+    ch.prn = spare++;
+    ch.cno = 40;
+    ch.elevationDeg = 45;
+    ch.status = kInTrack;
+  }
+  return all;
+}
+
+std::optional<Words> queryReply(std::uint16_t id, const Fix& f, const UnitState& unit) {
   const Identity& id0 = kIdentity;
   switch (id) {
     case 1000:
-      return msg1000(f);
+      return msg1000(f, unit);
     case 1002:
       return msg1002(f);
     case 1011: {
@@ -241,6 +256,7 @@ std::optional<Words> queryReply(std::uint16_t id, const Fix& f) {
     }
     case 1100: {
       Data d(19);  // words 4 to 8: every self-test passed (0000)
+      if (unit.bitFault) d.set(5, 0x0001);  // the RAM test
       d.set(14, id0.softwareVersion);
       return d.message(1100);
     }

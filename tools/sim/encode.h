@@ -23,18 +23,29 @@ std::string nmeaSentence(std::string_view body);
 // counts (a short GSV group ends in empty satellite fields).
 std::vector<std::string> nmeaEpoch(const Fix& f, bool withVtg = true);
 
+// What a unit on the production bench reports beyond the sky: whether it
+// navigates (after a restart it acquires for a while) and whether its
+// built-in test finds a fault.
+struct UnitState {
+  bool navigating = true;
+  bool bitFault = false;
+};
+
 // Binary messages (whole, with checksums) of one second: 1000, 1002, 1003,
-// 1012 and 1108.
-Words msg1000(const Fix& f);
+// 1012 and 1108. Message 1000 of a unit still acquiring says so (no "G").
+Words msg1000(const Fix& f, const UnitState& unit = {});
 Words msg1002(const Fix& f);
 Words msg1003(const Fix& f);
 Words msg1012(const Fix& f);
 Words msg1108(const Fix& f);
-std::vector<Words> binaryEpoch(const Fix& f);
+std::vector<Words> binaryEpoch(const Fix& f, const UnitState& unit = {});
+// The fix as a unit on the bench's re-radiating antenna sees it: every
+// channel tracks a satellite.
+Fix withEveryChannelTracking(const Fix& f);
 
 // The reply to a query (a header-only message) for the IDs the receiver
 // answers: 1000, 1002, 1011, 1100, 1136 and 1138; nothing for other IDs.
-std::optional<Words> queryReply(std::uint16_t id, const Fix& f);
+std::optional<Words> queryReply(std::uint16_t id, const Fix& f, const UnitState& unit = {});
 
 // What the identity replies say, so tests can compare.
 struct Identity {

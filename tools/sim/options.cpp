@@ -18,6 +18,8 @@ const char* const kUsage =
     "  --seed N                seed of the sky and the noise (default 1)\n"
     "  --start YYYY-MM-DDTHH:MM:SS  simulated UTC at start (default: system clock)\n"
     "  --path-file FILE        also write the device path to FILE\n"
+    "  --ttff N                seconds to navigate again after a restart (default 30)\n"
+    "  --bit-fault             the built-in test reports a RAM failure\n"
     "  --verbose               log commands and protocol switches on stderr\n"
     "  --help                  show this text\n";
 
@@ -80,8 +82,10 @@ std::variant<Options, std::string> parseOptions(std::span<const char* const> arg
       error = flag(o.help);
     } else if (arg == "--verbose") {
       error = flag(o.verbose);
+    } else if (arg == "--bit-fault") {
+      error = flag(o.bitFault);
     } else if (arg == "--protocol" || arg == "--baud" || arg == "--noise" || arg == "--seconds" ||
-               arg == "--seed" || arg == "--start" || arg == "--path-file") {
+               arg == "--seed" || arg == "--start" || arg == "--path-file" || arg == "--ttff") {
       if (!next()) return "option " + std::string(arg) + " needs a value";
       const std::string bad = "bad value for " + std::string(arg) + ": " + std::string(value);
       if (arg == "--protocol") {
@@ -102,6 +106,8 @@ std::variant<Options, std::string> parseOptions(std::span<const char* const> arg
         if (!parseNumber(value, o.seconds) || o.seconds < 0) error = bad;
       } else if (arg == "--seed") {
         if (!parseNumber(value, o.seed)) error = bad;
+      } else if (arg == "--ttff") {
+        if (!parseNumber(value, o.ttff) || o.ttff < 0) error = bad;
       } else if (arg == "--start") {
         o.start = parseUtc(value);
         if (!o.start) error = bad + " (YYYY-MM-DDTHH:MM:SS)";

@@ -27,6 +27,10 @@ struct Options {
   std::optional<UtcTime> start;
   // Where to write the device path too (first line), if anywhere.
   std::string pathFile;
+  // Seconds the receiver needs to navigate again after a restart command.
+  int ttff = 30;
+  // The built-in test reports a RAM failure.
+  bool bitFault = false;
   // Log received commands and protocol switches on stderr.
   bool verbose = false;
   bool help = false;

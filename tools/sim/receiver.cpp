@@ -41,15 +41,24 @@ void Receiver::advanceTo(UtcTime now) {
   }
 }
 
+Fix Receiver::fixAt(UtcTime t) const {
+  const Fix f = sky_.fixAt(t);
+  return factoryTest_ ? withEveryChannelTracking(f) : f;
+}
+
+UnitState Receiver::unitAt(UtcTime t) const {
+  return UnitState{!acquiringUntil_ || t >= *acquiringUntil_, options_.bitFault};
+}
+
 void Receiver::epoch(UtcTime t) {
   ++stats_.epochs;
-  const Fix f = sky_.fixAt(t);
+  const Fix f = fixAt(t);
   if (protocol_ == Protocol::Keldor) {
     keldorEpoch(t, f);
     return;
   }
   if (protocol_ == Protocol::Binary) {
-    for (const Words& m : binaryEpoch(f)) send(wireBytes(m));
+    for (const Words& m : binaryEpoch(f, unitAt(t))) send(wireBytes(m));
     return;
   }
   // A 4800 baud line cannot carry every sentence every second: VTG, which
@@ -144,10 +153,24 @@ void Receiver::handle(const Frame& f) {
     switchTo(f.data[2] == 1 ? Protocol::Nmea : Protocol::Binary, what);
     return;
   }
-  if (f.count == 0 && (f.flags == kQueryFlags || f.flags == kQueryFlagsAlt)) {
+  if (f.id == kRestartId) {
+    acquiringUntil_ = now_ + seconds{options_.ttff};
+    note(what + ": restarting, navigating again in " + std::to_string(options_.ttff) + " s");
+    return;
+  }
+  if (f.id == kFactoryTestId) {
+    factoryTest_ = true;
+    note(what + ": factory test mode");
+    return;
+  }
+  const bool builtInTest = f.id == kBuiltInTestId && f.count > 0;
+  if (builtInTest || (f.count == 0 && (f.flags == kQueryFlags || f.flags == kQueryFlagsAlt))) {
     // Queries are answered in the binary protocol only; a receiver talking
     // NMEA does not take them.
-    const auto reply = protocol_ == Protocol::Binary ? queryReply(f.id, sky_.fixAt(std::chrono::floor<seconds>(now_))) : std::nullopt;
+    const auto second = std::chrono::floor<seconds>(now_);
+    const std::uint16_t asked = builtInTest ? std::uint16_t{1100} : f.id;
+    const auto reply =
+        protocol_ == Protocol::Binary ? queryReply(asked, fixAt(second), unitAt(second)) : std::nullopt;
     if (reply) {
       ++stats_.replies;
       note("query " + std::to_string(f.id) + " answered");

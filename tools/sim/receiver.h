@@ -5,6 +5,7 @@
 // and answering queries. Tests drive it directly in virtual time.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <span>
 #include <string_view>
@@ -25,6 +26,10 @@ inline constexpr std::uint16_t kRestartId = 1303;
 // every this many seconds.
 inline constexpr int kKeldorUnknownEvery = 5;
 inline constexpr std::uint16_t kQueryFlags = 0x6F00, kQueryFlagsAlt = 0x0F00;
+// Commands of the production test: built-in test (answered with 1100),
+// restart (the unit acquires anew for a while), factory test mode (the
+// bench's antenna feeds every channel).
+inline constexpr std::uint16_t kBuiltInTestId = 1300, kFactoryTestId = 1304;
 
 struct ReceiverStats {
   std::uint64_t epochs = 0;
@@ -55,7 +60,10 @@ class Receiver {
   Protocol protocol() const { return protocol_; }
   UtcTime now() const { return now_; }
   UtcTime nextEpoch() const { return nextEpoch_; }
-  Fix fixAt(UtcTime t) const { return sky_.fixAt(t); }
+  Fix fixAt(UtcTime t) const;
+  // What the unit reports at t: navigating or not, its built-in test.
+  UnitState unitAt(UtcTime t) const;
+  bool factoryTestMode() const { return factoryTest_; }
   const ReceiverStats& stats() const { return stats_; }
   const KeldorSettings& keldorSettings() const { return keldor_; }
 
@@ -83,6 +91,9 @@ class Receiver {
   std::mt19937_64 rng_;
   ReceiverStats stats_;
   KeldorSettings keldor_;
+  // Set by a restart: until then the unit acquires.
+  std::optional<UtcTime> acquiringUntil_;
+  bool factoryTest_ = false;
 };
 
 }  // namespace skytally::sim
