@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/program.h"
+#include "commands/file_slots.h"
 #include "link/delay.h"
 #include "platform/numtext.h"
 #include "platform/scoped_flag.h"
@@ -39,14 +40,13 @@ std::string joinedByTabs(const std::array<Item, N>& items) {
   return out;
 }
 
-bool writeLine(Program& p, std::string_view line) {
-  std::ofstream& log = p.test.testLog;
-  log << line << kLineEnd;
-  log.flush();
-  if (log) return true;
-  p.prompts.messageBox("Could not write the test log " + p.test.testLogPath + ".");
-  log.clear();
-  return false;
+// One row, on the disk at once.
+void writeLine(Program& p, std::string_view line) {
+  std::string row(line);
+  p.files.write(commands::kTestLogFile, row.append(kLineEnd));
+  if (p.files.flush(commands::kTestLogFile)) return;
+  std::string text = "Could not write the test log ";
+  p.prompts.messageBox(text.append(p.files.pathOf(commands::kTestLogFile).string()).append("."));
 }
 
 }  // namespace
@@ -126,16 +126,13 @@ bool OpenTestLog(Program& p) {
   const std::optional<std::string> path = p.prompts.fileDialog(request);
   if (!path) return p.test.ReportToFile == 1;
   CloseTestLog(p);
-  TestState& t = p.test;
-  t.testLog.open(*path, std::ios::binary | std::ios::app);
-  if (!t.testLog) {
-    t.testLog.clear();
-    p.prompts.messageBox("Could not open the test log " + *path + ".");
+  if (!p.files.openAppend(commands::kTestLogFile, *path)) {
+    std::string text = "Could not open the test log ";
+    p.prompts.messageBox(text.append(*path).append("."));
     return false;
   }
-  t.testLogPath = *path;
-  t.ReportToFile = 1;
-  (void)writeLine(p, TestLogHeader());
+  p.test.ReportToFile = 1;
+  writeLine(p, TestLogHeader());
   return true;
 }
 
@@ -143,14 +140,12 @@ void WriteTestLogRow(Program& p) {
   TestState& t = p.test;
   if (t.ReportToFile != 1 || !t.unitTested) return;
   t.unitTested = false;
-  (void)writeLine(p, TestLogRow(p));
+  writeLine(p, TestLogRow(p));
 }
 
 void CloseTestLog(Program& p) {
-  TestState& t = p.test;
-  if (t.testLog.is_open()) t.testLog.close();
-  t.testLog.clear();
-  t.ReportToFile = 0;
+  (void)p.files.close(commands::kTestLogFile);
+  p.test.ReportToFile = 0;
 }
 
 }  // namespace skytally::prodtest

@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 namespace skytally::prodtest {
@@ -44,10 +43,8 @@ struct TestState {
   std::int16_t RetryCount = 0;
   std::string ProgressDots;
 
-  // 1 while the test log (file 3) is open.
+  // 1 while the test log (data file 3) is open.
   std::int16_t ReportToFile = 0;
-  std::ofstream testLog;
-  std::string testLogPath;
   // File > Run Test repetitions.
   std::int16_t LoopCount = 0;
 
