@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/qt/forms_view.h"
+#include "prodtest/test_forms.h"
 #include "qt_test_util.h"
 #include "tests/support/program_fixture.h"
 #include "ui/about_splash.h"
@@ -155,6 +156,22 @@ TEST_F(MonitorWindows, AboutAndSplash) {
   EXPECT_EQ(image.width() * forms::kTwipsPerPixel, about.geometry().width);
   EXPECT_EQ(image.height() * forms::kTwipsPerPixel, about.geometry().height);
   shoot(p.forms.get<skytally::ui::frmSplash>(), "splash");
+}
+
+TEST_F(MonitorWindows, ProductionTestWindows) {
+  skytally::prodtest::Test& t = p.testForm();
+  t.TstStatus.setCaption("TEST PASSED!! - Load Next UUT");
+  t.TstStatus.setBackColor(0x00FF00);
+  t.TstTimeLog.setCaption("Test Time =  95 sec");
+  t.TstProgress.setValue(100);
+  t.TstTTFF.setCaption("35 s");
+  t.TstFWrev.setCaption("02.30");
+  t.TstNavMode.setCaption("NAV (G)");
+  t.TstPosLat.setCaption("33.750000d N");
+  t.TstPosLon.setCaption("-117.830000d W");
+  for (int i = 1; i <= 12; ++i) t.TstSatList.addItem(" " + std::to_string(i) + "\t" + std::to_string(i + 3) + "\t41");
+  shoot(t, "test");
+  shoot(p.testOptions(), "test_options");
 }
 
 }  // namespace
