@@ -46,6 +46,8 @@ class SimulatedUnit {
     step();
   }
   ~SimulatedUnit() { *alive_ = false; }
+  // From now on nothing the unit sends reaches the program.
+  void fallSilent() { silent_ = true; }
 
  private:
   void step() {
@@ -53,7 +55,9 @@ class SimulatedUnit {
     receiver_.advanceTo(start_ + std::chrono::milliseconds(loop_.elapsed() - startMs_));
     std::vector<sim::Bytes> sent;
     sent.swap(sent_);
-    for (const sim::Bytes& m : sent) deliver_(m);
+    for (const sim::Bytes& m : sent) {
+      if (!silent_) deliver_(m);
+    }
     loop_.callAfter(10, [this, alive = alive_] {
       if (*alive) step();
     });
@@ -66,6 +70,7 @@ class SimulatedUnit {
   std::uint64_t startMs_;
   sim::Receiver receiver_;
   std::vector<sim::Bytes> sent_;
+  bool silent_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -278,6 +283,28 @@ TEST_F(UsbTestEndToEnd, StopDuringTheUsbLoopEndsTheTestAtOnce) {
   EXPECT_EQ(p.test.TestRunning, 0);
 }
 
+
+TEST_F(UsbTestEndToEnd, AUnitThatFallsSilentIsHaltedByTheWatchdog) {
+  // The unit stops talking once the epoch date is asked for.
+  struct Silence : forms::Observer {
+    std::function<void()> quiet;
+    void controlChanged(forms::Control& c, forms::Prop prop) override {
+      if (prop == forms::Prop::Caption && c.name() == "TstStatus" &&
+          c.caption() == "Test Status: Looking for EPOCH Date...") {
+        quiet();
+      }
+    }
+  } silence;
+  silence.quiet = [this] { unit->fallSilent(); };
+  p.forms.addObserver(&silence);
+  prodtest::TstRun_Click(p);
+  p.forms.removeObserver(&silence);
+  EXPECT_EQ(p.testForm().TstStatus.caption(), "TEST FAILED!! - Program Locked Up");
+  EXPECT_EQ(p.testForm().TstStatus.backColor(), prodtest::banner::kFailed);
+  EXPECT_EQ(p.test.TestRunning, 0);
+  EXPECT_FALSE(p.testForm().Watchdog.enabled());
+  EXPECT_LE(loop().elapsed(), 80000u);
+}
 
 }  // namespace
 }  // namespace prodtesting
