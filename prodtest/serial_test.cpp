@@ -23,7 +23,6 @@ namespace skytally::prodtest {
 namespace {
 
 constexpr std::size_t kDotsLimit = 35;
-constexpr std::int64_t kTtffLimitSeconds = 1000;
 constexpr std::string_view kSerialSpeed = "9600,n,8,1";
 
 bool failedOrHalted(const Program& p) { return p.test.TestFailed == 1 || p.test.TestHalted == 1; }
@@ -75,17 +74,6 @@ void switchPortTo9600(Program& p) {
   commands::WriteIniValue(p, commands::ini::BaudRate, comm.settings());
 }
 
-// The whole seconds since navigation started counting, as "245 s"; true
-// within the limit.
-bool ttffWithinLimit(Program& p) {
-  using std::chrono::floor;
-  using std::chrono::seconds;
-  const auto ttff = (floor<seconds>(p.loop.now()) - floor<seconds>(p.test.NavStartTime)).count();
-  std::string shown = std::to_string(ttff);
-  p.testForm().TstTTFF.setCaption(shown.append(" s"));
-  return numtext::leadingNumber(p.testForm().TstTTFF.caption()) <= kTtffLimitSeconds;
-}
-
 void stepsDone(Program& p, int progress) {
   p.testForm().TstProgress.setValue(progress);
   p.test.ProgressDots.clear();
@@ -133,7 +121,7 @@ void runSteps(Program& p) {
     if (i == kTtffStep) {
       // A stop alone takes effect at the next step's check.
       if (t.TestFailed == 1) return;
-      if (!ttffWithinLimit(p)) {
+      if (!ShowTtff(p)) {
         t.TestFailed = 1;
         t.TestFailList = "TTFF";
         return;

@@ -80,6 +80,17 @@ void ShowTestTime(Program& p) {
   p.testForm().TstTimeLog.setCaption("Test Time = " + numtext::signColumn(ElapsedSeconds(p)) + " sec");
 }
 
+bool ShowTtff(Program& p) {
+  using std::chrono::floor;
+  using std::chrono::seconds;
+  constexpr double kLimitSeconds = 1000;
+  const auto ttff = (floor<seconds>(p.loop.now()) - floor<seconds>(p.test.NavStartTime)).count();
+  std::string shown = std::to_string(ttff);
+  forms::Label& label = p.testForm().TstTTFF;
+  label.setCaption(shown.append(" s"));
+  return numtext::leadingNumber(label.caption()) <= kLimitSeconds;
+}
+
 std::string ShowVerdict(Program& p) {
   std::string text;
   if (p.test.TestFailed == 1) {

@@ -38,6 +38,10 @@ std::int64_t ElapsedSeconds(const Program& p);
 // "Test Time = " and the seconds as a signed number text (" 25"), " sec".
 void ShowTestTime(Program& p);
 
+// The time to first fix: the whole seconds since NavStartTime, shown as
+// "245 s"; false past the 1000 s limit.
+bool ShowTtff(Program& p);
+
 // The verdict on the banner: failed (with the failure list), halted, or
 // passed, in that order. Returns the banner's text.
 std::string ShowVerdict(Program& p);

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kWaitingForUnit = 0;
 constexpr std::int16_t kUsbProductId = 1000;
-constexpr std::int64_t kTtffLimitSeconds = 1000;
 
 const Step* current(const Program& p) {
   const int i = p.test.usbStep - 1;
@@ -76,12 +75,7 @@ void completed(Program& p, std::size_t index) {
   const Step& step = kSteps[index];
   if (!step.stageAfter.empty()) t.TestFailList = step.stageAfter;
   if (index == kTtffStep) {
-    using std::chrono::floor;
-    using std::chrono::seconds;
-    const auto ttff = (floor<seconds>(p.loop.now()) - floor<seconds>(t.NavStartTime)).count();
-    std::string shown = std::to_string(ttff);
-    p.testForm().TstTTFF.setCaption(shown.append(" s"));
-    if (ttff > kTtffLimitSeconds) {
+    if (!ShowTtff(p)) {
       t.TestFailed = 1;
       t.TestFailList = "TTFF";
     }
