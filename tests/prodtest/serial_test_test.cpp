@@ -60,7 +60,9 @@ class ScriptedReceiver {
     });
   }
   void scan() {
-    const std::vector<std::uint8_t> bytes = port_.written();
+    const auto& writes = port_.outputs();
+    for (; taken_ < writes.size(); ++taken_) bytes_.insert(bytes_.end(), writes[taken_].begin(), writes[taken_].end());
+    const std::vector<std::uint8_t>& bytes = bytes_;
     for (; seen_ + 3 < bytes.size(); ++seen_) {
       if (bytes[seen_] != 0xFF || bytes[seen_ + 1] != 0x81) continue;
       const auto id = static_cast<std::uint16_t>(bytes[seen_ + 2] | (bytes[seen_ + 3] << 8));
@@ -96,6 +98,8 @@ class ScriptedReceiver {
   skytally::Program& p_;
   platform::VirtualEventLoop& loop_;
   platform::MemorySerialPort& port_;
+  std::vector<std::uint8_t> bytes_;  // everything written so far
+  std::size_t taken_ = 0;             // output() calls copied into bytes_
   std::size_t seen_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

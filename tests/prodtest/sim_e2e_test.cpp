@@ -30,7 +30,7 @@ namespace sim = skytally::sim;
 namespace prodtest = skytally::prodtest;
 
 // The simulated receiver on the far end of a link, on the test's clock: every
-// 10 ms what the program wrote reaches it, and what it sent since goes back.
+// 20 ms what the program wrote reaches it, and what it sent since goes back.
 class SimulatedUnit {
  public:
   using Written = std::function<sim::Bytes()>;  // what the program wrote since the last call
@@ -58,7 +58,7 @@ class SimulatedUnit {
     for (const sim::Bytes& m : sent) {
       if (!silent_) deliver_(m);
     }
-    loop_.callAfter(10, [this, alive = alive_] {
+    loop_.callAfter(20, [this, alive = alive_] {
       if (*alive) step();
     });
   }
@@ -81,9 +81,9 @@ std::unique_ptr<SimulatedUnit> onSerialPort(const sim::Options& o, platform::Vir
   return std::make_unique<SimulatedUnit>(
       o, loop,
       [&port, taken] {
-        const std::vector<std::uint8_t> all = port.written();
-        sim::Bytes fresh(all.begin() + static_cast<std::ptrdiff_t>(std::min(*taken, all.size())), all.end());
-        *taken = all.size();
+        sim::Bytes fresh;
+        const auto& writes = port.outputs();
+        for (; *taken < writes.size(); ++*taken) fresh.insert(fresh.end(), writes[*taken].begin(), writes[*taken].end());
         return fresh;
       },
       [&port](const sim::Bytes& m) { port.arrive(m); });
@@ -106,8 +106,6 @@ class SerialTestEndToEnd : public BenchTest, public ::testing::WithParamInterfac
     o.ttff = GetParam().ttff;
     o.bitFault = GetParam().bitFault;
     unit = onSerialPort(o, loop(), port());
-    // This receiver speaks no "@@" (the Keldor build listens for it first).
-    p.rx.KeldorSwitchedToBinary = 1;
     // The operator's window is open.
     p.testForm().show();
   }
@@ -121,6 +119,8 @@ class SerialTestEndToEnd : public BenchTest, public ::testing::WithParamInterfac
 TEST_P(SerialTestEndToEnd, RunFromInsideALiveReceivePassEndsWithTheUnitsVerdict) {
   // The bench runs live on COM1 at 9600 baud, NMEA, when the operator clicks RUN.
   p.nav();
+  // The Keldor build's main window listens for "@@" first: this unit speaks none.
+  p.rx.KeldorSwitchedToBinary = 1;
   p.options().IO_Mode[0].setValue(true);
   p.options().GPSDataType[0].setValue(true);
   skytally::ui::MnuFileTypeRun_Click(p, 0);
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     Units, SerialTestEndToEnd,
     ::testing::Values(UnitCase{"Healthy", 40, false, "TEST PASSED!! - Load Next UUT"},
                       UnitCase{"FailingBuiltInTest", 40, true, "TEST FAILED!! -  RAM BIT RAM BIT RAM BIT RAM BIT"},
-                      UnitCase{"SlowFix", 1100, false, "TEST FAILED!! - TTFF"}),
+                      UnitCase{"SlowFix", 1010, false, "TEST FAILED!! - TTFF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 

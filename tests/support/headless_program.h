@@ -98,6 +98,8 @@ inline void HeadlessProgram::freshInput() {
   p.satellites().Satellite_List.clear();
   p.channels().Channel_List.clear();
   p.forms.unload(skytally::ui::OuterSpace::kName);
+  // Closing the test window ends the program; here it only starts afresh.
+  if (auto* test = p.forms.find<skytally::prodtest::Test>()) test->onUnload = nullptr;
   p.forms.unload(skytally::prodtest::Test::kName);
   (void)p.gps().Comm1.setPortOpen(false);
   port.clearOutputs();
