@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace platform {
 
@@ -20,6 +22,11 @@ namespace {
 
 // Bytes held in user space between reads; the kernel keeps the rest.
 constexpr std::size_t kBufferBound = 64 * 1024;
+
+// A close waits for written output at most the line time of what is left
+// plus this, and never longer than the bound.
+constexpr std::int64_t kDrainSlackMs = 50;
+constexpr std::int64_t kDrainMaxMs = 2000;
 
 std::string osError(const std::string& what, int errnoValue) {
   return what + ": " + std::strerror(errnoValue);
@@ -167,10 +174,30 @@ Status TermiosSerialPort::setPortOpen(bool open) {
   return Status::ok();
 }
 
+bool TermiosSerialPort::outputPending() const {
+  int pending = 0;
+  // Unknown counts as pending, so that it is dropped rather than waited for.
+  return ::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending > 0;
+}
+
+void TermiosSerialPort::drainOutput() {
+  int pending = 0;
+  if (lost_ || ::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0) return;
+  const auto lineMs = static_cast<std::int64_t>(pending) * charTimeMs() + kDrainSlackMs;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(lineMs, kDrainMaxMs));
+  while (outputPending() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 void TermiosSerialPort::closeFd() {
   if (fd_ < 0) return;
-  // Unsent output is dropped so that close() has nothing to wait for.
-  ::tcflush(fd_, TCIOFLUSH);
+  // What was written still goes out: a command sent just before the port is
+  // closed (a protocol switch before a restart of reception) must reach the
+  // receiver. Output the line has not moved in its time, and unread input,
+  // are dropped so that close() has nothing to wait for.
+  drainOutput();
+  ::tcflush(fd_, lost_ || outputPending() ? TCIOFLUSH : TCIFLUSH);
   if (saved_) ::tcsetattr(fd_, TCSANOW, saved_.get());
   (void)::ioctl(fd_, TIOCNXCL);
   ::close(fd_);

@@ -61,6 +61,9 @@ class TermiosSerialPort final : public SerialPort {
   void markLost();
   Status applySettings(const SerialSettings& s);
   void closeFd();
+  // Waits, bounded by the line's speed, until written output has left.
+  void drainOutput();
+  bool outputPending() const;
 
   int port_ = 1;
   std::string settingsText_ = "9600,n,8,1";

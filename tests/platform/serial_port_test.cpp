@@ -530,6 +530,15 @@ TEST_F(TermiosPortTest, ALongOutputWaitsForASlowLineAndLosesNothing) {
   EXPECT_TRUE(got == big) << "received " << got.size() << " of " << big.size() << " bytes";
 }
 
+TEST_F(TermiosPortTest, OutputWrittenJustBeforeACloseStillReachesTheLine) {
+  open(port_);
+  // A protocol switch goes out a character at a time, then reception restarts.
+  const std::string sentence = "$PKZVIPRO,0,RBIN*34\r\n";
+  for (char c : sentence) ASSERT_TRUE(port_.output(std::string_view(&c, 1)).isOk());
+  ASSERT_TRUE(port_.setPortOpen(false).isOk());
+  EXPECT_EQ(pty_.receive(sentence.size()), bytesOf(sentence));
+}
+
 TEST_F(TermiosPortTest, AnOutputNobodyTakesFailsWithTheCountSent) {
   open(port_);
   port_.setWriteStallTimeoutMs(50);
