@@ -44,6 +44,7 @@ constexpr CommandRow kQuery1002{1002, kFlagsQuery, RunCheck::None, {}};
 constexpr CommandRow kQuery1136{1136, kFlagsQueryNoNav, RunCheck::None, {}};
 constexpr CommandRow kQuery1138{1138, kFlagsQueryNoNav, RunCheck::None, {}};
 constexpr CommandRow kQuery1100{1100, kFlagsQueryNoNav, RunCheck::None, {}};
+constexpr CommandRow kQuery1102{1102, kFlagsQueryNoNav, RunCheck::None, {}};
 constexpr CommandRow kMsg1300{1300, kFlagsCommand, RunCheck::None, kBitData};
 constexpr CommandRow kMsg1303{1303, kFlagsCommand, RunCheck::None, {}};
 constexpr CommandRow kMsg1304{1304, kFlagsCommand, RunCheck::None, kFactoryTestData};
@@ -52,11 +53,25 @@ constexpr CommandRow kMsg1331{1331, kFlagsCommand, RunCheck::UnlessTestRunning, 
 constexpr CommandRow kMsg1338{1338, kFlagsCommand, RunCheck::UnlessTestRunning, {}};
 constexpr CommandRow kMsg1212{1212, kFlagsCommand, RunCheck::None, {}};
 constexpr CommandRow kMsg1217{1217, kFlagsCommand, RunCheck::None, {}};
+constexpr CommandRow kMsg1200{1200, kFlagsCommand, RunCheck::None, {}};
+
+constexpr std::uint16_t kValidPositionVelocity = 0x00F8;
+constexpr std::uint16_t kValidDateTime = 0x0004;
+// Pi as the receiver's scaling was worked out with it.
+constexpr double kPi = 3.14159265358979;
 
 constexpr std::uint16_t lowWord(std::int32_t v) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v)); }
 constexpr std::uint16_t highWord(std::int32_t v) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16);
 }
+
+// A scaled value as a message field: the nearest whole number (a half to the
+// even one), as 32-bit two's complement.
+std::int32_t field32(double v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(numtext::roundHalfEven(v)));
+}
+
+std::uint16_t low16(std::int64_t v) { return static_cast<std::uint16_t>(static_cast<std::uint64_t>(v)); }
 
 constexpr std::uint32_t kSerialNumberMax = 4294967295u;
 
@@ -143,6 +158,7 @@ void SendMsg1002Query(Program& p) { SendCommand(p, kQuery1002); }
 void SendMsg1136Query(Program& p) { SendCommand(p, kQuery1136); }
 void SendMsg1138Query(Program& p) { SendCommand(p, kQuery1138); }
 void SendMsg1100Query(Program& p) { SendCommand(p, kQuery1100); }
+void SendMsg1102Query(Program& p) { SendCommand(p, kQuery1102); }
 
 void SendMsg1300(Program& p) { SendCommand(p, kMsg1300); }
 
@@ -179,6 +195,42 @@ void SendMsg1217(Program& p, std::int32_t ehpeCm, std::int32_t evpeCm) {
   const std::uint16_t data[] = {0x0000,          0x0000,         0x0000,          lowWord(ehpeCm),
                                 highWord(ehpeCm), lowWord(evpeCm), highWord(evpeCm)};
   SendCommand(p, kMsg1217, data);
+}
+
+void SendMsg1200(Program& p, const Msg1200Data& data) { SendCommand(p, kMsg1200, data); }
+
+Msg1200Data InitPositionData(const InitPosition& pos) {
+  Msg1200Data data{};
+  data[1] = kValidPositionVelocity;
+  // Words 17 to 26 of the message are data words 12 to 21; the order of the
+  // products is the receiver's.
+  const std::int32_t lat = field32(pos.latitudeDeg * 2 * kPi / 360 * 1e8);
+  const std::int32_t lon = field32(pos.longitudeDeg * 1e8 * kPi / 180);
+  const std::int32_t alt = field32(pos.altitudeM * 100);
+  const std::int32_t spd = field32(pos.speedMps * 100);
+  const std::int32_t dir = field32(pos.directionDeg * 1000 * kPi / 180);
+  data[11] = lowWord(lat);
+  data[12] = highWord(lat);
+  data[13] = lowWord(lon);
+  data[14] = highWord(lon);
+  data[15] = lowWord(alt);
+  data[16] = highWord(alt);
+  data[17] = lowWord(spd);
+  data[18] = highWord(spd);
+  data[19] = lowWord(dir);
+  return data;
+}
+
+Msg1200Data InitTimeData(const InitTime& t) {
+  Msg1200Data data{};
+  data[1] = kValidDateTime;
+  // Words 11 to 15 of the message.
+  data[5] = low16(t.day);
+  data[6] = low16(t.month);
+  data[7] = low16(t.year);
+  data[8] = low16(t.hour);
+  data[9] = low16(t.minute);
+  return data;
 }
 
 std::array<std::uint16_t, 16> SerialAndDateWords(std::uint32_t serialNumber, std::string_view date) {

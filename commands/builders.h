@@ -54,6 +54,9 @@ void SendMsg1002Query(Program& p);
 void SendMsg1136Query(Program& p);
 void SendMsg1138Query(Program& p);
 void SendMsg1100Query(Program& p);
+// Message 1102 has no query of its own in the receiver's table; it is asked
+// for as 1136 is, the other message that has both an enable and a query.
+void SendMsg1102Query(Program& p);
 
 // Built-in test, restart (code 1 is the production test's restart, anything
 // else the menu's) and factory test; no Running check.
@@ -73,6 +76,37 @@ void SendMsg1212(Program& p, std::int16_t maskAngleMilliradians);
 // EHPE and EVPE thresholds for navigation (message 1217), in centimetres.
 // No Running check: the error window's button makes it.
 void SendMsg1217(Program& p, std::int32_t ehpeCm, std::int32_t evpeCm);
+
+// Message 1200, the initial position and velocity or the initial date and
+// time: 21 data words, the first always 0000 and the second the validity
+// word. No Running check: the main window's entry buttons make it.
+inline constexpr std::size_t kMsg1200DataWords = 21;
+using Msg1200Data = std::array<std::uint16_t, kMsg1200DataWords>;
+void SendMsg1200(Program& p, const Msg1200Data& data);
+
+// The position and velocity data of message 1200 (validity 0x00F8): latitude
+// and longitude in 1e-8 radians, altitude and speed in hundredths, each two
+// words low first; the direction in milliradians, one word. Values are
+// rounded half to even and taken as 32-bit two's complement.
+struct InitPosition {
+  double latitudeDeg = 0;
+  double longitudeDeg = 0;
+  double altitudeM = 0;
+  double speedMps = 0;
+  double directionDeg = 0;
+};
+Msg1200Data InitPositionData(const InitPosition& pos);
+
+// The date and time data of message 1200 (validity 0x0004): day, month,
+// year (all its digits), hour and minute, one word each (the low 16 bits).
+struct InitTime {
+  std::int64_t day = 0;
+  std::int64_t month = 0;
+  std::int64_t year = 0;
+  std::int64_t hour = 0;
+  std::int64_t minute = 0;
+};
+Msg1200Data InitTimeData(const InitTime& t);
 
 // Unit serial number and manufacturing date: asks for both, sends the factory
 // test, switches a Keldor receiver to the binary protocol and, once the

@@ -44,6 +44,12 @@ std::string padTwo(std::string_view s) {
 
 std::string lastTwo(std::string_view s) { return padTwo(s.size() > 2 ? s.substr(s.size() - 2) : s); }
 
+// A "-" as the first character that is not a blank.
+bool startsNegative(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  return first != std::string_view::npos && text[first] == '-';
+}
+
 // The receivers take a command sentence one character per write.
 void writeCharByChar(Program& p, std::string_view text) {
   auto& port = p.gps().Comm1;
@@ -82,7 +88,7 @@ std::optional<AngleItems> angleItems(std::string_view text, int format, int degr
   if (!std::isfinite(angle) || std::fabs(angle) > maxDegrees) return std::nullopt;
   auto field = NmeaAngleField(angle, degreeDigits);
   if (!field) return std::nullopt;
-  return AngleItems{*field, angle < 0 || (!text.empty() && text.front() == '-')};
+  return AngleItems{*field, angle < 0 || startsNegative(text)};
 }
 
 }  // namespace
@@ -90,7 +96,7 @@ std::optional<AngleItems> angleItems(std::string_view text, int format, int degr
 double ReadEntryAngle(std::string_view text, int latLonFormat) {
   const double degrees = numtext::leadingNumber(text);
   if (latLonFormat != 2 && latLonFormat != 3) return degrees;
-  const double sign = (!text.empty() && text.front() == '-') ? -1.0 : 1.0;
+  const double sign = startsNegative(text) ? -1.0 : 1.0;
   const auto after = [&](char delimiter) {
     const auto pos = text.find(delimiter);
     return pos == std::string_view::npos ? 0.0 : numtext::leadingNumber(text.substr(pos + 1));
@@ -117,15 +123,20 @@ std::string BinarySwitchSentence() {
   return "$" + item[0] + "*" + link::ComputeNmeaChkSum(item, 0) + "\r\n";
 }
 
-void SetBinaryMode(Program& p) {
+void SendBinarySwitch(Program& p) {
   const std::string sentence = BinarySwitchSentence();
   if (p.rs232()) {
     writeCharByChar(p, sentence);
   } else {
     (void)p.USB_IO1.setOutputData(sentence);
     (void)p.USB_IO1.setDataType("BINARY");
-    p.options().GPSDataType[1].setValue(true);
   }
+}
+
+void SetBinaryMode(Program& p) {
+  const bool usb = !p.rs232();
+  SendBinarySwitch(p);
+  if (usb) p.options().GPSDataType[1].setValue(true);
   p.options().GPSDataType[1].setValue(true);
   if (auto* errorTerms = p.nav().MnuWindowType.at(2)) errorTerms->setEnabled(true);
   p.satellites().SatMaskAngEntry.setEnabled(true);
@@ -147,7 +158,10 @@ void SendInitTime(Program& p) {
   items[14] = padTwo(trimmed(nav.NavUTCDay.caption())) + padTwo(trimmed(nav.NavUTCMonth.caption())) +
               lastTwo(trimmed(nav.NavUTCYear.caption())) + ",";
   sendSentence(p, items);
+  SaveInitTimeLabels(p);
+}
 
+void SaveInitTimeLabels(Program& p) {
   // The offset is kept with the others but never sent.
   WriteIniValue(p, ini::InitUtcOffset, p.nav().NavUTCOffset.caption());
   WriteIniValue(p, ini::InitUtcYear, p.nav().NavUTCYear.caption());
@@ -201,12 +215,15 @@ void SendInitPosition(Program& p) {
   items[13] = ",";
   items[14] = ",";
   sendSentence(p, items);
+  SaveInitPositionEntries(p);
+}
 
-  WriteIniValue(p, ini::InitLat, latText);
-  WriteIniValue(p, ini::InitLon, lonText);
-  WriteIniValue(p, ini::InitAlt, altText);
-  WriteIniValue(p, ini::InitSpd, spdText);
-  WriteIniValue(p, ini::InitDir, dirText);
+void SaveInitPositionEntries(Program& p) {
+  WriteIniValue(p, ini::InitLat, p.nav().NavInitPosLAT.text());
+  WriteIniValue(p, ini::InitLon, p.nav().NavInitPosLON.text());
+  WriteIniValue(p, ini::InitAlt, p.nav().NavInitPosALT.text());
+  WriteIniValue(p, ini::InitSpd, p.nav().NavInitVelSpd.text());
+  WriteIniValue(p, ini::InitDir, p.nav().NavInitVelDir.text());
 }
 
 }  // namespace skytally::commands

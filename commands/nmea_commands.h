@@ -15,8 +15,9 @@ namespace skytally::commands {
 // An entered latitude or longitude in degrees, read in the display format:
 // 3 "33d45m30s", 2 "33d45.5m0s", 1 "33.758d0m0s" (any other format reads as
 // 1). The lower-case "d", "m" and "s" end the pieces; a missing delimiter
-// leaves the piece after it at 0. A "-" as first character makes the minutes
-// and seconds count south or west too ("-0d30m0s" is -0.5).
+// leaves the piece after it at 0. A "-" as first character after any blanks
+// makes the minutes and seconds count south or west too ("-0d30m0s" is -0.5,
+// " -10d30m0s" -10.5).
 double ReadEntryAngle(std::string_view text, int latLonFormat);
 
 // An angle as an NMEA field without its sign: degrees zero-padded to
@@ -28,6 +29,10 @@ std::optional<std::string> NmeaAngleField(double degrees, int degreeDigits);
 // talking NMEA to the native binary protocol.
 std::string BinarySwitchSentence();
 
+// The switch sentence to the receiver: on RS232 one character per write; on
+// USB assigned once to the control, whose data type then becomes "BINARY".
+void SendBinarySwitch(Program& p);
+
 // Switches the receiver to the native binary protocol and the program with
 // it; used by the production tests, so it makes no Running check.
 void SetBinaryMode(Program& p);
@@ -35,10 +40,14 @@ void SetBinaryMode(Program& p);
 // The initial UTC date and time of the main window's labels as a $PKZVINIT
 // sentence to the serial port; saves the six labels.
 void SendInitTime(Program& p);
+// The six UTC labels into the settings file as shown, the offset first.
+void SaveInitTimeLabels(Program& p);
 
 // The initial position and velocity of the main window's entries as a
 // $PKZVINIT sentence to the serial port, after range checks that refuse with
 // a box; saves the five entries as typed.
 void SendInitPosition(Program& p);
+// The five position and velocity entries into the settings file as typed.
+void SaveInitPositionEntries(Program& p);
 
 }  // namespace skytally::commands

@@ -58,6 +58,7 @@ const std::vector<BuilderCase>& builderCases() {
       {"Query1136", SendMsg1136Query, {0x81FF, 0x0470, 0x0000, 0x0F00, 0x6A91}},
       {"Query1138", SendMsg1138Query, {0x81FF, 0x0472, 0x0000, 0x0F00, 0x6A8F}},
       {"Query1100", SendMsg1100Query, {0x81FF, 0x044C, 0x0000, 0x0F00, 0x6AB5}},
+      {"Query1102", SendMsg1102Query, {0x81FF, 0x044E, 0x0000, 0x0F00, 0x6AB3}},
       {"BuiltInTest1300", SendMsg1300, {0x81FF, 0x0514, 0x0002, 0x0700, 0x71EB, 0x0000, 0x0000, 0x0000}},
       {"RestartMenu1303", [](Program& p) { SendMsg1303(p, 0); },
        {0x81FF, 0x0517, 0x0002, 0x0700, 0x71E8, 0x0000, 0x8005, 0x7FFB}},
@@ -81,6 +82,17 @@ const std::vector<BuilderCase>& builderCases() {
        {0x81FF, 0x04BC, 0x0002, 0x0700, 0x7243, 0x0000, 0x0623, 0xF9DD}},
       {"Thresholds1217", [](Program& p) { SendMsg1217(p, 100000, 50); },
        {0x81FF, 0x04C1, 0x0007, 0x0700, 0x7239, 0x0000, 0x0000, 0x0000, 0x86A0, 0x0001, 0x0032, 0x0000, 0x792D}},
+      // The worked example: 33d 30m 0s, -117d 45m 30s, 150.25 m, 12.5 m/s, 90 degrees.
+      {"InitPosition1200",
+       [](Program& p) { SendMsg1200(p, InitPositionData({33.5, -117 - (45 + 30 / 60.0) / 60, 150.25, 12.5, 90})); },
+       {0x81FF, 0x04B0, 0x0015, 0x0700, 0x723C, 0x0000, 0x00F8, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+        0x0000, 0x0000, 0x0000, 0x0000, 0x28B2, 0x037C, 0xE7E8, 0xF3BF, 0x3AB1, 0x0000, 0x04E2, 0x0000,
+        0x0623, 0x0000, 0xB17D}},
+      // 18 September 2000, 12:30.
+      {"InitTime1200", [](Program& p) { SendMsg1200(p, InitTimeData({18, 9, 2000, 12, 30})); },
+       {0x81FF, 0x04B0, 0x0015, 0x0700, 0x723C, 0x0000, 0x0004, 0x0000, 0x0000, 0x0000, 0x0012, 0x0009,
+        0x07D0, 0x000C, 0x001E, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+        0x0000, 0x0000, 0xF7E7}},
   };
   return cases;
 }
@@ -191,6 +203,9 @@ const GuardCase kGuardCases[] = {
     {"Query1136", SendMsg1136Query, Outcome::Sent, Outcome::Sent},
     {"Query1138", SendMsg1138Query, Outcome::Sent, Outcome::Sent},
     {"Query1100", SendMsg1100Query, Outcome::Sent, Outcome::Sent},
+    {"Query1102", SendMsg1102Query, Outcome::Sent, Outcome::Sent},
+    // The entry buttons make the check.
+    {"Init1200", [](Program& p) { SendMsg1200(p, InitTimeData({1, 1, 2000, 0, 0})); }, Outcome::Sent, Outcome::Sent},
     {"BuiltInTest1300", SendMsg1300, Outcome::Sent, Outcome::Sent},
     {"Restart1303", [](Program& p) { SendMsg1303(p, 1); }, Outcome::Sent, Outcome::Sent},
     {"FactoryTest1304", SendMsg1304, Outcome::Sent, Outcome::Sent},

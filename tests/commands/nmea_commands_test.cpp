@@ -50,8 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AngleCase{"WithBlanks", "10d 20m 30s", 3, 10.341666666667},
                       // The sign of the first character also turns the minutes.
                       AngleCase{"MinusZeroDegrees", "-0d 30m 0s", 3, -0.5},
-                      // A blank in front: the degrees carry the "-", the minutes do not.
-                      AngleCase{"BlankBeforeTheSign", " -10d 30m 0s", 3, -9.5},
+                      // Blanks in front: the sign is still the first character's.
+                      AngleCase{"BlankBeforeTheSign", " -10d 30m 0s", 3, -10.5},
+                      AngleCase{"BlanksBeforeMinusZero", "  -0d 30m 0s", 3, -0.5},
                       AngleCase{"DegreesAndMinutes", "45d 30.5m 0s", 2, 45.508333333333},  // seconds ignored
                       AngleCase{"SecondsIgnoredInMinutes", "45d 30.5m 59s", 2, 45.508333333333},
                       AngleCase{"DecimalDegrees", "33.5d 0m 0s", 1, 33.5},  //
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{"DecimalMinutes", 2, "33d45.5m0s", "-117d45.5m0s", "3345.500,N,11745.500,W,"},
                       PositionCase{"DecimalDegrees", 1, "33.758333d0m0s", "-0.5d0m0s", "3345.500,N,00030.000,W,"},
                       PositionCase{"SouthOfTheEquatorByMinutes", 3, "-0d30m0s", "0d0m0s", "0030.000,S,00000.000,E,"},
-                      PositionCase{"LeadingBlank", 3, " -10d30m0s", "10d0m0s", "0930.000,S,01000.000,E,"},
+                      PositionCase{"LeadingBlank", 3, " -10d30m0s", "10d0m0s", "1030.000,S,01000.000,E,"},
                       PositionCase{"Poles", 3, "-90d0m0s", "180d0m0s", "9000.000,S,18000.000,E,"}),
     [](const auto& info) { return std::string(info.param.name); });
 
