@@ -54,6 +54,15 @@ struct ReceiveState {
   std::int16_t NmeaSeenGSV3 = 0;
   std::int16_t NmeaSeenZCH = 0;
 
+  // Per-message suppress flags of the binary dispatcher; every Options menu
+  // choice clears all six.
+  std::int16_t SuppressMsg1000 = 0;
+  std::int16_t SuppressMsg1002 = 0;
+  std::int16_t SuppressMsg1003 = 0;
+  std::int16_t SuppressMsg1012 = 0;
+  std::int16_t SuppressMsg1102 = 0;
+  std::int16_t SuppressMsg1108 = 0;
+
   // Keldor flags.
   std::int16_t KeldorSwitchedToBinary = 0;
   std::int16_t KeldorEnShow = 0;

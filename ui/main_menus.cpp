@@ -26,16 +26,8 @@ constexpr std::string_view kHowToRun =
 constexpr int kPortItems = 4;  // COM1 to COM4
 constexpr int kFirstSpeedItem = 4;
 
-struct Speed {
-  const char* settings;
-  std::uint32_t pollMs;
-};
 // Speed items 4, 5, 6 in order; also the BaudRate buttons 0, 1, 2.
-constexpr Speed kSpeeds[] = {
-    {"4800,n,8,1", NavigationFm::kSlowPollMs},
-    {"9600,n,8,1", NavigationFm::kSlowPollMs},
-    {"19200,n,8,1", NavigationFm::kFastPollMs},
-};
+constexpr const char* kSpeeds[] = {"4800,n,8,1", "9600,n,8,1", "19200,n,8,1"};
 
 // The item of the port in use checked, the others not (none for a port the
 // menu does not have).
@@ -77,14 +69,15 @@ void MnuComSpeed_Click(Program& p, int index) {
   if (speed < 0 || speed >= static_cast<int>(std::size(kSpeeds))) return;
   platform::SerialPort& comm = p.gps().Comm1;
   (void)comm.setPortOpen(false);
-  (void)comm.setSettings(kSpeeds[speed].settings);
+  (void)comm.setSettings(kSpeeds[speed]);
   // Its click checks the matching Set Rcvr speed.
   p.options().BaudRate[speed].setValue(true);
   NavigationFm& nav = p.nav();
   for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i) {
     nav.MnuComSpeed[kFirstSpeedItem + i].setChecked(i == speed);
   }
-  nav.Timer1.setInterval(kSpeeds[speed].pollMs);
+  // From the speed the port took and the bus (USB polls at its own pace).
+  nav.Timer1.setInterval(PollIntervalMs(p));
   // Reopened whether running or not.
   platform::SerialPort& reopened = p.gps().Comm1;
   (void)reopened.setPortOpen(true);
@@ -93,7 +86,7 @@ void MnuComSpeed_Click(Program& p, int index) {
 
 const char* SpeedSettings(int speed) {
   const int last = static_cast<int>(std::size(kSpeeds)) - 1;
-  return kSpeeds[speed >= 0 && speed < last ? speed : last].settings;
+  return kSpeeds[speed >= 0 && speed < last ? speed : last];
 }
 
 void mnuFileType_Click(Program& p, int index) {

@@ -10,6 +10,8 @@
 #include "platform/numtext.h"
 #include "prodtest/sample_main.h"
 #include "prodtest/test_forms.h"
+#include "ui/command_menus.h"
+#include "ui/data_entry.h"
 #include "ui/design.h"
 #include "ui/gps_form.h"
 #include "ui/idle_texts.h"
@@ -19,6 +21,7 @@
 #include "ui/receive_timer.h"
 #include "ui/replay_controls.h"
 #include "ui/run_stop.h"
+#include "ui/set_rcvr.h"
 #include "ui/startup.h"
 #include "ui/views.h"
 
@@ -62,6 +65,13 @@ NavigationFm::NavigationFm(forms::Registry& r, Program& p) : forms::Form(r, std:
   MnuComSpeed.onClick = [this](int i) { MnuComSpeed_Click(p_, i); };
   MnuHelpType.onClick = [this](int i) { MnuHelpType_Click(p_, i); };
   WireKeldorMenu(p_, *this);
+  MnuOptionsType.onClick = [this](int i) { MnuOptionsType_Click(p_, i); };
+  MnuWindowType.onClick = [this](int i) { MnuWindowType_Click(p_, i); };
+  mnuMessageType.onClick = [this](int i) { mnuMessageType_Click(p_, i); };
+  MnuSetRcvr.onClick = [this](int i) { MnuSetRcvr_Click(p_, i); };
+  NavInitPosCmd.onClick = [this] { NavInitPosCmd_Click(p_); };
+  NavUTCCmd.onClick = [this] { NavUTCCmd_Click(p_); };
+  WireUtcUpDowns(*this);
   Timer1.onTimer = [this] { Timer1_Timer(p_); };
   // The USB control is hosted here.
   p_.USB_IO1.InputBufferDataEvent = [&p](std::string& dataType, std::string& bufferData, std::int16_t& packetId,

@@ -7,6 +7,7 @@
 #include "ui/design.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
+#include "ui/receive_timer.h"
 #include "ui/views.h"
 
 namespace skytally::ui {
@@ -105,9 +106,10 @@ void frmOptions::BaudRate_Click(int index) {
 void frmOptions::IO_Mode_Click(int index) {
   if (index != 1) return;
   BaudRate[0].setValue(true);
-  // "...to &NMEA" and "...to &4800" whatever the data type.
-  constexpr bool kSetRcvrChecks[] = {true, false, true, false, false};
-  for (int i = 0; i < 5; ++i) p_.nav().MnuSetRcvr[i].setChecked(kSetRcvrChecks[i]);
+  // The protocol item of the selected data type, and "...to &4800".
+  const bool binary = GPSDataType[1].value();
+  const bool setRcvrChecks[] = {!binary, binary, true, false, false};
+  for (int i = 0; i < 5; ++i) p_.nav().MnuSetRcvr[i].setChecked(setRcvrChecks[i]);
   (void)p_.gps().Comm1.setSettings("4800,n,8,1");
   NavigationFm& nav = p_.nav();
   nav.MnuComSpeed[6].setChecked(false);
@@ -131,6 +133,8 @@ void frmOptions::cmdOK_Click() {
   platform::SerialPort& comm1 = p_.gps().Comm1;
   (void)comm1.setSettings(settings);
   commands::WriteIniValue(p_, "BAUD", "RATE", comm1.settings());
+  // The polling follows the port's new speed.
+  p_.nav().Timer1.setInterval(PollIntervalMs(p_));
   const bool nmea = GPSDataType[0].value();
   p_.nav().MnuWindowType[2].setEnabled(!nmea);
   SatelliteFm& sat = p_.satellites();

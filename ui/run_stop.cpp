@@ -121,11 +121,11 @@ void startSerial(Program& p) {
     p.channels().Channel_List_Lbl.setCaption(std::string(kKeldorChannelHeader));
     return;
   }
-  if (p.binaryData()) {
-    nav.mnuMessage.setEnabled(true);
-    nav.MnuWindow.setEnabled(true);
-    nav.MnuSet.setEnabled(true);
-  }
+  // The windows and the protocol switch serve an NMEA receiver too; the
+  // Messages menu only speaks binary.
+  if (p.binaryData()) nav.mnuMessage.setEnabled(true);
+  nav.MnuWindow.setEnabled(true);
+  nav.MnuSet.setEnabled(true);
   // The receiver's output messages, whatever the data type.
   commands::SendMsg1102(p);
   commands::SendMsg1003(p);

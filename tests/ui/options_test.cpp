@@ -43,11 +43,18 @@ TEST_F(Options, ChoosingUsbForces4800AndTheFastPollButKeepsTheDataType) {
   EXPECT_EQ(checkedOf(nav.MnuComSpeed, {4, 5, 6}), std::vector<int>{4});
   EXPECT_EQ(p.gps().Comm1.settings(), "4800,n,8,1");
   EXPECT_EQ(nav.Timer1.interval(), 100u);
-  EXPECT_EQ(checkedOf(nav.MnuSetRcvr, {0, 1, 2, 3, 4}), (std::vector<int>{0, 2}));
+  // The protocol check follows the data type, which stays.
+  EXPECT_EQ(checkedOf(nav.MnuSetRcvr, {0, 1, 2, 3, 4}), (std::vector<int>{1, 2}));
   EXPECT_TRUE(opt().GPSDataType[1].value());
   // The settings file waits for OK.
   EXPECT_EQ(ini("SERIAL", "MODE"), "RS232");
   EXPECT_EQ(ini("BAUD", "RATE"), "19200,n,8,1");
+}
+
+TEST_F(Options, ChoosingUsbInNmeaChecksTheNmeaItem) {
+  opt().GPSDataType[0].click();
+  opt().IO_Mode[1].click();
+  EXPECT_EQ(checkedOf(p.nav().MnuSetRcvr, {0, 1, 2, 3, 4}), (std::vector<int>{0, 2}));
 }
 
 TEST_F(Options, Rs232AfterUsbChangesNothingUntilOk) {
@@ -109,8 +116,8 @@ TEST_F(Options, OkWritesTheFourSettingsSetsThePortAndShowsTheMainWindow) {
   EXPECT_FALSE(p.nav().MnuWindowType[2].enabled());
   EXPECT_FALSE(opt().visible());
   EXPECT_TRUE(p.nav().visible());
-  // OK leaves the poll interval and the menus' speed checks alone.
-  EXPECT_EQ(p.nav().Timer1.interval(), 350u);
+  // The polling follows the new speed; the menus' speed checks stay.
+  EXPECT_EQ(p.nav().Timer1.interval(), 700u);
   EXPECT_EQ(checkedOf(p.nav().MnuComSpeed, {4, 5, 6}), std::vector<int>{6});
 }
 

@@ -66,12 +66,14 @@ TEST_F(RunStop, SerialStartInBinaryEnablesTheMenusAndAsksForTheOutputMessages) {
   EXPECT_TRUE(usbJournal().empty());
 }
 
-TEST_F(RunStop, SerialStartInNmeaLeavesTheMenusAndStillAsksForTheOutputMessages) {
+TEST_F(RunStop, SerialStartInNmeaEnablesViewAndSetRcvrAndStillAsksForTheOutputMessages) {
   startWith("NMEA", "RS232");
   clickRun();
   expectRunning();
   EXPECT_EQ(p.gps().Comm1.inputMode(), platform::InputMode::Text);
-  EXPECT_EQ(menus(), (MenuState{false, false, false}));
+  // The windows fill from NMEA too, and Set Rcvr switches the receiver to
+  // binary; the Messages menu speaks binary only.
+  EXPECT_EQ(menus(), (MenuState{false, true, true}));
   EXPECT_EQ(idsSent(), kOutputEnables);
 }
 

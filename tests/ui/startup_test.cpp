@@ -158,7 +158,8 @@ void expectUsbSpeedSettings(Program& p) {
   EXPECT_EQ(selectedOf(p.options().BaudRate), 0);
   EXPECT_EQ(p.gps().Comm1.settings(), "4800,n,8,1");
   EXPECT_EQ(checkedOf(nav.MnuComSpeed, {4, 5, 6}), std::vector<int>{4});
-  EXPECT_EQ(checkedOf(nav.MnuSetRcvr, {0, 1, 2, 3, 4}), (std::vector<int>{0, 2}));
+  // No data type stored is binary, and the protocol item says so.
+  EXPECT_EQ(checkedOf(nav.MnuSetRcvr, {0, 1, 2, 3, 4}), (std::vector<int>{1, 2}));
 }
 
 const LoadCase kLoadCases[] = {

@@ -1,0 +1,303 @@
+// The Set Rcvr menu: the protocol switch both ways with the program brought
+// into line (data type, menus, settings file, reception restarted, the USB
+// control re-opened), and the receiver's speed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/ui/live_fixture.h"
+#include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+#include "ui/views.h"
+
+namespace {
+
+using livetest::LiveTest;
+using skytally::ui::NavigationFm;
+using uitest::checkedOf;
+using uitest::selectedOf;
+using Words = std::vector<std::uint16_t>;
+
+constexpr const char* kSwitchToBinary = "$PKZVIPRO,0,RBIN*34\r\n";
+// Message 1331 with the NMEA code, as the USB control is given it.
+constexpr const char* kToNmeaHex = "FF81330503000007CB71000000000100FFFF";
+
+class SetRcvr : public LiveTest {
+ protected:
+  void choose(int item) { p.nav().MnuSetRcvr[item].click(); }
+  // Running on RS232 with this data type; the start's output enables gone.
+  void startRunning(std::string_view type) {
+    startWith(type, "RS232");
+    clickRun();
+    port().clearOutputs();
+    port().clearJournal();
+  }
+  // IDs of the binary messages written from byte `from` on.
+  std::vector<int> idsSentFrom(std::size_t from) {
+    const auto bytes = port().written();
+    std::vector<int> ids;
+    for (std::size_t i = from; i + 3 < bytes.size(); i += 2) {
+      if (bytes[i] == 0xFF && bytes[i + 1] == 0x81) ids.push_back(bytes[i + 2] | bytes[i + 3] << 8);
+    }
+    return ids;
+  }
+  bool journalHas(const std::vector<std::string>& journal, std::string_view entry) {
+    return std::find(journal.begin(), journal.end(), entry) != journal.end();
+  }
+};
+
+// --- refused while stopped ---
+
+class SetRcvrStopped : public SetRcvr, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SetRcvrStopped, EveryItemRefusesAndChangesNothing) {
+  startWith("BINARY", "RS232");
+  prompts().expect("Unable to execute - must be in RUN Mode!", "ERROR");
+  choose(GetParam());
+  EXPECT_TRUE(port().written().empty());
+  EXPECT_TRUE(usbJournal().empty());
+  EXPECT_TRUE(p.options().GPSDataType[1].value());
+  EXPECT_EQ(ini("BAUD", "RATE"), "9600,n,8,1");
+  EXPECT_EQ(p.nav().mousePointer(), forms::MousePointer::Default);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, SetRcvrStopped, ::testing::Range(0, 5),
+                         [](const auto& info) { return "Item" + std::to_string(info.param); });
+
+// --- to binary ---
+
+TEST_F(SetRcvr, ToBinaryOnRs232SendsTheSentenceACharacterAtATimeAndRestartsInBinary) {
+  startRunning("NMEA");
+  forms::MousePointer during = forms::MousePointer::Default;
+  bool stoppedDuring = true;
+  loop().callAfter(500, [&] {
+    during = p.nav().mousePointer();
+    stoppedDuring = !p.running() && !p.gps().Comm1.portOpen();
+  });
+  choose(1);
+
+  // Exactly the 21 bytes, one write each, before anything else.
+  const auto& outputs = port().outputs();
+  ASSERT_GE(outputs.size(), 21u);
+  EXPECT_EQ(port().writtenText().substr(0, 21), kSwitchToBinary);
+  for (std::size_t i = 0; i < 21; ++i) EXPECT_EQ(outputs[i].size(), 1u) << i;
+  // Then reception restarted in binary, which asks for the output messages.
+  EXPECT_EQ(idsSentFrom(21), (std::vector<int>{1102, 1003, 1012}));
+  EXPECT_TRUE(stoppedDuring);
+  EXPECT_EQ(during, forms::MousePointer::Hourglass);
+  EXPECT_EQ(p.nav().mousePointer(), forms::MousePointer::Default);
+
+  NavigationFm& nav = p.nav();
+  EXPECT_TRUE(p.running());
+  EXPECT_EQ(p.gps().Comm1.inputMode(), platform::InputMode::Binary);
+  EXPECT_EQ(selectedOf(p.options().GPSDataType), 1);
+  EXPECT_EQ(ini("DATA", "TYPE"), "BINARY");
+  EXPECT_EQ(checkedOf(nav.MnuSetRcvr, {0, 1}), std::vector<int>{1});
+  EXPECT_TRUE(nav.mnuMessage.enabled());
+  EXPECT_TRUE(nav.MnuWindowType[2].enabled());
+  EXPECT_TRUE(p.satellites().SatMaskAngEntry.enabled());
+  EXPECT_TRUE(p.satellites().SatMaskAngSet.enabled());
+  EXPECT_TRUE(prompts().log().empty());
+}
+
+struct PollCase {
+  const char* name;
+  int comSpeedItem;  // 0: the stored 9600
+  std::uint32_t interval;
+};
+
+class SetRcvrPolling : public SetRcvr, public ::testing::WithParamInterface<PollCase> {};
+
+// The poll follows the port's speed, not a fixed 700 ms.
+TEST_P(SetRcvrPolling, ToBinaryPollsAtThePortsPace) {
+  startWith("NMEA", "RS232");
+  if (GetParam().comSpeedItem != 0) p.nav().MnuComSpeed[GetParam().comSpeedItem].click();
+  clickRun();
+  choose(1);
+  EXPECT_EQ(p.nav().Timer1.interval(), GetParam().interval);
+  EXPECT_TRUE(p.nav().Timer1.enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, SetRcvrPolling,
+                         ::testing::Values(PollCase{"Baud9600", 0, 700}, PollCase{"Baud4800", 4, 700},
+                                           PollCase{"Baud19200", 6, 350}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SetRcvr, ToBinaryWhileRecordingGoesOnInTheSameFile) {
+  startRunning("NMEA");
+  std::vector<std::string> fileCalls;
+  p.hooks.CloseFile = [&](int n) { fileCalls.push_back("close " + std::to_string(n)); };
+  p.hooks.SaveRecordSettings = [&] { fileCalls.emplace_back("save"); };
+  p.rec.RecordActive = 1;
+  p.nav().LogFileName.setText("/data/run1.gps");
+  p.nav().LogFileNameStatus.setCaption("LOGGING");
+  choose(1);
+  EXPECT_TRUE(fileCalls.empty());
+  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.nav().LogFileName.text(), "/data/run1.gps");
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
+  EXPECT_TRUE(p.running());
+}
+
+TEST_F(SetRcvr, ToBinaryOnUsbTellsTheControlAndKeepsPolling) {
+  startWith("NMEA", "USB");
+  std::vector<std::string> journal;
+  loop().callAfter(200, [&] {
+    fakeUsb().clearJournal();
+    choose(1);
+    journal = usbJournal();
+    clickRun();
+  });
+  clickRun();
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_EQ(journal[0], std::string("OutputData=") + kSwitchToBinary);
+  EXPECT_EQ(journal[1], "DataType=BINARY");
+  // The control polls on (it was polling already).
+  EXPECT_EQ(journal.back(), "Enabled=True");
+  // No restart on USB: no output enables on the serial port.
+  EXPECT_TRUE(port().written().empty());
+  EXPECT_EQ(p.nav().Timer1.interval(), 100u);
+  EXPECT_EQ(selectedOf(p.options().GPSDataType), 1);
+  EXPECT_EQ(checkedOf(p.nav().MnuSetRcvr, {0, 1}), std::vector<int>{1});
+}
+
+// --- to NMEA ---
+
+TEST_F(SetRcvr, ToNmeaOnRs232SendsTheProtocolMessageAndRestartsReadingText) {
+  startRunning("BINARY");
+  p.errors().show();
+  choose(0);
+  EXPECT_EQ(idsSentFrom(0), (std::vector<int>{1331, 1102, 1003, 1012}));
+  const Words words = wordsSent();
+  ASSERT_GE(words.size(), 9u);
+  EXPECT_EQ(Words(words.begin(), words.begin() + 9),
+            (Words{0x81FF, 0x0533, 0x0003, 0x0700, 0x71CB, 0x0000, 0x0000, 0x0001, 0xFFFF}));
+
+  NavigationFm& nav = p.nav();
+  EXPECT_TRUE(p.running());
+  EXPECT_EQ(selectedOf(p.options().GPSDataType), 0);
+  EXPECT_EQ(ini("DATA", "TYPE"), "NMEA");
+  EXPECT_EQ(checkedOf(nav.MnuSetRcvr, {0, 1}), std::vector<int>{0});
+  EXPECT_FALSE(nav.mnuMessage.enabled());
+  EXPECT_FALSE(nav.MnuWindowType[2].enabled());
+  EXPECT_FALSE(p.satellites().SatMaskAngEntry.enabled());
+  EXPECT_FALSE(p.satellites().SatMaskAngSet.enabled());
+  EXPECT_FALSE(p.errors().visible());
+  // The port ends open in text mode, reopened after the restart.
+  EXPECT_TRUE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(p.gps().Comm1.inputMode(), platform::InputMode::Text);
+  const std::vector<std::string> tail{"PortOpen=False", "InputMode=0", "PortOpen=True"};
+  const auto& journal = port().journal();
+  ASSERT_GE(journal.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(journal.end() - 3, journal.end()), tail);
+  EXPECT_EQ(p.nav().mousePointer(), forms::MousePointer::Default);
+}
+
+TEST_F(SetRcvr, ToNmeaOnUsbReopensTheControlForSentencesAndPollsInsideIt) {
+  startWith("BINARY", "USB");
+  std::vector<std::string> journal;
+  bool nestedPolling = false;
+  loop().callAfter(200, [&] {
+    fakeUsb().clearJournal();
+    // The handler ends inside the control's polling, which Stop ends.
+    loop().callAfter(2000, [&] {
+      nestedPolling = fakeUsb().enabled();
+      journal = usbJournal();
+      clickRun();
+    });
+    choose(0);
+  });
+  clickRun();
+  EXPECT_TRUE(nestedPolling);
+  const std::vector<std::string> expected{
+      std::string("OutputData=") + kToNmeaHex,
+      "DataType=NMEA",
+      "PowerControl=False",
+      "PortOpen=False",
+      "Enabled=False",
+      "VendorID=1240",
+      "ProductID=1000",
+      "PortOpen=True",
+      "PowerControl=True",
+      "Enabled=True"};
+  EXPECT_EQ(journal, expected);
+  EXPECT_EQ(selectedOf(p.options().GPSDataType), 0);
+  EXPECT_FALSE(p.nav().mnuMessage.enabled());
+  EXPECT_FALSE(p.running());
+}
+
+TEST_F(SetRcvr, ToNmeaOnUsbWithoutTheSerialPortSaysSoAndLeavesTheControl) {
+  startWith("BINARY", "USB");
+  std::vector<std::string> journal;
+  loop().callAfter(200, [&] {
+    fakeUsb().clearJournal();
+    port().setAvailable(1, false);
+    prompts().expect("Could not open port.");
+    choose(0);
+    journal = usbJournal();
+    clickRun();
+  });
+  clickRun();
+  EXPECT_EQ(journal, std::vector<std::string>{std::string("OutputData=") + kToNmeaHex});
+  // What was done stays done.
+  EXPECT_EQ(selectedOf(p.options().GPSDataType), 0);
+  EXPECT_EQ(ini("DATA", "TYPE"), "NMEA");
+  EXPECT_EQ(p.nav().mousePointer(), forms::MousePointer::Default);
+}
+
+// --- the receiver's speed ---
+
+class SetRcvrSpeedRefused : public SetRcvr, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SetRcvrSpeedRefused, InNmeaNothingIsSentOrChanged) {
+  startRunning("NMEA");
+  prompts().expect("Unable to change Baud Rate when in NMEA Mode!", "ERROR");
+  choose(GetParam());
+  EXPECT_TRUE(port().written().empty());
+  EXPECT_EQ(ini("BAUD", "RATE"), "9600,n,8,1");
+  EXPECT_EQ(checkedOf(p.nav().MnuSetRcvr, {2, 3, 4}), std::vector<int>{3});
+  EXPECT_EQ(p.nav().mousePointer(), forms::MousePointer::Default);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, SetRcvrSpeedRefused, ::testing::Values(2, 3, 4),
+                         [](const auto& info) { return "Item" + std::to_string(info.param); });
+
+struct SpeedCase {
+  const char* name;
+  int item;
+  const char* settings;
+  std::uint16_t baudCode;
+  std::uint16_t dataChecksum;
+};
+
+class SetRcvrSpeed : public SetRcvr, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SetRcvrSpeed, TellsTheReceiverAndKeepsTheProgramsPort) {
+  const SpeedCase& c = GetParam();
+  startRunning("BINARY");
+  const std::uint32_t interval = p.nav().Timer1.interval();
+  choose(c.item);
+  EXPECT_EQ(wordsSent(), (Words{0x81FF, 0x0532, 0x000E, 0x0700, 0x71C1, 0x0000, 0x0001, 0x0001, 0x0000, 0x0000,
+                                c.baudCode, 0, 0, 0, 0, 0, 0, 0, 0, c.dataChecksum}));
+  NavigationFm& nav = p.nav();
+  EXPECT_EQ(checkedOf(nav.MnuSetRcvr, {2, 3, 4}), std::vector<int>{c.item});
+  EXPECT_EQ(selectedOf(p.options().BaudRate), c.item - 2);
+  EXPECT_EQ(ini("BAUD", "RATE"), c.settings);
+  // The program's side waits for the user's Com menu choice.
+  EXPECT_EQ(p.gps().Comm1.settings(), "9600,n,8,1");
+  EXPECT_EQ(checkedOf(nav.MnuComSpeed, {4, 5, 6}), std::vector<int>{5});
+  EXPECT_EQ(nav.Timer1.interval(), interval);
+  EXPECT_TRUE(p.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, SetRcvrSpeed,
+                         ::testing::Values(SpeedCase{"To4800", 2, "4800,n,8,1", 0x0005, 0xFFF9},
+                                           SpeedCase{"To9600", 3, "9600,n,8,1", 0x0006, 0xFFF8},
+                                           SpeedCase{"To19200", 4, "19200,n,8,1", 0x0007, 0xFFF7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

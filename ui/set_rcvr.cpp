@@ -1,0 +1,170 @@
+#include "ui/set_rcvr.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/program.h"
+#include "commands/builders.h"
+#include "commands/nmea_commands.h"
+#include "commands/settings_ini.h"
+#include "link/delay.h"
+#include "ui/gps_form.h"
+#include "ui/hourglass.h"
+#include "ui/navigation_fm.h"
+#include "ui/options_form.h"
+#include "ui/receive_timer.h"
+#include "ui/run_stop.h"
+#include "ui/views.h"
+
+namespace skytally::ui {
+
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+constexpr std::string_view kNotRunning = "Unable to execute - must be in RUN Mode!";
+constexpr std::string_view kNmeaSpeed = "Unable to change Baud Rate when in NMEA Mode!";
+constexpr std::string_view kTitle = "ERROR";
+constexpr std::string_view kCouldNotOpen = "Could not open port.";
+// The receiver restarts its output in the new protocol meanwhile.
+constexpr std::int32_t kProtocolPauseMs = 1000;
+// Items 2, 3, 4: the receiver's speeds.
+constexpr int kFirstSpeedItem = 2;
+constexpr const char* kReceiverSpeeds[] = {"4800,n,8,1", "9600,n,8,1", "19200,n,8,1"};
+
+void checkProtocolItem(Program& p, bool binary) {
+  NavigationFm& nav = p.nav();
+  nav.MnuSetRcvr[0].setChecked(!binary);
+  nav.MnuSetRcvr[1].setChecked(binary);
+}
+
+// View > "&Error Terms" and the mask-angle entry serve binary data only.
+void enableBinaryEntries(Program& p, bool binary) {
+  p.nav().MnuWindowType[2].setEnabled(binary);
+  SatelliteFm& sat = p.satellites();
+  sat.SatMaskAngEntry.setEnabled(binary);
+  sat.SatMaskAngSet.setEnabled(binary);
+}
+
+// File > Run/Stop as if chosen: stops a run, starts a stopped one.
+void runOrStop(Program& p) { MnuFileTypeRun_Click(p, 0); }
+
+// The serial port closed and opened again to read text; false, after the
+// box, when it does not open.
+bool reopenForText(Program& p) {
+  (void)p.gps().Comm1.setPortOpen(false);
+  (void)p.gps().Comm1.setInputMode(platform::InputMode::Text);
+  platform::Status st = p.gps().Comm1.setPortOpen(true);
+  if (st.code == platform::err::kPortAlreadyOpen) {
+    (void)p.gps().Comm1.setPortOpen(false);
+    st = p.gps().Comm1.setPortOpen(true);
+  }
+  if (st) return true;
+  p.prompts.messageBox(kCouldNotOpen);
+  return false;
+}
+
+// "...to &NMEA". False when the handler ends early (the port did not open).
+bool toNmea(Program& p) {
+  commands::SendMsg1331(p, "NMEA");
+  p.options().GPSDataType[0].setValue(true);
+  enableBinaryEntries(p, false);
+  commands::WriteIniValue(p, commands::ini::DataType, "NMEA");
+  if (p.rs232()) {
+    runOrStop(p);
+    link::Delay(p, kProtocolPauseMs);
+    runOrStop(p);
+  }
+  checkProtocolItem(p, false);
+  p.options().GPSDataType[0].setValue(true);
+  p.nav().Timer1.setInterval(PollIntervalMs(p));
+  if (!reopenForText(p)) return false;
+  if (!p.rs232()) {
+    // The control cuts its input into sentences from now on.
+    (void)p.USB_IO1.setDataType("NMEA");
+    (void)CloseUsbPort(p);
+    (void)OpenUsbPort(p);
+  }
+  p.nav().mnuMessage.setEnabled(false);
+  p.errors().hide();
+  return true;
+}
+
+// "...to &Binary".
+void toBinary(Program& p) {
+  commands::SendBinarySwitch(p);
+  p.options().GPSDataType[1].setValue(true);
+  enableBinaryEntries(p, true);
+  commands::WriteIniValue(p, commands::ini::DataType, "BINARY");
+
+  // Reception restarts on RS232. A recording goes on in the same file: it is
+  // kept open across the restart rather than closed by the stop and opened
+  // again, so nothing recorded can be lost or land elsewhere in between.
+  const bool rs232 = p.rs232();
+  const std::int16_t recording = p.rec.RecordActive;
+  const std::string logFileName = p.nav().LogFileName.text();
+  if (rs232) {
+    p.rec.RecordActive = 0;
+    runOrStop(p);
+  }
+  link::Delay(p, kProtocolPauseMs);
+  p.nav().Timer1.setInterval(PollIntervalMs(p));
+  p.rec.RecordActive = recording;
+  p.nav().LogFileName.setText(logFileName);
+  if (recording == 1) p.nav().LogFileNameStatus.setCaption("LOGGING");
+  if (rs232) runOrStop(p);
+
+  checkProtocolItem(p, true);
+  p.nav().mnuMessage.setEnabled(true);
+  p.options().GPSDataType[1].setValue(true);
+}
+
+// The receiver's speed (0 4800, 1 9600, 2 19200). False when refused.
+bool toSpeed(Program& p, int speed) {
+  if (!p.binaryData()) {
+    p.prompts.messageBox(kNmeaSpeed, MsgButtons::Ok, MsgIcon::None, kTitle);
+    return false;
+  }
+  const char* settings = kReceiverSpeeds[speed];
+  commands::SendMsg1330(p, settings);
+  NavigationFm& nav = p.nav();
+  for (int i = 2; i >= 0; --i) nav.MnuSetRcvr[kFirstSpeedItem + i].setChecked(i == speed);
+  p.options().BaudRate[speed].setValue(true);
+  commands::WriteIniValue(p, commands::ini::BaudRate, settings);
+  // The program's own port keeps its speed until the user changes it.
+  p.nav().Timer1.setInterval(PollIntervalMs(p));
+  return true;
+}
+
+}  // namespace
+
+void MnuSetRcvr_Click(Program& p, int index) {
+  if (!p.running()) {
+    p.prompts.messageBox(kNotRunning, MsgButtons::Ok, MsgIcon::None, kTitle);
+    return;
+  }
+  Hourglass hourglass(p);
+  bool finished = true;
+  switch (index) {
+    case 0:
+      finished = toNmea(p);
+      break;
+    case 1:
+      toBinary(p);
+      break;
+    case 2:
+    case 3:
+    case 4:
+      finished = toSpeed(p, index - kFirstSpeedItem);
+      break;
+    default:
+      break;
+  }
+  hourglass.release();
+  // Polling goes on in the control (a control already polling carries on).
+  if (finished && p.USB_IO1.portOpen()) (void)p.USB_IO1.setEnabled(true);
+}
+
+}  // namespace skytally::ui
