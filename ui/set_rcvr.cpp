@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
+#include "commands/record.h"
 #include "commands/settings_ini.h"
 #include "link/delay.h"
 #include "ui/gps_form.h"
@@ -99,21 +100,16 @@ void toBinary(Program& p) {
   enableBinaryEntries(p, true);
   commands::WriteIniValue(p, commands::ini::DataType, "BINARY");
 
-  // Reception restarts on RS232. A recording goes on in the same file: it is
-  // kept open across the restart rather than closed by the stop and opened
-  // again, so nothing recorded can be lost or land elsewhere in between.
+  // Reception restarts on RS232; its stop ends a recording, which then goes
+  // on in the same file. On USB nothing stops and the file stays open.
   const bool rs232 = p.rs232();
   const std::int16_t recording = p.rec.RecordActive;
   const std::string logFileName = p.nav().LogFileName.text();
-  if (rs232) {
-    p.rec.RecordActive = 0;
-    runOrStop(p);
-  }
+  if (rs232) runOrStop(p);
   link::Delay(p, kProtocolPauseMs);
   p.nav().Timer1.setInterval(PollIntervalMs(p));
-  p.rec.RecordActive = recording;
   p.nav().LogFileName.setText(logFileName);
-  if (recording == 1) p.nav().LogFileNameStatus.setCaption("LOGGING");
+  if (recording == 1 && p.rec.RecordActive != 1) (void)commands::ResumeRecording(p);
   if (rs232) runOrStop(p);
 
   checkProtocolItem(p, true);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "link/binary_frame.h"
 #include "tests/ui/live_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -129,18 +132,34 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SetRcvrPolling,
 
 TEST_F(SetRcvr, ToBinaryWhileRecordingGoesOnInTheSameFile) {
   startRunning("NMEA");
-  std::vector<std::string> fileCalls;
-  p.hooks.CloseFile = [&](int n) { fileCalls.push_back("close " + std::to_string(n)); };
-  p.hooks.SaveRecordSettings = [&] { fileCalls.emplace_back("save"); };
-  p.rec.RecordActive = 1;
-  p.nav().LogFileName.setText("/data/run1.gps");
-  p.nav().LogFileNameStatus.setCaption("LOGGING");
+  const std::string gps = (dir() / "run1.gps").string();
+  prompts().answerFile(gps);
+  p.nav().MnuOptionsType[1].click();
+  ASSERT_EQ(p.rec.RecordActive, 1);
+  port().arrive(livetest::kGga);
+  loop().advance(p.nav().Timer1.interval());
+
   choose(1);
-  EXPECT_TRUE(fileCalls.empty());
   EXPECT_EQ(p.rec.RecordActive, 1);
-  EXPECT_EQ(p.nav().LogFileName.text(), "/data/run1.gps");
+  EXPECT_EQ(p.nav().LogFileName.text(), gps);
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
   EXPECT_TRUE(p.running());
+  for (std::uint16_t w : skytally::link::buildBinaryMsg(1000, 0, std::vector<std::uint16_t>{0x1234, 0xABCD})) {
+    port().arrive(std::vector<std::uint8_t>{static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8)});
+  }
+  loop().advance(p.nav().Timer1.interval());
+  clickRun();  // Stop ends the recording
+
+  // One file: its first line once, the sentence from before the switch, then
+  // the binary message from after it.
+  std::ifstream f(gps, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const auto sentence = text.find("$GPGGA,102030.00,");
+  const auto message = text.find("\r\n81FF03E8000200007A171234ABCD41FF", sentence);
+  EXPECT_NE(sentence, std::string::npos) << text;
+  EXPECT_NE(message, std::string::npos) << text;
+  EXPECT_EQ(text.find(".ini\r\n", text.find(".ini\r\n") + 1), std::string::npos) << text;
+  EXPECT_EQ(prompts().log().size(), 1u);  // the file dialog only
 }
 
 TEST_F(SetRcvr, ToBinaryOnUsbTellsTheControlAndKeepsPolling) {
