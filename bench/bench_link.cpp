@@ -1,13 +1,29 @@
 // Receive-path throughput: synthetic receiver output through the framers,
 // dispatchers and readers, with decoders that do nothing, and both paths with
-// the real decoders into the display tables.
+// the real decoders into the display tables; and whole streams (what the
+// simulated receiver sends, or a file given on the command line) through the
+// serial receive loop on the virtual and on the Qt event loop, each compared
+// with a loop that only reads the stream.
+//
+//   bench_link [--file F --protocol binary|nmea] [--seconds N] [benchmark options]
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench/streams.h"
 #include "link/binary_frame.h"
 #include "link/binary_framers.h"
 #include "link/nmea_checksum.h"
@@ -18,6 +34,13 @@
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/views.h"
+
+#ifdef SKYTALLY_BENCH_QT
+#include <QApplication>
+
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/session.h"
+#endif
 
 namespace {
 
@@ -324,6 +347,264 @@ void BM_ReceiveLoopBinaryDecoded(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiveLoopBinaryDecoded);
 
+// ---- whole streams ------------------------------------------------------------
+
+// The serial settings a stream's path runs with; without the decoders a
+// message goes through the framers, the readers and the checks only.
+void serialPath(skytally::Program& p, bool binary, bool decoded) {
+  p.options().IO_Mode[0].setValue(true);
+  p.options().GPSDataType[binary ? 1 : 0].setValue(true);
+  (void)p.gps().Comm1.setPortOpen(true);
+  p.hooks.RecordItem = nullptr;
+  p.hooks.RecordLine = nullptr;
+  p.ui.LatLonFormat = 3;
+  if (!decoded) quiet(p);
+}
+
+// The whole stream through the receive loop, one pass per piece, as the
+// polling timer meets it; a clean stream must pass every check.
+void feed(benchmark::State& state, skytally::Program& p, platform::MemorySerialPort& port, const bench::Stream& s,
+          bool clean) {
+  const std::span<const std::uint8_t> bytes(s.bytes);
+  for (auto _ : state) {
+    for (const auto& piece : s.pieces) {
+      port.arrive(bytes.subspan(piece.begin, piece.end - piece.begin));
+      skytally::link::ReceiveLoop(p);
+    }
+  }
+  const auto& stats = p.stats;
+  const bool allRead = !s.binary || stats.GoodDataPkts == state.iterations() * s.messages;
+  if (clean && (stats.DataPktStats.BadCount != 0 || stats.HdrPktStats.BadCount != 0 || stats.GoodDataPkts == 0 ||
+                !allRead)) {
+    state.SkipWithError("a message of the clean stream was lost or failed its check");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
+  state.counters["msgs/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * s.messages), benchmark::Counter::kIsRate);
+}
+
+void referenceLoop(benchmark::State& state, const bench::Stream& s) {
+  for (auto _ : state) benchmark::DoNotOptimize(s.binary ? bench::sumOfWords(s.bytes) : bench::lineEnds(s.bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
+  state.counters["msgs/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * s.messages), benchmark::Counter::kIsRate);
+}
+
+void virtualLoop(benchmark::State& state, const bench::Stream& s, bool decoded, bool clean) {
+  testsupport::HeadlessProgram h;
+  serialPath(h.p(), s.binary, decoded);
+  feed(state, h.p(), h.port, s, clean);
+}
+
+#ifdef SKYTALLY_BENCH_QT
+// The program on Qt's event loop, as it runs for real, with no windows drawn;
+// the port is the in-memory one (its own clock schedules nothing here).
+class QtProgram {
+ public:
+  QtProgram() : dir_(std::filesystem::temp_directory_path() / ("skytally-bench-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
+    skytally::Config config;
+    config.enterProgramFolder = false;
+    program_ = std::make_unique<skytally::Program>(loop, prompts, port, userSettings, platform::Paths(dir_), usb,
+                                                   config);
+    program_->wire();
+    program_->nav();
+  }
+  ~QtProgram() {
+    program_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  QtProgram(const QtProgram&) = delete;
+  QtProgram& operator=(const QtProgram&) = delete;
+  skytally::Program& p() { return *program_; }
+
+  platform::VirtualEventLoop portClock;
+  platform::qt::QtEventLoop loop;
+  testsupport::QuietPrompts prompts;
+  platform::MemorySerialPort port{portClock};
+  platform::MemoryUserSettings userSettings;
+  platform::FakeHid hid;
+  skytally::usbcontrol::USB_IO usb{loop, hid};
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<skytally::Program> program_;
+};
+
+void qtLoop(benchmark::State& state, const bench::Stream& s, bool decoded, bool clean) {
+  QtProgram q;
+  serialPath(q.p(), s.binary, decoded);
+  feed(state, q.p(), q.port, s, clean);
+}
+#endif
+
+// Prints, after the usual table, each stream's paths as rates and as ratios
+// to the stream's reference loop, so that figures compare across machines.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      // With repetitions the median stands for the run.
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      const std::string name = r.run_name.function_name;
+      const auto slash = name.find('/');
+      if (slash == std::string::npos) continue;
+      const auto bytes = r.counters.find("bytes_per_second");
+      const auto msgs = r.counters.find("msgs/s");
+      if (bytes == r.counters.end() || msgs == r.counters.end()) continue;
+      const std::string stream = name.substr(0, slash);
+      if (!streams_.count(stream)) order_.push_back(stream);
+      auto& rates = streams_[stream];
+      const std::string path = name.substr(slash + 1);
+      const Rate rate{path, bytes->second.value, msgs->second.value};
+      const auto same = std::find_if(rates.begin(), rates.end(), [&](const Rate& x) { return x.path == path; });
+      if (same == rates.end()) {
+        rates.push_back(rate);
+      } else {
+        *same = rate;
+      }
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (streams_.empty()) return;
+    std::printf("\nWhole streams: rates, and ratio = rate / the reference loop's rate\n");
+    std::printf("%-12s %-17s %12s %14s %10s\n", "stream", "path", "MB/s", "msgs/s", "ratio");
+    for (const std::string& stream : order_) {
+      const auto& rates = streams_[stream];
+      const Rate* ref = find(rates, "reference");
+      for (const Rate& rate : rates) {
+        const double ratio = ref == nullptr ? 0.0 : rate.bytes / ref->bytes;
+        std::printf("%-12s %-17s %12.2f %14.0f %10.5f\n", stream.c_str(), rate.path.c_str(), rate.bytes / 1e6,
+                    rate.msgs, ratio);
+      }
+      for (const std::string path : {"framing", "full"}) {
+        const Rate* v = find(rates, path + "/virtual");
+        const Rate* q = find(rates, path + "/qt");
+        if (v != nullptr && q != nullptr) {
+          std::printf("%-12s %-17s the Qt loop takes %.3fx the time of the virtual loop\n", stream.c_str(),
+                      path.c_str(), v->bytes / q->bytes);
+        }
+      }
+    }
+  }
+
+ private:
+  struct Rate {
+    std::string path;
+    double bytes;
+    double msgs;
+  };
+  static const Rate* find(const std::vector<Rate>& rates, const std::string& path) {
+    const auto it = std::find_if(rates.begin(), rates.end(), [&](const Rate& r) { return r.path == path; });
+    return it == rates.end() ? nullptr : &*it;
+  }
+  std::map<std::string, std::vector<Rate>> streams_;
+  std::vector<std::string> order_;
+};
+
+struct Args {
+  std::string file;
+  bool binary = true;
+  bool protocolGiven = false;
+  int seconds = 600;
+  bool filterGiven = false;
+};
+
+std::deque<bench::Stream> streams;
+
+void registerStream(const bench::Stream& s, bool qt) {
+  const bool clean = s.name != "file";
+  const auto add = [&s](const std::string& path, auto fn) {
+    benchmark::RegisterBenchmark((s.name + "/" + path).c_str(), fn)->UseRealTime()->Unit(benchmark::kMillisecond);
+  };
+  add("reference", [&s](benchmark::State& st) { referenceLoop(st, s); });
+  add("framing/virtual", [&s, clean](benchmark::State& st) { virtualLoop(st, s, false, clean); });
+  add("full/virtual", [&s, clean](benchmark::State& st) { virtualLoop(st, s, true, clean); });
+#ifdef SKYTALLY_BENCH_QT
+  if (qt) {
+    add("framing/qt", [&s, clean](benchmark::State& st) { qtLoop(st, s, false, clean); });
+    add("full/qt", [&s, clean](benchmark::State& st) { qtLoop(st, s, true, clean); });
+  }
+#else
+  (void)qt;
+#endif
+}
+
+bool parseArgs(int argc, char** argv, Args& a, std::vector<char*>& rest) {
+  rest.push_back(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--file" && hasValue) {
+      a.file = argv[++i];
+    } else if (arg == "--protocol" && hasValue) {
+      const std::string_view v = argv[++i];
+      if (v != "binary" && v != "nmea") return false;
+      a.binary = v == "binary";
+      a.protocolGiven = true;
+    } else if (arg == "--seconds" && hasValue) {
+      a.seconds = std::atoi(argv[++i]);
+      if (a.seconds <= 0) return false;
+    } else {
+      if (arg.starts_with("--benchmark_filter")) a.filterGiven = true;
+      rest.push_back(argv[i]);
+    }
+  }
+  return a.file.empty() || a.protocolGiven;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Args args;
+  std::vector<char*> rest;
+  if (!parseArgs(argc, argv, args, rest)) {
+    std::fprintf(stderr,
+                 "usage: bench_link [--file F --protocol binary|nmea] [--seconds N] [benchmark options]\n"
+                 "  --file F        time the receive paths on the received bytes in F\n"
+                 "  --protocol P    what F holds: binary (native messages) or nmea\n"
+                 "  --seconds N     length of the simulated receiver's streams (default 600)\n");
+    return 2;
+  }
+#ifdef SKYTALLY_BENCH_QT
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  platform::qt::prepareSession();
+  static int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  const bool qt = true;
+#else
+  const bool qt = false;
+#endif
+  static char fileFilter[] = "--benchmark_filter=^file/";
+  if (!args.file.empty()) {
+    streams.push_back(bench::fileStream(args.file, args.binary));
+    if (streams.back().bytes.empty()) {
+      std::fprintf(stderr, "bench_link: %s: no bytes to read\n", args.file.c_str());
+      return 1;
+    }
+    // Only the file, unless a filter says otherwise.
+    if (!args.filterGiven) rest.push_back(fileFilter);
+  } else {
+    streams.push_back(bench::simStream(true, args.seconds));
+    streams.push_back(bench::simStream(false, args.seconds));
+  }
+  for (const auto& s : streams) {
+    std::printf("%s: %zu bytes, %lld %s, %zu receive passes\n", s.name.c_str(), s.bytes.size(),
+                static_cast<long long>(s.messages), s.binary ? "messages" : "sentences", s.pieces.size());
+    registerStream(s, qt);
+  }
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
