@@ -134,6 +134,9 @@ void OpenReplayFile(Program& p) {
     return;
   }
   if (p.rec.replayActive) p.rec.replayEnd = ReplayEnd::NewChoice;
+  // The menu empties the entries for the replay next: a recording that has
+  // not written its settings yet keeps them as they are now.
+  SaveRecordSettings(p);
   ui::NavigationFm& nav = p.nav();
   nav.LogFileName.setText(*chosen);
   nav.LogFileNameStatus.setCaption(std::string(kClickFileRun));

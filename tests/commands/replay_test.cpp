@@ -109,6 +109,30 @@ TEST_F(Replay, ACancelledOrEmptyChoiceLeavesTheReplayStateAlone) {
   EXPECT_EQ(status(), "EOF");
 }
 
+TEST_F(Replay, TheOptionsMenuChoosesTheRecordingAndTheReplay) {
+  p.nav().NavInitPosLAT.setText("33d 45m 0s");
+  prompts().answerFile(file("menu.gps"));
+  p.nav().MnuOptionsType[1].click();  // "&Datalog to a File"
+  EXPECT_EQ(status(), "LOGGING");
+  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_TRUE(p.nav().MnuOptionsType[1].checked());
+
+  const std::string gps = recording("played", {kMsg1000}, kBinaryRs232 + "INIT_LAT=10d 0m 0s\r\n");
+  prompts().answerFile(gps);
+  p.nav().MnuOptionsType[2].click();  // "&Replay a Datalog"
+  EXPECT_EQ(status(), "Click FILE-RUN");
+  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_TRUE(p.nav().MnuOptionsType[2].checked());
+  pressAfter(100, Button::Play);
+  clickRun();
+  EXPECT_EQ(decodes, std::vector<std::string>{"1000: 1234 ABCD 41FF"});
+  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "10d 0m 0s");
+  EXPECT_EQ(status(), "EOF");
+  // The replay start ended the recording, its settings written.
+  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_NE(contents(file("menu.ini")).find("INIT_LAT=33d 45m 0s\r\n"), std::string::npos);
+}
+
 // --- Run, Play and the lines ---
 
 TEST_F(Replay, NothingIsReadBeforePlayThenEveryLinePlaysToTheEnd) {

@@ -118,13 +118,13 @@ TEST_P(LiveEndToEnd, RunShowsTheReceiverLiveAndStopEndsIt) {
   EXPECT_GT(receiver_->stats().epochs, 0u);
 }
 
-// The same session recorded from the start (Options' "Datalog to a File" as
-// a double click on the file box), stopped, then replayed at 0.1 s a line
-// with the bar's Play: the windows end showing what they showed when live.
+// The same session recorded from the start (Options > "Datalog to a File"),
+// stopped, then replayed (Options > "Replay a Datalog") at 0.1 s a line with
+// the bar's Play: the windows end showing what they showed when live.
 TEST_P(LiveEndToEnd, ARecordedSessionReplaysToTheSameTexts) {
   const std::string gps = home_.path().string() + "/session.gps";
   prompts_.answerFile(gps);
-  p().nav().LogFileName.dblClick();
+  view_->action(p().nav().MnuOptionsType[1])->trigger();
   ASSERT_EQ(p().nav().LogFileNameStatus.caption(), "LOGGING");
   chooseRunItem();
   ASSERT_TRUE(loop_.runUntil([&] { return live(); }, kLiveWithinMs));
@@ -133,7 +133,8 @@ TEST_P(LiveEndToEnd, ARecordedSessionReplaysToTheSameTexts) {
   const testsupport::DisplayTexts shownLive = shownTexts();
 
   prompts_.answerFile(gps);
-  p().hooks.OpenReplayFile();
+  view_->action(p().nav().MnuOptionsType[2])->trigger();
+  ASSERT_EQ(p().nav().LogFileNameStatus.caption(), "Click FILE-RUN");
   p().rec.ReplayStepDelay = 100;
   QTimer::singleShot(200, [&] {
     auto* bar = dynamic_cast<platform::qt::ReplayBarWidget*>(view_->widget(p().nav().NavReplayControl));
