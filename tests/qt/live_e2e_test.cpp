@@ -131,6 +131,10 @@ TEST_P(LiveEndToEnd, ARecordedSessionReplaysToTheSameTexts) {
   loop_.runFor(2000);
   chooseRunItem();  // Stop: the recording is closed with its settings
   const testsupport::DisplayTexts shownLive = shownTexts();
+  // On a loaded machine the simulator can stall within a message long enough
+  // for the live reader to give it up; such a message is recorded cut short
+  // and must count bad in the replay as it did live, no more.
+  const auto liveBad = p().stats.DataPktStats.BadCount;
 
   prompts_.answerFile(gps);
   view_->action(p().nav().MnuOptionsType[2])->trigger();
@@ -143,7 +147,7 @@ TEST_P(LiveEndToEnd, ARecordedSessionReplaysToTheSameTexts) {
   });
   chooseRunItem();  // returns when the replay has ended
   EXPECT_EQ(p().nav().LogFileNameStatus.caption(), "EOF");
-  EXPECT_EQ(p().stats.DataPktStats.BadCount, 0);
+  EXPECT_EQ(p().stats.DataPktStats.BadCount, liveBad);
   const testsupport::DisplayTexts shownReplayed = shownTexts();
   for (const auto& [key, text] : shownLive) EXPECT_EQ(shownReplayed.at(key), text) << key;
   qttest::settle();
