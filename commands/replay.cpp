@@ -75,10 +75,8 @@ Played play(Program& p) {
                          platform::MsgIcon::Exclamation, kErrorTitle);
     return Played::Stopped;
   }
-  // What the decoders hold from before (a live session's channels and
-  // satellites, group lines of a sentence cut short) is not the recording's:
-  // the replay starts from where a fresh program would.
-  p.tables = decode::Tables{};
+  // A message or a satellite group cut short before is not the recording's
+  // (the decoders' tables went with the display reset of the replay start).
   link::ReceiveState& rx = p.rx;
   rx.RxState = 1;
   rx.SyncWindow.clear();

@@ -64,6 +64,10 @@ void resetTestWindow(Program& p) {
 }  // namespace
 
 void ResetViewDisplays(Program& p) {
+  // The lists are rebuilt from the decoders' tables: what they hold from
+  // before (another run, a receiver since restarted) must not come back as
+  // new with the next message.
+  p.tables = decode::Tables{};
   NavigationFm& nav = p.nav();
   ShowNavIdle(nav);
   nav.NavRxData.setText("");

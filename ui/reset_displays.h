@@ -19,7 +19,8 @@ void ResetFileIndications(Program& p);
 
 // Only the displays of the main, options, satellite, channel and error
 // windows (the part Run shares): navigation labels and the received-data box,
-// packet statistics, lists and their labels, error terms.
+// packet statistics, lists and their labels, error terms; the decoders'
+// tables the lists are built from are emptied with them.
 void ResetViewDisplays(Program& p);
 
 }  // namespace skytally::ui

@@ -158,6 +158,29 @@ TEST_F(RunStop, AStartResetsTheDisplaysAndZeroesTheCounters) {
   EXPECT_EQ(p.stats.HdrPktStats.TotalCount, 0);
 }
 
+// The lists are rebuilt from the decoders' tables; after a new start they
+// hold only what this run received. A satellite group alone (no channel
+// status yet) gives no channel lines, as in a freshly started program.
+TEST_F(RunStop, ANewRunShowsNoChannelsOfTheRunBefore) {
+  startWith("NMEA", "RS232");
+  const std::string satellites = livetest::sentence("GPGSV,1,1,02,07,40,083,46,12,17,308,41,,,,,,,,");
+  const std::string channels =
+      livetest::sentence("PKZVZCH,12,F,00,0,00,0,00,0,00,0,00,0,00,0,00,0,00,0,00,0,00,0,00,0");
+  clickRun();
+  // One sentence a pass: the channel status comes a pass later.
+  port().arriveAfter(100, satellites);
+  port().arriveAfter(NavigationFm::kSlowPollMs + 100, channels);
+  loop().advance(2 * NavigationFm::kSlowPollMs + 50);
+  ASSERT_EQ(p.channels().Channel_List.items(), std::vector<std::string>{"12\tY\tY\tY\t\tY\t       41"});
+
+  clickRun();
+  clickRun();
+  port().arriveAfter(100, satellites);
+  loop().advance(NavigationFm::kSlowPollMs + 50);
+  EXPECT_EQ(p.satellites().Satellite_List.listCount(), 2);
+  EXPECT_EQ(p.channels().Channel_List.listCount(), 0);
+}
+
 TEST_F(RunStop, AStopResetsNothing) {
   startWith("BINARY", "RS232");
   clickRun();
