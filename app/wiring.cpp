@@ -8,6 +8,7 @@
 #include "prodtest/test_core.h"
 #include "ui/lists.h"
 #include "ui/main_menus.h"
+#include "ui/navigation_fm.h"
 #include "ui/outer_space.h"
 #include "ui/reset_displays.h"
 
@@ -37,8 +38,13 @@ void Program::wire() {
   hooks.OpenReplayFile = [this] { commands::OpenReplayFile(*this); };
   hooks.StartReplay = [this] { commands::StartReplay(*this); };
   hooks.StopReplay = [this] { commands::StopReplay(*this); };
-  // Ending the program puts every data file's last lines on the disk.
-  loop.addEndHook([this] { files.closeAll(); });
+  // Ending the program, whatever ends it, keeps a recording whole: its
+  // settings (read from the main window; once that is gone, its unload kept
+  // them), then every data file's last lines.
+  loop.addEndHook([this] {
+    if (forms.find<ui::NavigationFm>() != nullptr) commands::SaveRecordSettings(*this);
+    files.closeAll();
+  });
   hooks.EndTest = [this] { prodtest::EndTest(*this); };
   hooks.UsbTestStep = [this](std::string& text, std::int16_t& id, std::int16_t& count) {
     prodtest::UsbTestStep(*this, text, id, count);

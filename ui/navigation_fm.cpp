@@ -58,6 +58,11 @@ NavigationFm::NavigationFm(forms::Registry& r, Program& p) : forms::Form(r, std:
   // the window itself, so the load step runs inside it.
   onInitialize = [this] { Form_Initialize(); };
   onTerminate = [this] { p_.loop.endProgram(0); };
+  // Closing this window ends the program: a recording keeps the entries it
+  // ran with while they still exist.
+  onUnload = [this](bool&) {
+    if (p_.hooks.SaveRecordSettings) p_.hooks.SaveRecordSettings();
+  };
   dataRx.onClick = [this] { dataRx_Click(); };
   MnuFileTypeRun.onClick = [this](int i) { MnuFileTypeRun_Click(p_, i); };
   mnuFileType.onClick = [this](int i) { mnuFileType_Click(p_, i); };

@@ -259,6 +259,23 @@ TEST_F(Recording, ExitWritesTheSettingsAndEveryLineBeforeTheProgramEnds) {
   EXPECT_NE(contents(file("exit.ini")).find("NMEA_BINARY=0\r\n"), std::string::npos);
 }
 
+// The main window's close box ends the program as Exit does: a recording
+// chosen during the run, whose settings wait for its end, gets them too.
+TEST_F(Recording, ClosingTheMainWindowWritesTheSettingsOfARecordingChosenDuringTheRun) {
+  startWith("NMEA", "RS232");
+  fillEntries();
+  clickRun();
+  chooseRecordFile(file("closed.gps"));
+  port().arrive(livetest::kGga);
+  tick();
+  EXPECT_THROW(p.forms.closeBox("NavigationFm"), platform::ProgramEnded);
+  const std::string ini = contents(file("closed.ini"));
+  EXPECT_NE(ini.find("INIT_LAT=33d 45m 0s\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("NMEA_BINARY=0\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(afterFirstLine(contents(file("closed.gps"))),
+            "$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000,*5D\r\n");
+}
+
 TEST_F(Recording, AUsbPacketIsRecordedOnceAsItCame) {
   startWith("BINARY", "USB");
   const std::string gps = file("usb.gps");
