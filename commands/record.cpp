@@ -180,11 +180,15 @@ void SaveRecordSettings(Program& p) {
 }
 
 void RecordItem(Program& p, std::string_view item) {
+  // A recording is of live data: a recording chosen while a replayed line was
+  // being read gets nothing of that line.
+  if (p.rec.replayActive) return;
   if (startsLine(item)) p.files.write(kRecordFile, kCrLf);
   p.files.write(kRecordFile, item);
 }
 
 void RecordLine(Program& p, std::string_view item) {
+  if (p.rec.replayActive) return;
   RecordItem(p, item);
   if (!startsLine(item)) p.files.write(kRecordFile, kCrLf);
 }

@@ -115,8 +115,9 @@ Played play(Program& p) {
     if (endRequested(p)) return Played::Stopped;
     FeedReplayLine(p, std::move(text));
     holdWhilePaused(p);
-    p.nav().LogFileNameStatus.setCaption(ReplayStatusText(p));
+    // A choice made while the line was read owns the status now.
     if (endRequested(p)) return Played::Stopped;
+    p.nav().LogFileNameStatus.setCaption(ReplayStatusText(p));
   }
 }
 

@@ -410,6 +410,23 @@ TEST_F(Replay, ARecordingChosenDuringTheReplayEndsIt) {
   EXPECT_EQ(afterFirstLine(contents(file("new.gps"))), "");
 }
 
+// The choice runs in a yield of the reader, half way through a replayed line:
+// the rest of that line is not live data either.
+TEST_F(Replay, ARecordingChosenWhileALineIsReadGetsNothingOfIt) {
+  bool chosen = false;
+  p.nav().NavRxData.onChange = [&] {
+    if (chosen || p.nav().NavRxData.text().empty()) return;
+    chosen = true;
+    loop().post([&] { chooseRecordFile(file("new.gps")); });
+  };
+  replay(recording("run", {kMsg1000, kMsg1000}));
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(status(), "LOGGING");
+  ASSERT_TRUE(p.files.close(skytally::commands::kRecordFile));
+  EXPECT_EQ(afterFirstLine(contents(file("new.gps"))), "");
+}
+
 // --- damaged files: what can be replayed is, the rest counts bad or is skipped ---
 
 struct DamageCase {
