@@ -62,6 +62,7 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // Only a plain file opens: a pipe, a device or a folder is refused at once.
   Status open(const std::filesystem::path& file);
   bool isOpen() const { return fd_ >= 0; }
   // The next line, or nullopt at the end of the file (or on a read error).

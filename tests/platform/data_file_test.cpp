@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +70,31 @@ TEST(LineReader, AFileThatIsNotThereSaysWhy) {
   EXPECT_EQ(st.code, platform::err::kFileError);
   EXPECT_EQ(st.message, "No such file or directory");
   EXPECT_FALSE(reader.next());
+}
+
+// A pipe named like a recording would hold the program until something
+// writes into it; a folder or a device is no recording either.
+TEST(LineReader, APipeOrAFolderIsRefusedAtOnce) {
+  testsupport::TempDir dir;
+  const auto pipe = dir.path() / "pipe.gps";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  LineReader reader;
+  auto opening = std::async(std::launch::async, [&] { return reader.open(pipe); });
+  if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Let the blocked open go before failing.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    opening.wait();
+    if (writer >= 0) ::close(writer);
+    FAIL() << "opening a pipe waited for a writer";
+  }
+  const platform::Status st = opening.get();
+  EXPECT_EQ(st.code, platform::err::kFileError);
+  EXPECT_EQ(st.message, "not a plain file");
+  EXPECT_FALSE(reader.isOpen());
+
+  const platform::Status folder = reader.open(dir.path());
+  EXPECT_EQ(folder.message, "not a plain file");
+  EXPECT_FALSE(reader.isOpen());
 }
 
 TEST(AppendFile, WritesReachTheFileAtFlushAndCloseAndAppendToWhatWasThere) {
