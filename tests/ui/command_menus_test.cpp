@@ -31,12 +31,6 @@ class MessagesMenu : public LiveTest {
  protected:
   explicit MessagesMenu(bool keldor = false) : LiveTest(keldor) {}
 
-  // Running on RS232 in binary, with the start's output enables already gone.
-  void startRunning() {
-    startWith("BINARY", "RS232");
-    clickRun();
-    port().clearOutputs();
-  }
   void choose(int item) { p.nav().mnuMessageType[item].click(); }
 };
 

@@ -25,11 +25,6 @@ constexpr const char* kEntryError = "Data Entry Error";
 
 class DataEntry : public LiveTest {
  protected:
-  void startRunning(std::string_view type = "BINARY") {
-    startWith(type, "RS232");
-    clickRun();
-    port().clearOutputs();
-  }
   std::string iniText() {
     std::ifstream f(p.paths.settingsIni(), std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};

@@ -51,6 +51,15 @@ class LiveTest : public uitest::UiTest {
   // File > Run (or Stop).
   void clickRun() { p.nav().MnuFileTypeRun[0].click(); }
 
+  // Running on RS232 with this data type, what the start wrote to the port
+  // (its output enables) and its journal cleared.
+  void startRunning(std::string_view type = "BINARY") {
+    startWith(type, "RS232");
+    clickRun();
+    port().clearOutputs();
+    port().clearJournal();
+  }
+
   // IDs of the binary messages written to the serial port, in order.
   std::vector<int> idsSent() {
     const auto words = wordsSent();

@@ -32,13 +32,6 @@ constexpr const char* kToNmeaHex = "FF81330503000007CB71000000000100FFFF";
 class SetRcvr : public LiveTest {
  protected:
   void choose(int item) { p.nav().MnuSetRcvr[item].click(); }
-  // Running on RS232 with this data type; the start's output enables gone.
-  void startRunning(std::string_view type) {
-    startWith(type, "RS232");
-    clickRun();
-    port().clearOutputs();
-    port().clearJournal();
-  }
   // IDs of the binary messages written from byte `from` on.
   std::vector<int> idsSentFrom(std::size_t from) {
     const auto bytes = port().written();
