@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "app/program.h"
 #include "commands/file_slots.h"
@@ -96,6 +98,19 @@ platform::Status createSettingsFile(const std::string& ini) {
   return f.close();
 }
 
+// Whether ini names one of the program's own settings files (a recording
+// named tallysky.gps in the settings folder would replace them).
+bool isProgramSettingsFile(Program& p, const std::string& ini) {
+  std::error_code ec;
+  const std::filesystem::path named = std::filesystem::weakly_canonical(ini, ec);
+  if (ec) return false;
+  for (const std::filesystem::path& own : {p.paths.settingsIni(), p.paths.userSettingsIni()}) {
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(own, ec);
+    if (!ec && canonical == named) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string RecordSettingsPath(std::string_view recordPath) {
@@ -139,6 +154,11 @@ void RecordLiveData(Program& p) {
     // Its settings would overwrite the recording.
     recordingStopped(p, "Could not create", path,
                      platform::Status::fail(platform::err::kFileError, "the name is kept for its settings file"));
+    return;
+  }
+  if (isProgramSettingsFile(p, ini)) {
+    recordingStopped(p, "Could not create", ini,
+                     platform::Status::fail(platform::err::kFileError, "the name is kept for the program's settings"));
     return;
   }
   if (platform::Status st = createSettingsFile(ini); !st) {

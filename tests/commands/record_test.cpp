@@ -373,7 +373,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CreateFailureCase{"FolderGone", "gone/run.gps", "gone/run.ini", "No such file or directory"},
         CreateFailureCase{"NameIsAFolder", "folder.gps", "folder.gps", "Is a directory"},
-        CreateFailureCase{"NameOfItsSettingsFile", "run.ini", "run.ini", "the name is kept for its settings file"}),
+        CreateFailureCase{"NameOfItsSettingsFile", "run.ini", "run.ini", "the name is kept for its settings file"},
+        CreateFailureCase{"ProgramSettingsFile", "../tallysky.gps", "../tallysky.ini",
+                          "the name is kept for the program's settings"},
+        CreateFailureCase{"UserSettingsFile", "../usersettings.gps", "../usersettings.ini",
+                          "the name is kept for the program's settings"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file-size limit: writes past it fail as on a full disk.
