@@ -42,8 +42,20 @@ class EventLoop {
   // Runs fn at the next yield (after the current handler returns).
   virtual void post(std::function<void()> fn) = 0;
 
-  // Lets every pending event and due timer run once, then returns.
-  virtual void doEvents() = 0;
+  // Lets every pending event and due timer run once, then returns. The
+  // receive paths yield before every byte or word they take, so a yield with
+  // nothing to do is a counter step here; the loop looks for events only
+  // when something may be due.
+  void doEvents() {
+    ++yieldCount_;
+    if (quietYields_ != 0) {
+      --quietYields_;
+      return;
+    }
+    yieldNow();
+  }
+  // doEvents() calls so far (code under test yields at fixed points).
+  std::uint64_t yieldCount() const { return yieldCount_; }
 
   // Runs events, waiting as needed, until pred() holds or timeoutMs have
   // passed on the millisecond clock. Returns pred() at the end.
@@ -67,7 +79,17 @@ class EventLoop {
   // Called when the last modal box closes, so held ticks can be delivered.
   virtual void modalEnded() {}
 
+  // One real look for events: run what is due.
+  virtual void yieldNow() = 0;
+  // The next n yields may pass without a look (the implementation knows
+  // nothing can be due meanwhile, or bounds how often it looks); anything
+  // that may make an event due calls wake().
+  void quietFor(std::uint32_t n) { quietYields_ = n; }
+  void wake() { quietYields_ = 0; }
+
  private:
+  std::uint32_t quietYields_ = 0;
+  std::uint64_t yieldCount_ = 0;
   int modalDepth_ = 0;
   bool ended_ = false;
   std::vector<std::function<void()>> endHooks_;

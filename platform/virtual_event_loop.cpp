@@ -41,6 +41,7 @@ TimerId VirtualEventLoop::startTimer(std::uint32_t intervalMs, std::function<voi
   t.tick = std::move(tick);
   timersDueBound_ = std::min(timersDueBound_, t.due);
   timers_.emplace(id, std::move(t));
+  wake();
   return id;
 }
 
@@ -59,10 +60,14 @@ std::size_t VirtualEventLoop::activeTimers() const {
       std::count_if(timers_.begin(), timers_.end(), [](const auto& kv) { return !kv.second.stopped; }));
 }
 
-void VirtualEventLoop::post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
+void VirtualEventLoop::post(std::function<void()> fn) {
+  posted_.push_back(std::move(fn));
+  wake();
+}
 
 void VirtualEventLoop::callAt(std::uint64_t elapsedMs, std::function<void()> fn) {
   externals_.emplace(elapsedMs, External{elapsedMs, externalSeq_++, std::move(fn)});
+  wake();
 }
 
 void VirtualEventLoop::runExternalsDue() {
@@ -117,17 +122,21 @@ void VirtualEventLoop::runTimersDue() {
   recomputeTimersDueBound();
 }
 
-void VirtualEventLoop::doEvents() {
-  ++yields_;
+void VirtualEventLoop::quietWhileIdle() {
   if (yieldStep_ == 0 && posted_.empty() && timersDueBound_ > elapsed_ &&
       (externals_.empty() || externals_.begin()->first > elapsed_)) {
-    return;
+    quietFor(std::numeric_limits<std::uint32_t>::max());
   }
+}
+
+void VirtualEventLoop::yieldNow() {
   if (yieldStep_ != 0) moveTo(elapsed_ + yieldStep_);
   runExternalsDue();
-  if (modalDepth() != 0) return;
-  runPosted();
-  runTimersDue();
+  if (modalDepth() == 0) {
+    runPosted();
+    runTimersDue();
+  }
+  quietWhileIdle();
 }
 
 std::uint64_t VirtualEventLoop::nextEventTime() const {
@@ -143,7 +152,9 @@ std::uint64_t VirtualEventLoop::nextEventTime() const {
 }
 
 void VirtualEventLoop::moveTo(std::uint64_t t) {
-  if (t > elapsed_) elapsed_ = t;
+  if (t <= elapsed_) return;
+  elapsed_ = t;
+  wake();
 }
 
 void VirtualEventLoop::advance(std::uint32_t ms) {

@@ -20,7 +20,6 @@ class VirtualEventLoop : public EventLoop {
   TimerId startTimer(std::uint32_t intervalMs, std::function<void()> tick) override;
   void stopTimer(TimerId id) override;
   void post(std::function<void()> fn) override;
-  void doEvents() override;
   bool runUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs = kForever) override;
 
   // --- driving the clock ---
@@ -31,7 +30,10 @@ class VirtualEventLoop : public EventLoop {
   // Sets the wall clock; it then moves with the millisecond clock.
   void setWallClock(std::chrono::system_clock::time_point t);
   // Milliseconds of virtual time that each doEvents() call lets pass (default 0).
-  void setYieldStepMs(std::uint32_t ms) { yieldStep_ = ms; }
+  void setYieldStepMs(std::uint32_t ms) {
+    yieldStep_ = ms;
+    wake();
+  }
 
   // Outside-world events (bytes arriving at a port, a device answering):
   // they happen at their time while the clock moves, modal box or not.
@@ -41,11 +43,15 @@ class VirtualEventLoop : public EventLoop {
   // Milliseconds since construction (does not wrap).
   std::uint64_t elapsed() const { return elapsed_; }
   // Number of doEvents() calls so far (code under test yields at fixed points).
-  std::uint64_t yields() const { return yields_; }
+  std::uint64_t yields() const { return yieldCount(); }
   // True after runUntil() without a time-out idled ten virtual minutes with
   // nothing scheduled.
   bool stalled() const { return stalled_; }
   std::size_t activeTimers() const;
+
+ protected:
+  void yieldNow() override;
+  void modalEnded() override { wake(); }
 
  private:
   struct Timer {
@@ -68,18 +74,19 @@ class VirtualEventLoop : public EventLoop {
   std::uint64_t nextEventTime() const;
   void moveTo(std::uint64_t t);
   void recomputeTimersDueBound();
+  // Lets the yields pass unlooked-at while nothing can fall due before the
+  // clock moves or something is posted or scheduled.
+  void quietWhileIdle();
 
   std::uint64_t elapsed_ = 0;
   std::uint32_t offset_ = 0;
   std::chrono::system_clock::time_point wall_;
   std::uint64_t wallSetAt_ = 0;
   std::uint32_t yieldStep_ = 0;
-  std::uint64_t yields_ = 0;
   bool stalled_ = false;
   TimerId nextId_ = 1;
   std::map<TimerId, Timer> timers_;
-  // No timer is due before this (a lower bound), so a yield with nothing to
-  // do costs a few comparisons: the receive path yields on every byte.
+  // No timer is due before this (a lower bound).
   std::uint64_t timersDueBound_ = ~std::uint64_t{0};
   std::deque<std::function<void()>> posted_;
   std::multimap<std::uint64_t, External> externals_;

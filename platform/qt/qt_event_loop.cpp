@@ -21,6 +21,8 @@ namespace {
 constexpr std::uint32_t kWakeMs = 2;
 constexpr std::uint32_t kIdleWakeMs = 50;
 constexpr auto kProcessEventsGap = std::chrono::milliseconds(1);
+constexpr auto kLookGap = std::chrono::microseconds(100);
+constexpr std::uint32_t kMaxQuietYields = 4095;
 
 int toQtInterval(std::uint32_t ms) {
   return static_cast<int>(std::min<std::uint32_t>(ms, std::numeric_limits<int>::max()));
@@ -116,6 +118,7 @@ void QtEventLoop::runTick(TimerId id) {
 
 void QtEventLoop::post(std::function<void()> fn) {
   posted_.push_back(std::move(fn));
+  wake();
   schedulePass();
 }
 
@@ -155,21 +158,34 @@ void QtEventLoop::pass() {
   if (!posted_.empty()) schedulePass();
 }
 
-void QtEventLoop::modalEnded() { schedulePass(); }
+void QtEventLoop::modalEnded() {
+  wake();
+  schedulePass();
+}
 
-void QtEventLoop::doEvents() {
+void QtEventLoop::yieldNow() {
   if (modalDepth() == 0) runPosted();
   const auto now = std::chrono::steady_clock::now();
-  if (now - lastProcess_ < kProcessEventsGap) return;
-  lastProcess_ = now;
-  QCoreApplication::processEvents();
+  // Dense yields look less often, sparse ones every time.
+  const auto sinceLook = now - lastLook_;
+  lastLook_ = now;
+  if (sinceLook < kLookGap / 2) {
+    quietYields_ = std::min(quietYields_ * 2 + 1, kMaxQuietYields);
+  } else if (sinceLook > kLookGap * 2) {
+    quietYields_ /= 2;
+  }
+  if (now - lastProcess_ >= kProcessEventsGap) {
+    lastProcess_ = now;
+    QCoreApplication::processEvents();
+  }
+  if (posted_.empty()) quietFor(quietYields_);
 }
 
 bool QtEventLoop::runUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs) {
   const std::uint32_t start = nowMs();
-  QTimer wake;
-  wake.setTimerType(Qt::PreciseTimer);
-  wake.setSingleShot(true);
+  QTimer alarm;
+  alarm.setTimerType(Qt::PreciseTimer);
+  alarm.setSingleShot(true);
   for (;;) {
     doEvents();
     if (pred()) return true;
@@ -180,7 +196,7 @@ bool QtEventLoop::runUntil(const std::function<bool()>& pred, std::uint32_t time
       if (waited >= timeoutMs) return false;
       nap = std::min(nap, timeoutMs - waited);
     }
-    wake.start(toQtInterval(nap));
+    alarm.start(toQtInterval(nap));
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     lastProcess_ = std::chrono::steady_clock::now();
   }

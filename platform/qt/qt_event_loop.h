@@ -31,10 +31,6 @@ class QtEventLoop final : public EventLoop {
   TimerId startTimer(std::uint32_t intervalMs, std::function<void()> tick) override;
   void stopTimer(TimerId id) override;
   void post(std::function<void()> fn) override;
-  // Runs the posted model events, then one pass of Qt's events. The pass is
-  // skipped when the previous one was less than a millisecond ago: the
-  // receive path yields once per byte, and a pass per byte would dominate it.
-  void doEvents() override;
   bool runUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs = kForever) override;
 
   // Adds a constant to every nowMs() reading (tests move the clock next to
@@ -44,6 +40,13 @@ class QtEventLoop final : public EventLoop {
 
  protected:
   void modalEnded() override;
+  // Runs the posted model events, then one pass of Qt's events. The pass is
+  // skipped when the previous one was less than a millisecond ago: the
+  // receive path yields once per byte, and a pass per byte would dominate it.
+  // Reading the clock every yield would too: the yields after a look pass
+  // unlooked-at, as many as take about a tenth of a millisecond at the rate
+  // they came at (a posted event ends the quiet at once).
+  void yieldNow() override;
 
  private:
   struct Timer {
@@ -68,6 +71,8 @@ class QtEventLoop final : public EventLoop {
   TimerId nextId_ = 1;
   std::uint32_t offset_ = 0;
   std::chrono::steady_clock::time_point lastProcess_{};
+  std::chrono::steady_clock::time_point lastLook_{};
+  std::uint32_t quietYields_ = 0;
 };
 
 }  // namespace platform::qt
