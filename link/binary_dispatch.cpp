@@ -69,39 +69,50 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
   // The words with their halves swapped, for a replayed USB recording (filled up to `last`).
   std::uint16_t swappedValue[kMaxLastIndex + 1];
   bool swappedValid[kMaxLastIndex + 1];
+  const bool serial = p.rs232();
   for (int i = 1; i <= last; ++i) {
     p.loop.doEvents();
-    char text[4];
-    int n = 0;
-    std::int32_t serialValue = -1;
-    if (replaying(p)) {
-      const std::string item = takeReplayItem(p);
-      n = static_cast<int>(item.copy(text, sizeof text));
-    } else if (!takeLiveWord(p, text, n, serialValue)) {
-      // The rest of the message did not come: a bad packet, nothing decoded.
-      CountDataPacket(p, false);
-      return false;
-    }
-    const std::string_view itemText(text, static_cast<std::size_t>(n));
     Word word;
     Word swapped;
-    if (serialValue >= 0) {
-      word = wordOf(static_cast<std::uint16_t>(serialValue));
-      swapped = wordOf(static_cast<std::uint16_t>((serialValue & 0xFF) << 8 | serialValue >> 8));
+    bool record = true;
+    char text[4];
+    std::string_view itemText;
+    if (replaying(p)) {
+      const std::string item = takeReplayItem(p);
+      itemText = std::string_view(text, item.copy(text, sizeof text));
     } else {
-      word = wordOfText(itemText);
-      swapped = word.valid ? wordOf(static_cast<std::uint16_t>(word.value << 8 | word.value >> 8))
-                           : wordOfText(swapHalves(itemText));
+      LiveWord live;
+      if (!takeLiveWord(p, serial, live)) {
+        // The rest of the message did not come: a bad packet, nothing decoded.
+        CountDataPacket(p, false);
+        return false;
+      }
+      if (live.serial) {
+        word = wordOf(live.value);
+        // Its text only for the record.
+        if (p.rec.RecordActive == 1) {
+          byteHex(static_cast<std::uint8_t>(live.value >> 8), text);
+          byteHex(static_cast<std::uint8_t>(live.value), text + 2);
+          itemText = std::string_view(text, 4);
+        }
+      } else {
+        std::copy_n(live.text, live.n, text);
+        itemText = std::string_view(text, static_cast<std::size_t>(live.n));
+        // A USB packet's words are in the record already: its data event
+        // wrote the whole packet as received.
+        record = false;
+      }
     }
+    if (!word.valid) word = wordOfText(itemText);
+    swapped = word.valid ? wordOf(static_cast<std::uint16_t>(word.value << 8 | word.value >> 8))
+                         : wordOfText(swapHalves(itemText));
     // Handlers that ran in the yields may have emptied the array.
     WordArray& words = p.rx.*row.words;
     if (words.size() <= static_cast<std::size_t>(row.lastIndex)) words.resize(static_cast<std::size_t>(row.lastIndex) + 1);
     words[static_cast<std::size_t>(i)] = word;
     swappedValue[i] = swapped.value;
     swappedValid[i] = swapped.valid;
-    // A USB packet's words are in the record already: its data event wrote
-    // the whole packet as received.
-    if (serialValue >= 0 || replaying(p)) RecordReceivedItem(p, itemText, i == 1, i == last);
+    if (record) RecordReceivedItem(p, itemText, i == 1, i == last);
   }
   WordArray& words = p.rx.*row.words;
   if (words.size() <= static_cast<std::size_t>(row.lastIndex)) words.resize(static_cast<std::size_t>(row.lastIndex) + 1);

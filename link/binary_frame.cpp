@@ -1,10 +1,10 @@
 #include "link/binary_frame.h"
 
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "app/program.h"
+#include "link/word.h"
 #include "ui/gps_form.h"
 
 namespace skytally::link {
@@ -22,15 +22,17 @@ std::uint16_t ComputeHdrChkSum(std::span<const std::uint16_t> header) {
 std::uint16_t ComputeDataChkSum(std::span<const std::uint16_t> data) { return checksumOf(data); }
 
 std::string wordText(std::uint16_t w) {
-  char buf[5];
-  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(w));
-  return buf;
+  std::string s(4, '0');
+  byteHex(static_cast<std::uint8_t>(w >> 8), s.data());
+  byteHex(static_cast<std::uint8_t>(w & 0xFF), s.data() + 2);
+  return s;
 }
 
 std::string wireText(std::uint16_t w) {
-  char buf[5];
-  std::snprintf(buf, sizeof buf, "%02X%02X", static_cast<unsigned>(w & 0xFF), static_cast<unsigned>(w >> 8));
-  return buf;
+  std::string s(4, '0');
+  byteHex(static_cast<std::uint8_t>(w & 0xFF), s.data());
+  byteHex(static_cast<std::uint8_t>(w >> 8), s.data() + 2);
+  return s;
 }
 
 void SendBinaryMsg(Program& p, std::span<const std::uint16_t> words) {

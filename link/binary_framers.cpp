@@ -22,8 +22,8 @@ void clearHdrWords(ReceiveState& rx) {
 // Signed reading of a header word (ID and count).
 std::int16_t signedWord(const std::string& text) { return static_cast<std::int16_t>(wordOfText(text).value); }
 
-void record(Program& p, std::string_view item) {
-  if (p.rec.RecordActive == 1 && p.hooks.RecordItem) p.hooks.RecordItem(item);
+void record(Program& p, const ReceiveState& rx) {
+  if (p.rec.RecordActive == 1 && p.hooks.RecordItem) p.hooks.RecordItem(HeaderText(rx));
 }
 
 // Shows the accepted header on the main window (live input only).
@@ -113,7 +113,7 @@ void ProcessBinaryByte(Program& p, std::string_view byteText) {
     return;
   }
   p.rx.RxState = 6;
-  record(p, HeaderText(p.rx));
+  record(p, p.rx);
   if (p.rs232()) {
     showHeader(p, true);
   } else {
@@ -147,24 +147,29 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   rx.SyncWindow.clear();
   if (!partner || *partner != 0x81) return;
   rx.HdrWords[1] = "81FF";
+  const bool serial = p.rs232();
   for (int i = 2; i <= 5; ++i) {
     p.loop.doEvents();
-    std::string word;
+    std::string& word = rx.HdrWords[static_cast<std::size_t>(i)];
     if (replaying(p)) {
       word = takeReplayItem(p);
-    } else {
-      char text[4];
-      int n = 0;
-      std::int32_t value = -1;
-      if (!takeLiveWord(p, text, n, value)) {
-        // The header stopped arriving: it counts as the bad header it is.
-        CountHdrPacket(p, false);
-        clearHdrWords(rx);
-        return;
-      }
-      word.assign(text, static_cast<std::size_t>(n));
+      continue;
     }
-    rx.HdrWords[static_cast<std::size_t>(i)] = std::move(word);
+    LiveWord live;
+    if (!takeLiveWord(p, serial, live)) {
+      // The header stopped arriving: it counts as the bad header it is.
+      CountHdrPacket(p, false);
+      clearHdrWords(rx);
+      return;
+    }
+    if (live.serial) {
+      char text[4];
+      byteHex(static_cast<std::uint8_t>(live.value >> 8), text);
+      byteHex(static_cast<std::uint8_t>(live.value), text + 2);
+      word.assign(text, 4);
+    } else {
+      word.assign(live.text, static_cast<std::size_t>(live.n));
+    }
   }
   rx.RxMsgId = signedWord(rx.HdrWords[2]);
   rx.RxWordCount = signedWord(rx.HdrWords[3]);
@@ -175,7 +180,7 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
     return;
   }
   rx.RxState = 6;
-  record(p, HeaderText(rx));
+  record(p, rx);
   if (p.rs232()) {
     showHeader(p, true);
     dispatchAndReset(p);

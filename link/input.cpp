@@ -40,40 +40,35 @@ std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs) {
 
 namespace {
 
-constexpr int kTextByte = -1;
-constexpr int kMissingByte = -2;
-
-// One byte of a live word: its value off the serial port, or kTextByte with
-// its characters from UsbRxHex in chars/n, or kMissingByte.
-int takeLiveByte(Program& p, char* chars, int& n) {
-  if (p.rs232()) {
-    const auto b = readSerialByte(p);
-    if (!b) return kMissingByte;
-    byteHex(*b, chars);
-    n = 2;
-    return *b;
-  }
+// One byte's characters of UsbRxHex into chars (n of them), removed.
+void takeUsbByte(Program& p, char* chars, int& n) {
   std::string& hex = p.rx.UsbRxHex;
   n = static_cast<int>(std::min<std::size_t>(2, hex.size()));
   std::copy_n(hex.begin(), n, chars);
   hex.erase(0, static_cast<std::size_t>(n));
-  return kTextByte;
 }
 
 }  // namespace
 
-bool takeLiveWord(Program& p, char (&text)[4], int& n, std::int32_t& serialValue) {
+bool takeLiveWord(Program& p, bool serial, LiveWord& w) {
+  w.serial = serial;
+  if (serial) {
+    const auto low = readSerialByte(p);
+    if (!low) return false;
+    p.loop.doEvents();
+    const auto high = readSerialByte(p);
+    if (!high) return false;
+    w.value = static_cast<std::uint16_t>(*high << 8 | *low);
+    return true;
+  }
   char low[2];
   int nLow = 0;
-  const int lowValue = takeLiveByte(p, low, nLow);
-  if (lowValue == kMissingByte) return false;
+  takeUsbByte(p, low, nLow);
   p.loop.doEvents();
   int nHigh = 0;
-  const int highValue = takeLiveByte(p, text, nHigh);
-  if (highValue == kMissingByte) return false;
-  std::copy_n(low, nLow, text + nHigh);
-  n = nHigh + nLow;
-  serialValue = lowValue >= 0 && highValue >= 0 ? (highValue << 8 | lowValue) : -1;
+  takeUsbByte(p, w.text, nHigh);
+  std::copy_n(low, nLow, w.text + nHigh);
+  w.n = nHigh + nLow;
   return true;
 }
 

@@ -27,14 +27,20 @@ std::uint32_t serialByteWaitMs(Program& p);
 std::optional<std::uint8_t> readSerialByte(Program& p);
 std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs);
 
-// One word as a framer or reader takes it from the live bus: two bytes, low
-// byte first, the bus looked up again for each and events let run between
-// them. A byte comes from the serial port (waited for, see readSerialByte) or
-// is the first two characters of UsbRxHex (fewer when it runs out), which are
-// removed. `text` gets the word's text, high byte first (`n` characters);
-// `serialValue` the word itself when both bytes came off the serial port,
-// else -1. False when a serial byte did not come.
-bool takeLiveWord(Program& p, char (&text)[4], int& n, std::int32_t& serialValue);
+// One word as a framer or reader takes it from the live bus, which the
+// caller looks up once per message: two bytes, low byte first, events let
+// run between them. Off the serial port (each byte waited for, see
+// readSerialByte) the word is its value; on USB each byte is the first two
+// characters of UsbRxHex (fewer when it runs out), which are removed, and the
+// word is their text, high byte first.
+struct LiveWord {
+  bool serial = false;
+  std::uint16_t value = 0;  // serial
+  char text[4] = {};        // USB: `n` characters
+  int n = 0;
+};
+// False when a serial byte did not come.
+bool takeLiveWord(Program& p, bool serial, LiveWord& w);
 
 // The next item of the replayed line: its first four characters, removed.
 std::string takeReplayItem(Program& p);
