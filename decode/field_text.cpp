@@ -1,13 +1,10 @@
 #include "decode/field_text.h"
 
-#include <charconv>
 #include <cmath>
 
-namespace skytally::decode {
+#include "platform/numtext.h"
 
-namespace {
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
+namespace skytally::decode {
 
 std::string Trimmed(std::string_view s) {
   const auto b = s.find_first_not_of(' ');
@@ -16,36 +13,15 @@ std::string Trimmed(std::string_view s) {
 }
 
 std::optional<double> NumericValue(std::string_view text) {
-  const std::string t = Trimmed(text);
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  bool digits = false;
-  bool point = false;
-  for (; i < t.size(); ++i) {
-    if (isDigit(t[i])) {
-      digits = true;
-    } else if (t[i] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!digits) return std::nullopt;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    const std::size_t expBegin = j;
-    while (j < t.size() && isDigit(t[j])) ++j;
-    if (j == expBegin) return std::nullopt;
-    i = j;
-  }
-  if (i != t.size()) return std::nullopt;
-  // from_chars takes no leading "+".
-  const char* begin = t.data() + (t[0] == '+' ? 1 : 0);
-  const char* end = t.data() + t.size();
-  double v = 0.0;
-  const auto [ptr, ec] = std::from_chars(begin, end, v);
-  if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
+  // Blanks aside; a tab at either end is part of the text.
+  const auto b = text.find_first_not_of(' ');
+  if (b == std::string_view::npos) return std::nullopt;
+  const std::string_view t = text.substr(b, text.find_last_not_of(' ') - b + 1);
+  if (t.front() == '\t' || t.back() == '\t') return std::nullopt;
+  const auto v = numtext::wholeNumberWithExponent(t);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  // Digits that a double cannot tell from zero are no number either.
+  if (*v == 0 && t.find_first_of("123456789") < t.find_first_of("eE")) return std::nullopt;
   return v;
 }
 

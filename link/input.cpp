@@ -14,28 +14,28 @@ std::uint32_t serialByteWaitMs(Program& p) { return 4 * p.gps().Comm1.charTimeMs
 
 namespace {
 
-// Waits for a byte that has not arrived yet; waitMs is asked for only then.
-template <class WaitMs>
-std::optional<std::uint8_t> readOrWait(Program& p, WaitMs waitMs) {
-  if (auto b = p.gps().Comm1.readByte()) return b;
+// Waits up to waitMs for a byte that has not arrived yet.
+[[gnu::noinline]] std::optional<std::uint8_t> waitForByte(Program& p, std::uint32_t waitMs) {
   if (!p.gps().Comm1.portOpen()) return std::nullopt;
   p.loop.runUntil(
       [&p] {
         auto& port = p.gps().Comm1;
         return !port.portOpen() || port.inBufferCount().valueOr(0) > 0 || p.loop.ended();
       },
-      waitMs());
+      waitMs);
   return p.gps().Comm1.readByte();
 }
 
 }  // namespace
 
 std::optional<std::uint8_t> readSerialByte(Program& p) {
-  return readOrWait(p, [&p] { return serialByteWaitMs(p); });
+  if (auto b = p.gps().Comm1.readByte()) return b;
+  return waitForByte(p, serialByteWaitMs(p));
 }
 
 std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs) {
-  return readOrWait(p, [waitMs] { return waitMs; });
+  if (auto b = p.gps().Comm1.readByte()) return b;
+  return waitForByte(p, waitMs);
 }
 
 namespace {

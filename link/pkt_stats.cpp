@@ -14,13 +14,18 @@ void PktStats::count(bool bad) {
   BadRatio = static_cast<double>(BadCount) / static_cast<double>(TotalCount);
 }
 
+namespace {
+constexpr numtext::Mask kCountMask("##0");
+constexpr numtext::Mask kRatioMask("0.00%");
+}  // namespace
+
 std::string PktStats::text(std::string_view prefix) const {
   std::string s(prefix);
-  s += numtext::format(BadCount, "##0");
+  s += numtext::format(BadCount, kCountMask);
   s += '/';
-  s += numtext::format(TotalCount, "##0");
+  s += numtext::format(TotalCount, kCountMask);
   s += " = ";
-  s += numtext::format(BadRatio, "0.00%");
+  s += numtext::format(BadRatio, kRatioMask);
   return s;
 }
 

@@ -91,9 +91,7 @@ Status MemorySerialPort::clearInput() {
 
 std::optional<std::uint8_t> MemorySerialPort::readByte() {
   if (!open_ || in_.empty()) return std::nullopt;
-  const std::uint8_t b = in_.front();
-  in_.pop_front();
-  return b;
+  return in_.pop();
 }
 
 Status MemorySerialPort::output(std::span<const std::uint8_t> bytes) {
@@ -113,7 +111,7 @@ void MemorySerialPort::arrive(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
   const std::size_t room = in_.size() < inBufferSize_ ? inBufferSize_ - in_.size() : 0;
   const std::size_t taken = std::min(room, bytes.size());
-  in_.insert(in_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+  in_.append(bytes.data(), taken);
   if (taken != 0) event_ = comm_event::kReceive;
   if (taken < bytes.size()) {
     lost_ += bytes.size() - taken;

@@ -6,12 +6,12 @@
 // a closed port.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/byte_queue.h"
 #include "platform/serial_port.h"
 #include "platform/virtual_event_loop.h"
 
@@ -96,7 +96,7 @@ class MemorySerialPort final : public SerialPort {
   bool open_ = false;
   bool gone_ = false;
   int event_ = comm_event::kNone;
-  std::deque<std::uint8_t> in_;
+  ByteQueue in_;
   std::size_t inBufferSize_ = 65536;
   std::size_t lost_ = 0;
 

@@ -5,12 +5,50 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace numtext {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxPow10 = 22;
+
+// The double nearest to digits x 10^exp10 when one exact operation gives it:
+// digits below 2^53 and a power of ten a double holds exactly (both exact,
+// so the one multiplication or division rounds correctly, as from_chars
+// would). Nothing otherwise.
+std::optional<double> exactDecimal(std::uint64_t digits, long exp10) {
+  if (digits > (std::uint64_t{1} << 53) || exp10 < -kMaxPow10 || exp10 > kMaxPow10) return std::nullopt;
+  const auto m = static_cast<double>(digits);
+  return exp10 < 0 ? m / kPow10[-exp10] : m * kPow10[exp10];
+}
+
+// The decimal digits of a number text as one integer and the power of ten
+// that scales it; nothing when there are more digits than it holds.
+std::optional<std::pair<std::uint64_t, long>> decimalDigits(std::string_view intDigits, std::string_view fracDigits,
+                                                             long exponent) {
+  std::uint64_t m = 0;
+  int n = 0;
+  long e = exponent;
+  const auto take = [&](char c) {
+    if (n == 0 && c == '0') return true;  // leading zeros add nothing
+    if (++n > 19) return false;
+    m = m * 10 + static_cast<std::uint64_t>(c - '0');
+    return true;
+  };
+  for (char c : intDigits) {
+    if (!take(c)) return std::nullopt;
+  }
+  for (char c : fracDigits) {
+    --e;
+    if (!take(c)) return std::nullopt;
+  }
+  return std::pair{m, e};
+}
 
 // A decimal number found in a text, with where it ends.
 struct Scanned {
@@ -61,6 +99,14 @@ Scanned scanNumber(std::string_view t, std::size_t pos, bool withExponent) {
   }
   out.found = true;
   out.end = pos;
+
+  if (const auto d = decimalDigits(intDigits, fracDigits, exponent)) {
+    const auto fast = d->first == 0 ? std::optional<double>(0.0) : exactDecimal(d->first, d->second);
+    if (fast) {
+      out.value = (negative && *fast != 0.0) ? -*fast : *fast;
+      return out;
+    }
+  }
 
   std::string buf;
   buf.reserve(intDigits.size() + fracDigits.size() + 16);
@@ -146,6 +192,60 @@ std::string scaledDigits(double v, int fracDigits) {
   return nz == std::string::npos ? std::string() : s.substr(nz);
 }
 
+// |x| x 10^fracPlaces rounded half away from zero, as its 15 significant
+// digits would round (scaledDigits), worked out on the double itself: the 15
+// digits stand within 5e-15 of it relative, so only a value that near a half
+// needs them. Nothing for such a value, or one of more than 15 digits.
+std::optional<std::uint64_t> roundedScaled(double x, int fracPlaces) {
+  if (fracPlaces > 15) return std::nullopt;
+  const double s = std::fabs(x) * kPow10[fracPlaces];
+  if (!(s < 1e15)) return std::nullopt;
+  const auto whole = static_cast<std::uint64_t>(s);  // floor: s is not negative
+  const double rest = s - static_cast<double>(whole);  // exact
+  if (std::fabs(rest - 0.5) <= s * 6e-15) return std::nullopt;
+  return whole + (rest > 0.5 ? 1 : 0);
+}
+
+// The general text of a value that a decimal of at most 15 significant
+// digits and at most 9 decimals stands for, within half a unit of its 15th
+// digit (so its 15 digits, trimmed, are that decimal); values written
+// without an exponent only. Nothing for any other value.
+std::optional<std::string> shortGeneral(double v) {
+  const double ax = std::fabs(v);
+  if (!(ax >= 1e-4 && ax < 1e15)) return std::nullopt;
+  for (int k = 0; k <= 9; ++k) {
+    const double t = ax * kPow10[k];
+    const double r = std::nearbyint(t);
+    if (!(r < 1e15)) return std::nullopt;
+    // r / 10^k is within half an ulp of r x 10^-k; 5e-16 of |v| is less than
+    // half a unit of the 15th digit.
+    if (std::fabs(ax - r / kPow10[k]) > ax * 3.8e-16) continue;
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(r)).ptr;
+    auto n = static_cast<int>(end - digits);
+    int decimals = k;
+    while (decimals > 0 && digits[n - 1] == '0') {
+      --n;
+      --decimals;
+    }
+    std::string out;
+    if (v < 0) out.push_back('-');
+    if (n <= decimals) {
+      out.append("0.");
+      out.append(static_cast<std::size_t>(decimals - n), '0');
+      out.append(digits, static_cast<std::size_t>(n));
+    } else {
+      out.append(digits, static_cast<std::size_t>(n - decimals));
+      if (decimals > 0) {
+        out.push_back('.');
+        out.append(digits + n - decimals, static_cast<std::size_t>(decimals));
+      }
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
 std::string nonFiniteText(double v) {
   if (std::isnan(v)) return "NaN";
   return v < 0 ? "-Infinity" : "Infinity";
@@ -161,7 +261,6 @@ std::string groupByThree(const std::string& digits) {
   return out;
 }
 
-bool isPlaceholder(char c) { return c == '0' || c == '#'; }
 
 }  // namespace
 
@@ -209,65 +308,82 @@ std::string hexField(std::int64_t v, int width) {
 
 std::string commandField(double v, int width) { return hexField(roundHalfEven(v), width); }
 
-std::string format(double v, std::string_view mask) {
-  mask = mask.substr(0, mask.find(';'));
-  if (mask.empty()) return general(v);
+std::string format(double v, std::string_view mask) { return format(v, Mask(mask)); }
 
-  const auto isNumberChar = [](char c) { return isPlaceholder(c) || c == '.'; };
-  const auto first = std::find_if(mask.begin(), mask.end(), isNumberChar);
-  if (first == mask.end()) return std::string(mask);
-  const auto last = std::find_if(mask.rbegin(), mask.rend(), isNumberChar).base();
-  const std::string_view prefix(mask.begin(), first);
-  const std::string_view number(first, last);
-  const std::string_view suffix(last, mask.end());
-
-  const std::size_t point = number.find('.');
-  const std::string_view intPart = number.substr(0, point);
-  const std::string_view fracPart =
-      point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
-
-  int minInt = 0;
-  bool forced = false;
-  for (char c : intPart) {
-    if (c == '0') forced = true;
-    if (isPlaceholder(c) && forced) ++minInt;
-  }
-  const bool grouped = intPart.find(',') != std::string_view::npos;
-  int fracPlaces = 0;
-  int minFrac = 0;
-  for (char c : fracPart) {
-    if (!isPlaceholder(c)) continue;
-    ++fracPlaces;
-    if (c == '0') minFrac = fracPlaces;
-  }
+std::string format(double v, const Mask& mask) {
+  if (mask.text_.empty()) return general(v);
+  if (!mask.number_) return std::string(mask.text_);
+  const std::string_view prefix = mask.prefix_;
+  const std::string_view suffix = mask.suffix_;
+  const bool percent = mask.percent_;
+  const bool grouped = mask.grouped_;
+  const std::size_t minInt = mask.minInt_;
+  const int fracPlaces = mask.fracPlaces_;
+  const std::size_t minFrac = mask.minFrac_;
 
   double x = v;
-  if (mask.find('%') != std::string_view::npos) x *= 100.0;
+  if (percent) x *= 100.0;
   if (!std::isfinite(x)) return nonFiniteText(x);
 
-  const std::string scaled = scaledDigits(x, fracPlaces);
+  // The rounded digits, "" when they show zero.
+  char fastDigits[24];
+  std::string slowDigits;
+  std::string_view scaled;
+  if (const auto r = roundedScaled(x, fracPlaces)) {
+    if (*r != 0) {
+      const char* end = std::to_chars(fastDigits, fastDigits + sizeof fastDigits, *r).ptr;
+      scaled = std::string_view(fastDigits, static_cast<std::size_t>(end - fastDigits));
+    }
+  } else {
+    slowDigits = scaledDigits(x, fracPlaces);
+    scaled = slowDigits;
+  }
   const auto fp = static_cast<std::size_t>(fracPlaces);
-  std::string intDigits = scaled.size() > fp ? scaled.substr(0, scaled.size() - fp) : std::string();
-  std::string fracDigits = scaled.size() > fp ? scaled.substr(scaled.size() - fp) : scaled;
-  fracDigits.insert(0, fp - fracDigits.size(), '0');
-  if (intDigits.size() < static_cast<std::size_t>(minInt)) {
-    intDigits.insert(0, static_cast<std::size_t>(minInt) - intDigits.size(), '0');
-  }
-  if (grouped) intDigits = groupByThree(intDigits);
-  while (fracDigits.size() > static_cast<std::size_t>(minFrac) && fracDigits.back() == '0') {
-    fracDigits.pop_back();
-  }
+  const std::string_view intDigits = scaled.size() > fp ? scaled.substr(0, scaled.size() - fp) : std::string_view();
+  const std::string_view fracTail = scaled.size() > fp ? scaled.substr(scaled.size() - fp) : scaled;
+  // The fraction is fp digits: zeros, then fracTail; trailing zeros go down to minFrac.
+  const std::size_t fracLead = fp - fracTail.size();
+  const auto fracDigit = [&](std::size_t i) { return i < fracLead ? '0' : fracTail[i - fracLead]; };
+  std::size_t fracShown = fp;
+  while (fracShown > minFrac && fracDigit(fracShown - 1) == '0') --fracShown;
+  const std::size_t intPad = minInt > intDigits.size() ? minInt - intDigits.size() : 0;
 
-  std::string out;
-  if (x < 0 && !scaled.empty()) out.push_back('-');
-  out.append(prefix);
-  out.append(intDigits);
-  if (point != std::string_view::npos) {
-    out.push_back('.');
-    out.append(fracDigits);
+  const bool negative = x < 0 && !scaled.empty();
+  const bool hasPoint = mask.point_;
+  const std::size_t fracZeros = std::min(fracLead, fracShown);
+  const std::size_t length = (negative ? 1 : 0) + prefix.size() + intPad + intDigits.size() +
+                             (hasPoint ? 1 + fracShown : 0) + suffix.size();
+  // Written into a buffer of its own, then into the text in one go.
+  char small[64];
+  std::string large;
+  char* const begin = !grouped && length <= sizeof small ? small : nullptr;
+  if (begin != nullptr) {
+    char* o = begin;
+    const auto put = [&o](std::string_view t) { o = std::copy(t.begin(), t.end(), o); };
+    if (negative) *o++ = '-';
+    put(prefix);
+    o = std::fill_n(o, intPad, '0');
+    put(intDigits);
+    if (hasPoint) {
+      *o++ = '.';
+      o = std::fill_n(o, fracZeros, '0');
+      put(fracTail.substr(0, fracShown - fracZeros));
+    }
+    put(suffix);
+    return std::string(begin, o);
   }
-  out.append(suffix);
-  return out;
+  if (negative) large.push_back('-');
+  large.append(prefix);
+  std::string padded(intPad, '0');
+  padded.append(intDigits);
+  large.append(grouped ? groupByThree(padded) : padded);
+  if (hasPoint) {
+    large.push_back('.');
+    large.append(fracZeros, '0');
+    large.append(fracTail.substr(0, fracShown - fracZeros));
+  }
+  large.append(suffix);
+  return large;
 }
 
 namespace {
@@ -288,6 +404,8 @@ std::optional<double> numberAsAWhole(std::string_view text, bool withExponent) {
 
 std::optional<double> wholeNumber(std::string_view text) { return numberAsAWhole(text, false); }
 
+std::optional<double> wholeNumberWithExponent(std::string_view text) { return numberAsAWhole(text, true); }
+
 std::string formatNumericText(std::string_view text, std::string_view mask) {
   const auto v = numberAsAWhole(text, true);
   if (!v) return std::string(text);
@@ -297,6 +415,9 @@ std::string formatNumericText(std::string_view text, std::string_view mask) {
 std::string general(double v, int significantDigits) {
   if (!std::isfinite(v)) return nonFiniteText(v);
   if (v == 0.0) return "0";
+  if (significantDigits == 15) {
+    if (auto shortText = shortGeneral(v)) return std::move(*shortText);
+  }
   const int digits = std::clamp(significantDigits, 1, 17);
   Significant sig = significant(v, digits);
   while (sig.digits.size() > 1 && sig.digits.back() == '0') sig.digits.pop_back();

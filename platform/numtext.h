@@ -31,6 +31,10 @@ double leadingNumberWithExponent(std::string_view text);
 // no exponent. Nothing for any other text ("0-1000 meters", "12abc", "", "+"),
 // so that a command refuses it instead of sending its leading number.
 std::optional<double> wholeNumber(std::string_view text);
+// The same with an exponent allowed when it is complete ("1E2" is 100, "1E"
+// is nothing); a digit string beyond a double's range gives +/-infinity (too
+// small: 0).
+std::optional<double> wholeNumberWithExponent(std::string_view text);
 
 // Nearest whole number, an exact half going to the even neighbour
 // (2.5 -> 2, 3.5 -> 4, -2.5 -> -2). NaN gives 0; values beyond the int64
@@ -66,6 +70,26 @@ std::string commandField(double v, int width);
 // general(v). NaN and infinities give "NaN", "Infinity", "-Infinity".
 std::string format(double v, std::string_view mask);
 
+// A mask taken apart once, for texts written with it again and again (the
+// parts are views into the mask text, which must outlive it).
+class Mask {
+ public:
+  constexpr explicit Mask(std::string_view mask);
+
+ private:
+  friend std::string format(double v, const Mask& mask);
+  static constexpr bool isPlaceholder(char c) { return c == '0' || c == '#'; }
+
+  std::string_view text_;  // the section used (before any ";")
+  bool number_ = false;    // has a placeholder or point
+  std::string_view prefix_, suffix_;
+  bool point_ = false, percent_ = false, grouped_ = false;
+  std::size_t minInt_ = 0;
+  int fracPlaces_ = 0;
+  std::size_t minFrac_ = 0;
+};
+std::string format(double v, const Mask& mask);
+
 // A field text written with a mask: when the whole text, blanks at either end
 // aside, is a decimal number (sign, digits, one point, optional exponent) it is
 // format()ted; any other text, the empty one included, comes back unchanged.
@@ -90,6 +114,38 @@ std::string signColumn(T v) {
     return " " + std::to_string(v);
   } else {
     return signColumn(static_cast<std::int64_t>(v));
+  }
+}
+
+constexpr Mask::Mask(std::string_view mask) : text_(mask.substr(0, mask.find(';'))) {
+  // The number part runs from the first placeholder or point to the last.
+  std::size_t first = std::string_view::npos;
+  std::size_t last = 0;
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    const char c = text_[i];
+    if (c == '%') percent_ = true;
+    if (!isPlaceholder(c) && c != '.') continue;
+    if (first == std::string_view::npos) first = i;
+    last = i + 1;
+    if (c == '.' && point == std::string_view::npos) point = i;
+  }
+  if (first == std::string_view::npos) return;
+  number_ = true;
+  point_ = point != std::string_view::npos;
+  prefix_ = text_.substr(0, first);
+  suffix_ = text_.substr(last);
+  bool forced = false;
+  for (std::size_t i = first; i < (point_ ? point : last); ++i) {
+    const char c = text_[i];
+    if (c == '0') forced = true;
+    if (isPlaceholder(c) && forced) ++minInt_;
+    if (c == ',') grouped_ = true;
+  }
+  for (std::size_t i = point_ ? point + 1 : last; i < last; ++i) {
+    if (!isPlaceholder(text_[i])) continue;
+    ++fracPlaces_;
+    if (text_[i] == '0') minFrac_ = static_cast<std::size_t>(fracPlaces_);
   }
 }
 

@@ -240,7 +240,7 @@ void TermiosSerialPort::refresh() {
     const std::size_t room = std::min(sizeof chunk, kBufferBound - buf_.size());
     const ssize_t n = ::read(fd_, chunk, room);
     if (n > 0) {
-      buf_.insert(buf_.end(), chunk, chunk + n);
+      buf_.append(chunk, static_cast<std::size_t>(n));
       arrived = true;
       continue;
     }
@@ -275,9 +275,7 @@ std::optional<std::uint8_t> TermiosSerialPort::readByte() {
   if (!portOpen()) return std::nullopt;
   if (buf_.empty()) refresh();
   if (buf_.empty()) return std::nullopt;
-  const std::uint8_t b = buf_.front();
-  buf_.pop_front();
-  return b;
+  return buf_.pop();
 }
 
 Status TermiosSerialPort::output(std::span<const std::uint8_t> bytes) {

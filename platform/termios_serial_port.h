@@ -7,10 +7,10 @@
 // process or another, fails with 68.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
+#include "platform/byte_queue.h"
 #include "platform/serial_port.h"
 
 struct termios;
@@ -80,7 +80,7 @@ class TermiosSerialPort final : public SerialPort {
 
   // Bytes taken from the device and not yet read. Bounded: past the bound the
   // rest waits in the kernel's buffer and is counted from there.
-  std::deque<std::uint8_t> buf_;
+  ByteQueue buf_;
 
   // Line error counters when the driver keeps them (real UARTs do, ptys don't).
   bool haveCounters_ = false;

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -475,6 +481,119 @@ TEST(GeneralDigits, FewerSignificantDigitsForSinglePrecisionValues) {
   // Out-of-range digit counts are clamped, not trusted.
   EXPECT_EQ(numtext::general(0.5, 0), "0.5");
   EXPECT_EQ(numtext::general(0.1, 40), "0.10000000000000001");
+}
+
+// ------------------------------------------- everyday values against printf
+
+// Values the displays meet, and values at the edges where the short ways of
+// format() and general() must give way: halves of the last shown digit a few
+// ulps either side, integers scaled by powers of ten, values at every scale.
+std::vector<double> sampleValues() {
+  std::mt19937_64 rng(20240307);
+  std::vector<double> values;
+  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  for (int i = 0; i < 20000; ++i) {
+    const int places = static_cast<int>(rng() % 8);
+    const double scale = std::pow(10.0, places);
+    const double half = (std::floor(uniform(0, 1e6)) + 0.5) / scale;
+    double near = half;
+    for (int step = static_cast<int>(rng() % 5); step > 0; --step) {
+      near = std::nextafter(near, rng() % 2 ? 0.0 : 1e300);
+    }
+    values.push_back(near);
+    values.push_back(std::floor(uniform(-1e7, 1e7)) / scale);
+    values.push_back(std::floor(uniform(-1e7, 1e7)) * 1e-2);
+    values.push_back(uniform(-1, 1) * std::pow(10.0, static_cast<double>(rng() % 40) - 20));
+  }
+  return values;
+}
+
+// A number's 15 significant digits and the power of ten of the first, as
+// printf writes them.
+std::pair<std::string, int> fifteenDigits(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  std::string digits;
+  const char* p = buf;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits.push_back(*p);
+  }
+  return {digits, std::atoi(p + 1)};
+}
+
+// The mask "0.00"-like text of v from its 15 digits: rounded half up at
+// `places` decimals, at least `minInt` integer digits, no grouping.
+std::string maskText(double v, int minInt, int places) {
+  const auto zeros = [](int n) { return std::string(static_cast<std::size_t>(n), '0'); };
+  if (v == 0) return zeros(minInt) + (places > 0 ? "." + zeros(places) : "");
+  const auto [digits, exponent] = fifteenDigits(v);
+  // The digits as a decimal string with the point after `exponent + 1` of them.
+  std::string whole;
+  std::string fraction;
+  const int pointAt = exponent + 1;
+  for (int i = std::min(pointAt, 0); i < std::max(pointAt, 15) + places + 1; ++i) {
+    const char d = i >= 0 && i < 15 ? digits[static_cast<std::size_t>(i)] : '0';
+    (i < pointAt ? whole : fraction).push_back(d);
+  }
+  // Round half up at `places` decimals, carrying through the digits.
+  std::string kept = whole + fraction.substr(0, static_cast<std::size_t>(places));
+  if (fraction[static_cast<std::size_t>(places)] >= '5') {
+    int i = static_cast<int>(kept.size()) - 1;
+    for (; i >= 0 && kept[static_cast<std::size_t>(i)] == '9'; --i) kept[static_cast<std::size_t>(i)] = '0';
+    if (i < 0) {
+      kept.insert(kept.begin(), '1');
+    } else {
+      ++kept[static_cast<std::size_t>(i)];
+    }
+  }
+  std::string intPart = kept.substr(0, kept.size() - static_cast<std::size_t>(places));
+  const std::string fracPart = kept.substr(kept.size() - static_cast<std::size_t>(places));
+  intPart.erase(0, std::min(intPart.find_first_not_of('0'), intPart.size()));
+  const int shortBy = minInt - static_cast<int>(intPart.size());
+  if (shortBy > 0) intPart.insert(0, zeros(shortBy));
+  const bool shownZero = kept.find_first_not_of('0') == std::string::npos;
+  return (v < 0 && !shownZero ? "-" : "") + intPart + (places > 0 ? "." + fracPart : "");
+}
+
+TEST(FormatEveryday, MatchesTheValueRoundedFromItsFifteenDigits) {
+  struct Mask {
+    const char* mask;
+    int minInt;
+    int places;
+  };
+  const Mask masks[] = {{"##0", 1, 0}, {"###0", 1, 0}, {"#0", 1, 0}, {"0", 1, 0}, {"00", 2, 0},
+                        {"0.00", 1, 2}, {"#0.00", 1, 2}, {"##0.00", 1, 2}, {"##.00", 0, 2}, {"00.00", 2, 2},
+                        {"#0.0", 1, 1}, {"#0.000000", 1, 6}, {"0.0000000", 1, 7}};
+  int checked = 0;
+  for (const double v : sampleValues()) {
+    if (std::fabs(v) >= 1e13) continue;
+    for (const Mask& m : masks) {
+      ASSERT_EQ(numtext::format(v, m.mask), maskText(v, m.minInt, m.places)) << v << " with " << m.mask;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 900000);
+}
+
+TEST(GeneralEveryday, IsPrintfsFifteenDigitGeneralForm) {
+  for (const double v : sampleValues()) {
+    if (v == 0) continue;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15G", v);
+    ASSERT_EQ(numtext::general(v), buf) << v;
+  }
+}
+
+TEST(LeadingNumberEveryday, ReadsWhatPrintfWrote) {
+  for (const double v : sampleValues()) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    if (std::strchr(buf, 'e') != nullptr) continue;
+    ASSERT_EQ(numtext::leadingNumber(buf), v == 0 ? 0.0 : v) << buf;
+    std::snprintf(buf, sizeof buf, "%.6f", v);
+    const double read = std::strtod(buf, nullptr);
+    ASSERT_EQ(numtext::leadingNumber(buf), read == 0 ? 0.0 : read) << buf;
+  }
 }
 
 TEST(SignColumn, IntegersOfEveryWidth) {

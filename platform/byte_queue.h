@@ -1,0 +1,38 @@
+#pragma once
+// Received bytes waiting to be read, oldest first: appended at the back and
+// taken one at a time from the front, which costs an index step (the receive
+// paths take every byte on its own).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class ByteQueue {
+ public:
+  std::size_t size() const { return bytes_.size() - head_; }
+  bool empty() const { return head_ == bytes_.size(); }
+  void clear() {
+    bytes_.clear();
+    head_ = 0;
+  }
+  // The oldest byte, removed; the queue must not be empty.
+  std::uint8_t pop() { return bytes_[head_++]; }
+  void append(const std::uint8_t* bytes, std::size_t n) {
+    if (empty()) {
+      clear();
+    } else if (head_ >= kCompactAt && head_ * 2 >= bytes_.size()) {
+      // What was read goes once it is the larger part.
+      bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+    bytes_.insert(bytes_.end(), bytes, bytes + n);
+  }
+
+ private:
+  static constexpr std::size_t kCompactAt = 4096;
+  std::vector<std::uint8_t> bytes_;
+  std::size_t head_ = 0;
+};
+
+}  // namespace platform
