@@ -310,22 +310,22 @@ void decode1002(Program& p, WordArray& w) {
     }
     if (const auto prn = HexWordValue(w, k + 1)) t.ChanPRN[i] = std::to_string(*prn);
     if (const auto cno = HexWordValue(w, k + 2)) t.ChanText[i] = t.ChanPRN[i] + ":" + std::to_string(*cno);
-    t.ChanLine[i] = ui::ChannelLine(t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i],
-                                    cnoPart(t.ChanText[i]));
+    ui::ChannelLine(t.ChanLine[i], t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i],
+                    cnoPart(t.ChanText[i]));
   }
 
   // The channel window follows in place: a channel's line replaces the line
   // of its PRN or joins at the end when it has a satellite; then every line no
   // channel stands for goes.
   auto& list = p.channels().Channel_List;
+  ui::ListEdit edit(list);
   for (std::size_t i = 1; i <= 12; ++i) {
-    if (!ui::ReplaceListLine(list, t.ChanLine[i]) && numtext::leadingNumber(t.ChanLine[i]) > 0) {
-      list.addItem(t.ChanLine[i]);
-    }
+    if (!edit.replaceFirst(t.ChanLine[i]) && numtext::leadingNumber(t.ChanLine[i]) > 0) edit.add(t.ChanLine[i]);
   }
-  for (int r = list.listCount() - 1; r >= 0; --r) {
-    if (std::find(t.ChanLine.begin() + 1, t.ChanLine.end(), list.list(r)) == t.ChanLine.end()) list.removeItem(r);
-  }
+  edit.keepIf([&t](std::string_view line) {
+    return std::find(t.ChanLine.begin() + 1, t.ChanLine.end(), line) != t.ChanLine.end();
+  });
+  edit.commit(list);
 
   channelTestSteps(p);
   if (p.hooks.UpdateChannelList) p.hooks.UpdateChannelList();
@@ -353,6 +353,13 @@ void decode1003(Program& p, WordArray& w) {
   }
 
   const std::size_t n = satelliteSlots(p.rx.RxWordCount);
+  // The channels' PRNs, read once for all the satellites.
+  std::array<std::optional<PrnKey>, 13> channelPrn;
+  for (std::size_t j = 1; j <= 12; ++j) {
+    const std::string_view chan = t.ChanText[j];
+    const auto colon = chan.find(':');
+    if (colon != std::string_view::npos) channelPrn[j].emplace(chan.substr(0, colon));
+  }
   for (std::size_t i = 1; i <= n; ++i) {
     const std::size_t k = 3 * i + 7;
     if (const auto v = wordValue(w, k)) t.SatPRN[i] = std::to_string(*v);
@@ -361,39 +368,38 @@ void decode1003(Program& p, WordArray& w) {
     // The C/No of the first channel tracking that PRN. Without one the slot
     // has none to show: what it held belonged to the satellite there before.
     t.SatCNo[i] = "n/a";
+    const PrnKey satellite(t.SatPRN[i]);
     for (std::size_t j = 1; j <= 12; ++j) {
-      const std::string_view chan = t.ChanText[j];
-      const auto colon = chan.find(':');
-      if (colon != std::string_view::npos && SamePrn(chan.substr(0, colon), t.SatPRN[i])) {
-        t.SatCNo[i] = chan.substr(colon + 1);
+      if (channelPrn[j] && channelPrn[j]->same(satellite)) {
+        const std::string_view chan = t.ChanText[j];
+        t.SatCNo[i] = chan.substr(chan.find(':') + 1);
         break;
       }
     }
-    t.SatLine[i] = t.SatPRN[i] + kTab + t.SatElev[i] + kTab + t.SatAzim[i] + kTab + kTab + t.SatCNo[i];
+    std::string& line = t.SatLine[i];
+    line.assign(t.SatPRN[i]).append(1, kTab).append(t.SatElev[i]).append(1, kTab).append(t.SatAzim[i]);
+    line.append(2, kTab).append(t.SatCNo[i]);
   }
 
   // Only this message's slots are merged: a slot above n still holds the
   // satellite that stood there before, which may be in view in another slot
   // now and would overwrite that satellite's line.
   auto& list = p.satellites().Satellite_List;
+  ui::ListEdit edit(list);
   for (std::size_t i = 1; i <= n; ++i) {
-    if (!ui::ReplaceListLine(list, t.SatLine[i]) && numtext::leadingNumber(ui::PrnField(t.SatLine[i])) != 0) {
-      list.addItem(t.SatLine[i]);
+    if (!edit.replaceFirst(t.SatLine[i]) && numtext::leadingNumber(ui::PrnField(t.SatLine[i])) != 0) {
+      edit.add(t.SatLine[i]);
     }
   }
   const auto first = t.SatLine.begin() + 1;
   const auto last = first + static_cast<std::ptrdiff_t>(n);
-  for (int r = list.listCount() - 1; r >= 0; --r) {
-    if (std::find(first, last, list.list(r)) == last) list.removeItem(r);
-  }
-
-  const auto lines = ui::LinesByElevation(list);
-  const bool mirrored = testRunning(p);
-  list.clear();
-  if (mirrored) p.testForm().TstSatList.clear();
-  for (const auto& line : lines) {
-    list.addItem(line);
-    if (mirrored) p.testForm().TstSatList.addItem(line);
+  edit.keepIf([&](std::string_view line) { return std::find(first, last, line) != last; });
+  edit.orderByFallingKey(ui::ElevationColumn);
+  edit.commit(list);
+  if (testRunning(p)) {
+    auto& mirror = p.testForm().TstSatList;
+    mirror.clear();
+    for (std::size_t i = 0; i < edit.size(); ++i) mirror.addItem(std::string(edit.line(i)));
   }
 
   if (p.hooks.PlotSatellites) p.hooks.PlotSatellites();

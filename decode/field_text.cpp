@@ -1,22 +1,41 @@
 #include "decode/field_text.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/numtext.h"
 
 namespace skytally::decode {
 
-std::string Trimmed(std::string_view s) {
+namespace {
+
+std::string_view trimmedView(std::string_view s) {
   const auto b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
+}  // namespace
+
+std::string Trimmed(std::string_view s) { return std::string(trimmedView(s)); }
+
 std::optional<double> NumericValue(std::string_view text) {
-  // Blanks aside; a tab at either end is part of the text.
-  const auto b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return std::nullopt;
-  const std::string_view t = text.substr(b, text.find_last_not_of(' ') - b + 1);
+  const std::string_view t = trimmedView(text);
+  if (t.empty()) return std::nullopt;
+  // The usual field: a few digits.
+  if (t.size() <= 9) {
+    std::uint32_t v = 0;
+    bool digits = true;
+    for (char c : t) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+      v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (digits) return static_cast<double>(v);
+  }
+  // A tab at either end is part of the text.
   if (t.front() == '\t' || t.back() == '\t') return std::nullopt;
   const auto v = numtext::wholeNumberWithExponent(t);
   if (!v || !std::isfinite(*v)) return std::nullopt;
@@ -25,12 +44,8 @@ std::optional<double> NumericValue(std::string_view text) {
   return v;
 }
 
-bool SamePrn(std::string_view a, std::string_view b) {
-  const auto x = NumericValue(a);
-  const auto y = NumericValue(b);
-  if (x && y) return *x == *y;
-  const std::string ta = Trimmed(a);
-  return !ta.empty() && ta == Trimmed(b);
-}
+PrnKey::PrnKey(std::string_view text) : trimmed(trimmedView(text)), value(NumericValue(trimmed)) {}
+
+bool SamePrn(std::string_view a, std::string_view b) { return PrnKey(a).same(PrnKey(b)); }
 
 }  // namespace skytally::decode

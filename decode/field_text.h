@@ -20,4 +20,15 @@ std::optional<double> NumericValue(std::string_view text);
 // other texts compare as they stand, and an empty one names no satellite.
 bool SamePrn(std::string_view a, std::string_view b);
 
+// A PRN text read once, for comparing with many others as SamePrn does.
+struct PrnKey {
+  explicit PrnKey(std::string_view text);
+  bool same(const PrnKey& other) const {
+    if (value && other.value) return *value == *other.value;
+    return !trimmed.empty() && trimmed == other.trimmed;
+  }
+  std::string_view trimmed;  // blanks at either end aside
+  std::optional<double> value;
+};
+
 }  // namespace skytally::decode

@@ -1,8 +1,10 @@
 #include "decode/nmea_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "app/program.h"
@@ -267,6 +269,9 @@ bool idleChannel(std::string_view prn) { return prn == "0" || prn.empty(); }
 void decodeZCH(Program& p, NmeaFields& f) {
   auto& t = p.tables;
   const auto flag = [](char bit) { return std::string(1, bit == '1' ? 'Y' : 'N'); };
+  // The satellite lines' PRNs, read once for all the channels.
+  std::array<std::optional<PrnKey>, 13> satellitePrn;
+  for (std::size_t k = 1; k <= 12; ++k) satellitePrn[k].emplace(ui::PrnField(t.SatLine[k]));
   for (std::size_t c = 1; c <= 12; ++c) {
     t.ChanPRN[c] = masked(field(f, 2 * c), "#0");
     // The status digit's bits, most significant first: DGPS, in track,
@@ -281,33 +286,27 @@ void decodeZCH(Program& p, NmeaFields& f) {
     // a GSA has rewritten the PRNs. A channel no satellite line names has no
     // C/No to show (the one it had belongs to another satellite).
     t.ChanText[c] = "n/a";
+    const PrnKey channel(t.ChanPRN[c]);
     for (std::size_t k = 1; k <= 12; ++k) {
-      if (!SamePrn(ui::PrnField(t.SatLine[k]), t.ChanPRN[c])) continue;
+      if (!satellitePrn[k]->same(channel)) continue;
       const std::string_view cno = ui::CNoField(t.SatLine[k]);
       t.ChanText[c] = cno.empty() ? "n/a" : std::string(cno);
     }
-    t.ChanLine[c] = ui::ChannelLine(t.ChanPRN[c], t.ChanFlag4[c], t.ChanFlag3[c], t.ChanFlag2[c], t.ChanFlag1[c],
-                                    t.ChanText[c]);
+    ui::ChannelLine(t.ChanLine[c], t.ChanPRN[c], t.ChanFlag4[c], t.ChanFlag3[c], t.ChanFlag2[c], t.ChanFlag1[c],
+                    t.ChanText[c]);
   }
 
   // The channel view follows in place: a channel's line replaces the line of
   // its PRN or joins at the end; then every line no channel stands for goes.
   auto& list = p.channels().Channel_List;
+  ui::ListEdit edit(list);
   for (std::size_t c = 1; c <= 12; ++c) {
-    const std::string_view key = ui::PrnField(t.ChanLine[c]);
-    bool matched = false;
-    for (std::size_t r = 0; r < list.items().size(); ++r) {
-      if (SamePrn(ui::PrnField(list.items()[r]), key)) {
-        list.setList(static_cast<int>(r), t.ChanLine[c]);
-        matched = true;
-      }
-    }
-    if (!matched && !idleChannel(t.ChanPRN[c])) list.addItem(t.ChanLine[c]);
+    if (!edit.replaceAll(t.ChanLine[c]) && !idleChannel(t.ChanPRN[c])) edit.add(t.ChanLine[c]);
   }
-  for (int r = list.listCount() - 1; r >= 0; --r) {
-    const std::string& line = list.items()[static_cast<std::size_t>(r)];
-    if (std::find(t.ChanLine.begin() + 1, t.ChanLine.end(), line) == t.ChanLine.end()) list.removeItem(r);
-  }
+  edit.keepIf([&t](std::string_view line) {
+    return std::find(t.ChanLine.begin() + 1, t.ChanLine.end(), line) != t.ChanLine.end();
+  });
+  edit.commit(list);
   erase(f);
 }
 

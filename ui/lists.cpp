@@ -32,45 +32,6 @@ std::string_view bitsOf(char digit) {
 // way every list column is read (leading number, 0 for none).
 double prnNumber(std::string_view line) { return numtext::leadingNumber(PrnField(line)); }
 
-// The elevation column (between the first and second tab); 0 for a line
-// with fewer than two tabs.
-double elevationNumber(std::string_view line) {
-  const auto first = line.find(kTab);
-  if (first == std::string_view::npos) return 0;
-  const auto second = line.find(kTab, first + 1);
-  if (second == std::string_view::npos) return 0;
-  return numtext::leadingNumber(line.substr(first + 1, second - first - 1));
-}
-
-struct Row {
-  double key;
-  std::string line;
-};
-
-// Falling key, in the order the views have always shown equal keys: each
-// position in turn is exchanged with every later row of a higher key.
-void orderByFallingKey(std::vector<Row>& rows) {
-  for (std::size_t j = 0; j + 1 < rows.size(); ++j) {
-    for (std::size_t i = j + 1; i < rows.size(); ++i) {
-      if (rows[j].key < rows[i].key) std::swap(rows[j], rows[i]);
-    }
-  }
-}
-
-// A table line replaces the list line of its PRN, or joins the list at the
-// end unless it stands for no satellite (PRN 0, empty or not a number).
-void mergeLine(forms::ListBox& list, const std::string& line) {
-  if (!ReplaceListLine(list, line) && prnNumber(line) != 0) list.addItem(line);
-}
-
-template <class KeyFn>
-std::vector<Row> rowsOf(const forms::ListBox& list, KeyFn key) {
-  std::vector<Row> rows;
-  rows.reserve(list.items().size());
-  for (const auto& line : list.items()) rows.push_back({key(line), line});
-  return rows;
-}
-
 // The C/No column of a channel whose PRN the satellite list shows: the last
 // two characters of its C/No text, after a colon when there is one
 // ("12:7" -> "7"); "n/a" when the channel has no C/No.
@@ -109,34 +70,75 @@ std::string_view CNoField(std::string_view satelliteLine) {
   return tab == std::string_view::npos ? std::string_view{} : satelliteLine.substr(tab + 1);
 }
 
-bool ReplaceListLine(forms::ListBox& list, const std::string& line) {
-  const std::string_view key = PrnField(line);
-  const auto& rows = list.items();
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (decode::SamePrn(PrnField(rows[r]), key)) {
-      list.setList(static_cast<int>(r), line);
+double ElevationColumn(std::string_view line) {
+  const auto first = line.find(kTab);
+  if (first == std::string_view::npos) return 0;
+  const auto second = line.find(kTab, first + 1);
+  if (second == std::string_view::npos) return 0;
+  return numtext::leadingNumber(line.substr(first + 1, second - first - 1));
+}
+
+void ChannelLine(std::string& line, std::string_view prn, std::string_view flag4, std::string_view flag3,
+                 std::string_view flag2, std::string_view flag1, std::string_view cno) {
+  line.clear();
+  line.append(prn).append(1, kTab).append(flag4).append(1, kTab).append(flag3).append(1, kTab).append(flag2);
+  line.append(2, kTab).append(flag1).append(1, kTab).append("       ").append(cno);
+}
+
+ListEdit::ListEdit(const forms::ListBox& list) {
+  lines_.reserve(list.items().size() + 12);
+  for (const std::string& text : list.items()) lines_.push_back(lineOf(text));
+}
+
+bool ListEdit::replaceFirst(std::string_view line) {
+  Line incoming = lineOf(line);
+  for (Line& l : lines_) {
+    if (l.prn.same(incoming.prn)) {
+      l = incoming;
       return true;
     }
   }
   return false;
 }
 
-std::vector<std::string> LinesByElevation(const forms::ListBox& list) {
-  auto rows = rowsOf(list, [](std::string_view line) { return elevationNumber(line); });
-  orderByFallingKey(rows);
-  std::vector<std::string> lines;
-  lines.reserve(rows.size());
-  for (auto& row : rows) lines.push_back(std::move(row.line));
-  return lines;
+bool ListEdit::replaceAll(std::string_view line) {
+  const Line incoming = lineOf(line);
+  bool replaced = false;
+  for (Line& l : lines_) {
+    if (l.prn.same(incoming.prn)) {
+      l = incoming;
+      replaced = true;
+    }
+  }
+  return replaced;
 }
 
-std::string ChannelLine(std::string_view prn, std::string_view flag4, std::string_view flag3, std::string_view flag2,
-                        std::string_view flag1, std::string_view cno) {
-  std::string line;
-  line.reserve(prn.size() + cno.size() + 20);
-  line.append(prn).append(1, kTab).append(flag4).append(1, kTab).append(flag3).append(1, kTab).append(flag2);
-  line.append(2, kTab).append(flag1).append(1, kTab).append("       ").append(cno);
-  return line;
+void ListEdit::add(std::string_view line) { lines_.push_back(lineOf(line)); }
+
+void ListEdit::orderBy(std::vector<double> keys) {
+  // Each position in turn is exchanged with every later line of a higher key.
+  for (std::size_t j = 0; j + 1 < lines_.size(); ++j) {
+    for (std::size_t i = j + 1; i < lines_.size(); ++i) {
+      if (keys[j] < keys[i]) {
+        std::swap(keys[j], keys[i]);
+        std::swap(lines_[j], lines_[i]);
+      }
+    }
+  }
+}
+
+void ListEdit::reverse() { std::reverse(lines_.begin(), lines_.end()); }
+
+void ListEdit::commit(forms::ListBox& list) const {
+  const auto& shown = list.items();
+  const bool same = shown.size() == lines_.size() &&
+                    std::equal(shown.begin(), shown.end(), lines_.begin(),
+                               [](const std::string& a, const Line& b) { return a == b.text; });
+  if (same && list.listIndex() == -1) return;
+  std::vector<std::string> texts;
+  texts.reserve(lines_.size());
+  for (const Line& l : lines_) texts.emplace_back(l.text);
+  list.setItems(std::move(texts));
 }
 
 void UpdateChannelList(Program& p) {
@@ -156,35 +158,37 @@ void UpdateChannelList(Program& p) {
     if (!prn) return;
     const bool listed = std::find(listedPrns.begin(), listedPrns.end(), *prn) != listedPrns.end();
     const std::string cno = listed ? channelCNo(t.ChanText[i]) : "n/a";
-    t.ChanLine[i] = ChannelLine(t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i], cno);
+    ChannelLine(t.ChanLine[i], t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i], cno);
   }
 
+  // Idle channels get no line; departed PRNs keep theirs.
   auto& list = p.channels().Channel_List;
-  for (std::size_t i = 1; i <= 12; ++i) mergeLine(list, t.ChanLine[i]);
-
+  ListEdit edit(list);
+  for (std::size_t i = 1; i <= 12; ++i) {
+    if (!edit.replaceFirst(t.ChanLine[i]) && prnNumber(t.ChanLine[i]) != 0) edit.add(t.ChanLine[i]);
+  }
   // Beyond twelve lines (departed PRNs accumulate until a reset) the list
   // stays in merge order.
-  if (list.listCount() > 12) return;
-  auto rows = rowsOf(list, [](std::string_view line) { return prnNumber(line); });
-  orderByFallingKey(rows);
-  list.clear();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) list.addItem(std::move(it->line));
+  if (edit.size() <= 12) {
+    edit.orderByFallingKey(prnNumber);
+    edit.reverse();
+  }
+  edit.commit(list);
 }
 
 void UpdateSatelliteList(Program& p) {
   auto& t = p.tables;
   auto& list = p.satellites().Satellite_List;
-  for (std::size_t i = 1; i <= 12; ++i) mergeLine(list, t.SatLine[i]);
-
-  for (int r = list.listCount() - 1; r >= 0; --r) {
-    const std::string line = list.list(r);
-    const bool current = std::find(t.SatLine.begin() + 1, t.SatLine.end(), line) != t.SatLine.end();
-    if (line == kNoSatellite || !current) list.removeItem(r);
+  ListEdit edit(list);
+  for (std::size_t i = 1; i <= 12; ++i) {
+    if (!edit.replaceFirst(t.SatLine[i]) && prnNumber(t.SatLine[i]) != 0) edit.add(t.SatLine[i]);
   }
-
-  auto lines = LinesByElevation(list);
-  list.clear();
-  for (auto& line : lines) list.addItem(std::move(line));
+  // Lines that no longer stand for a satellite go.
+  edit.keepIf([&t](std::string_view line) {
+    return line != kNoSatellite && std::find(t.SatLine.begin() + 1, t.SatLine.end(), line) != t.SatLine.end();
+  });
+  edit.orderByFallingKey(ElevationColumn);
+  edit.commit(list);
 
   if (p.hooks.PlotSatellites) p.hooks.PlotSatellites();
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/field_text.h"
+
 namespace skytally {
 struct Program;
 }
@@ -33,18 +35,66 @@ std::string_view PrnField(std::string_view line);
 std::string_view CNoField(std::string_view satelliteLine);
 
 // A channel-list line: PRN, the DGPS, in-track, ephemeris and used-in-nav
-// flags, and the C/No text under its column.
-std::string ChannelLine(std::string_view prn, std::string_view flag4, std::string_view flag3, std::string_view flag2,
-                        std::string_view flag1, std::string_view cno);
+// flags, and the C/No text under its column (written into `line`).
+void ChannelLine(std::string& line, std::string_view prn, std::string_view flag4, std::string_view flag3,
+                 std::string_view flag2, std::string_view flag1, std::string_view cno);
 
-// Replaces the first list line whose PRN field names the line's PRN; false when
-// no line has it (the caller decides whether the line joins the list).
-bool ReplaceListLine(forms::ListBox& list, const std::string& line);
+// A satellite list line's elevation, the column between its first and second
+// tab (0 without one).
+double ElevationColumn(std::string_view line);
 
-// The list's lines by falling elevation (the column between the first and
-// second tab; 0 without one), in the program's exchange order, which never
-// swaps two lines of equal elevation with each other.
-std::vector<std::string> LinesByElevation(const forms::ListBox& list);
+// A list's lines while they are merged, pruned and ordered: views of the
+// list's own lines and of the table lines that come in, each line's PRN field
+// read once. The list changes only in commit(), and only when its lines then
+// differ from the ones it shows.
+class ListEdit {
+ public:
+  explicit ListEdit(const forms::ListBox& list);
+
+  // Replaces the first line whose PRN field names the line's PRN; false when
+  // no line has it (the caller decides whether the line joins the list).
+  bool replaceFirst(std::string_view line);
+  // The same for every line that names it.
+  bool replaceAll(std::string_view line);
+  void add(std::string_view line);
+  // Keeps the lines for which keep(line) holds, in their order.
+  template <class Keep>
+  void keepIf(Keep keep);
+  // By falling key(line), in the program's exchange order, which never swaps
+  // two lines of equal key with each other.
+  template <class Key>
+  void orderByFallingKey(Key key);
+  void reverse();
+
+  std::size_t size() const { return lines_.size(); }
+  std::string_view line(std::size_t i) const { return lines_[i].text; }
+  // Shows the lines in the list (afresh, no line selected) unless it shows
+  // them already with none selected.
+  void commit(forms::ListBox& list) const;
+
+ private:
+  struct Line {
+    std::string_view text;
+    decode::PrnKey prn;
+  };
+  static Line lineOf(std::string_view text) { return {text, decode::PrnKey(PrnField(text))}; }
+  void orderBy(std::vector<double> keys);
+
+  std::vector<Line> lines_;
+};
+
+template <class Keep>
+void ListEdit::keepIf(Keep keep) {
+  std::erase_if(lines_, [&](const Line& l) { return !keep(l.text); });
+}
+
+template <class Key>
+void ListEdit::orderByFallingKey(Key key) {
+  std::vector<double> keys;
+  keys.reserve(lines_.size());
+  for (const Line& l : lines_) keys.push_back(key(l.text));
+  orderBy(std::move(keys));
+}
 
 // Rebuilds the channel lines with the C/No of each channel whose PRN the
 // satellite list shows ("n/a" otherwise), merges them into the channel list

@@ -80,12 +80,14 @@ void OuterSpace::YouAreHere_MouseMove() {
 }
 
 void PlotSatellites(Program& p) {
-  const std::vector<std::string> lines = p.satellites().Satellite_List.items();
+  const std::vector<std::string>& lines = p.satellites().Satellite_List.items();
+  auto& form = p.outerSpace();
+  if (form.plottedLines == lines) return;
+  form.plottedLines = lines;
   auto& sky = p.ui.skyPlot;
   for (std::size_t i = 0; i < lines.size(); ++i) ReadSkyLine(lines[i], i, sky);
 
   // Lines past the twelfth have no marker.
-  auto& form = p.outerSpace();
   const int plotted = static_cast<int>(std::min<std::size_t>(lines.size(), kMarkers));
   for (int i = 0; i < plotted; ++i) {
     const auto slot = static_cast<std::size_t>(i);

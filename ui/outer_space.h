@@ -3,7 +3,10 @@
 // polar chart (zenith near the centre, horizon on the outer ring, north up,
 // east right), over a trace of every position plotted since the window was
 // made. No menu; the close box discards it and the next plot makes it afresh.
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/forms/form.h"
 
@@ -37,6 +40,10 @@ class OuterSpace : public forms::Form {
   // Tool tips, set as the mouse comes over the marker.
   void SV_MouseMove(int index);
   void YouAreHere_MouseMove();
+
+  // The satellite-list lines the markers stand for, once a plot has placed
+  // them: the same lines plotted again would change nothing.
+  std::optional<std::vector<std::string>> plottedLines;
 
  private:
   Program& p_;

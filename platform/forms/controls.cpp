@@ -156,6 +156,13 @@ void ListBox::clear() {
   notify(Prop::Items);
 }
 
+void ListBox::setItems(std::vector<std::string> items) {
+  if (items == items_ && listIndex_ == -1) return;
+  items_ = std::move(items);
+  listIndex_ = -1;
+  notify(Prop::Items);
+}
+
 void ListBox::setListIndex(int i) {
   if (i < -1 || i >= listCount()) i = -1;
   if (i == listIndex_) return;

@@ -144,6 +144,9 @@ class ListBox : public Control {
   bool addItem(std::string text, int i = -1);
   bool removeItem(int i);
   void clear();
+  // All lines at once, as clear() and adding them would leave the list (no
+  // selection), with one notification; none when it shows just that.
+  void setItems(std::vector<std::string> items);
   const std::vector<std::string>& items() const { return items_; }
   // Selected row, -1 for none.
   int listIndex() const { return listIndex_; }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,52 @@ TEST_F(ListsTest, SatelliteLinesFollowTheTable) {
   setSatellites({{"4", "12"}, {"17", "70"}, {"21", "5"}});
   UpdateSatelliteList(p);
   EXPECT_EQ(satelliteList().items(), (Rows{satellite("17", "70"), satellite("4", "12"), satellite("21", "5")}));
+}
+
+// Counts the list changes the windows are told of.
+class ItemChanges : public forms::Observer {
+ public:
+  explicit ItemChanges(forms::Registry& r) : registry_(r) { registry_.addObserver(this); }
+  ~ItemChanges() override { registry_.removeObserver(this); }
+  void controlChanged(forms::Control& c, forms::Prop prop) override {
+    if (prop == forms::Prop::Items) ++counts[c.name()];
+  }
+  std::map<std::string, int> counts;
+
+ private:
+  forms::Registry& registry_;
+};
+
+TEST_F(ListsTest, ListsAreRebuiltOnlyWhenTheirLinesChange) {
+  setSatellites({{"4", "12"}, {"9", "65"}, {"17", "40"}});
+  setChannels({{"17", "17:40"}, {"4", "4:38"}});
+  UpdateSatelliteList(p);
+  UpdateChannelList(p);
+  const Rows satellites = satelliteList().items();
+  const Rows channels = channelList().items();
+  {
+    ItemChanges changes(p.forms);
+    UpdateSatelliteList(p);
+    UpdateChannelList(p);
+    EXPECT_TRUE(changes.counts.empty());
+  }
+  // A selection goes as a rebuilt list loses it, with one change.
+  satelliteList().setListIndex(1);
+  {
+    ItemChanges changes(p.forms);
+    UpdateSatelliteList(p);
+    EXPECT_EQ(changes.counts, (std::map<std::string, int>{{"Satellite_List", 1}}));
+    EXPECT_EQ(satelliteList().listIndex(), -1);
+  }
+  // A satellite climbing changes the lines once.
+  setSatellites({{"4", "12"}, {"9", "66"}, {"17", "40"}});
+  {
+    ItemChanges changes(p.forms);
+    UpdateSatelliteList(p);
+    EXPECT_EQ(changes.counts, (std::map<std::string, int>{{"Satellite_List", 1}}));
+  }
+  EXPECT_EQ(satelliteList().list(0), satellite("9", "66"));
+  EXPECT_EQ(channelList().items(), channels);
 }
 
 TEST_F(ListsTest, SatelliteListTakesNoEmptyOrUnnumberedLines) {

@@ -232,6 +232,25 @@ TEST_F(SkyPlotTest, TheCloseBoxDiscardsMarkersAndTrace) {
   EXPECT_EQ(p.ui.skyPlot.SvPrnText[0], "12");
 }
 
+TEST_F(SkyPlotTest, TheSameLinesAgainMoveNothingButAFreshWindowIsPlotted) {
+  list({"12\t30\t45\t\t44", "5\t60\t300\t\t40"});
+  PlotSatellites(p);
+  struct Moves : forms::Observer {
+    void controlChanged(forms::Control&, forms::Prop) override { ++count; }
+    int count = 0;
+  } moves;
+  p.forms.addObserver(&moves);
+  PlotSatellites(p);
+  p.forms.removeObserver(&moves);
+  EXPECT_EQ(moves.count, 0);
+  // The window closed and made afresh by the next plot shows the same lines.
+  p.forms.closeBox(OuterSpace::kName);
+  PlotSatellites(p);
+  EXPECT_EQ(sky().SV[0].caption(), "12");
+  EXPECT_EQ(sky().SV[1].geometry().left, 2845);
+  EXPECT_EQ(sky().Trace.points().size(), 2u);
+}
+
 TEST_F(SkyPlotTest, ADayOfPlotsKeepsOnePointPerSpot) {
   // A day at one plot a second, twelve satellites crawling across the sky in
   // whole degrees: the trace holds each spot once, however often it is plotted.
