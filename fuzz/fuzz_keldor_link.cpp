@@ -19,22 +19,6 @@
 #include "ui/options_form.h"
 #include "ui/views.h"
 
-namespace {
-
-void fresh(testsupport::HeadlessProgram& h) {
-  skytally::Program& p = h.p();
-  h.loop.advance(1000);  // arrivals still scheduled by the last input land now
-
-  p.rx = skytally::link::ReceiveState{};
-  p.stats.reset();
-  p.rec = skytally::commands::RecordReplayState{};
-  p.tables = skytally::decode::Tables{};
-  p.channels().Channel_List.clear();
-  (void)p.gps().Comm1.setPortOpen(false);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t mode = data[0];
@@ -43,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // displays and an empty port.
   static testsupport::HeadlessProgram h(skytally::Config{.keldorOption = true});
   skytally::Program& p = h.p();
-  fresh(h);
+  h.freshInput();
   // A counter library that is not there: the 1PPS step copes without one.
   p.pps.counter.setFileName("/nonexistent/libkvcnt95.so");
   p.hooks.RecordItem = [](std::string_view) {};

@@ -5,6 +5,7 @@
 
 #include "app/program.h"
 #include "commands/builders.h"
+#include "decode/keldor_decoder.h"
 #include "link/delay.h"
 #include "prodtest/sample_main.h"
 #include "ui/hourglass.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr std::string_view kNotRunning = "Unable to execute - You must be in RUN Mode!";
 constexpr std::string_view kNotRunningTitle = "ERROR";
-// The channel list's columns while the receiver speaks "@@".
-constexpr std::string_view kKeldorChannelHeader = "MODE      FLAGS                     USING FOR             C/No";
 // The receiver restarts into the "@@" protocol; the rate command waits for it.
 constexpr std::int32_t kKeldorRestartMs = 5000;
 
@@ -49,7 +48,7 @@ void switchToKeldor(Program& p) {
   }
   p.satellites().SatMaskAngSet.setEnabled(false);
   p.errors().ErrThresholdCmd.setEnabled(false);
-  p.channels().Channel_List_Lbl.setCaption(std::string(kKeldorChannelHeader));
+  p.channels().Channel_List_Lbl.setCaption(std::string(decode::kKeldorChannelListHeader));
   link::Delay(p, kKeldorRestartMs);
   if (p.hooks.SendKeldorMsg) p.hooks.SendKeldorMsg(commands::FrameKeldorMsg("Ea01"));
 }

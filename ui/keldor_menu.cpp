@@ -9,6 +9,7 @@
 #include "commands/builders.h"
 #include "commands/pps_log.h"
 #include "platform/numtext.h"
+#include "ui/hourglass.h"
 #include "ui/navigation_fm.h"
 #include "ui/views.h"
 
@@ -19,8 +20,6 @@ namespace {
 using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
-
-constexpr std::string_view kNativeChannelHeader = "DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No";
 
 constexpr int kLogItem = 17;
 constexpr int kStopLogItem = 18;
@@ -98,18 +97,6 @@ void sendEntered(Program& p, std::string_view letters, const ValueEntry& e, std:
   if (const auto field = enter(p, e)) send(p, std::string(letters) + *field + std::string(tail));
 }
 
-// The main window's hourglass while a command runs, whichever way it ends.
-class Hourglass {
- public:
-  explicit Hourglass(Program& p) : p_(p) { p_.nav().setMousePointer(forms::MousePointer::Hourglass); }
-  ~Hourglass() { p_.nav().setMousePointer(forms::MousePointer::Default); }
-  Hourglass(const Hourglass&) = delete;
-  Hourglass& operator=(const Hourglass&) = delete;
-
- private:
-  Program& p_;
-};
-
 void logPps(Program& p) {
   if (p.prompts.messageBox(kNeedBoard, MsgButtons::OkCancel, MsgIcon::None, "Need KV2 Board") != MsgAnswer::Ok) return;
   if (p.prompts.messageBox(kRateTwoSeconds, MsgButtons::OkCancel, MsgIcon::None, "Log 1PPS Data") != MsgAnswer::Ok) {
@@ -151,7 +138,7 @@ void ShowNativeProtocolMenus(Program& p) {
   nav.mnuKeldor.setEnabled(false);
   ChannelFm& channels = p.channels();
   channels.Channel_List.clear();
-  channels.Channel_List_Lbl.setCaption(std::string(kNativeChannelHeader));
+  channels.Channel_List_Lbl.setCaption(std::string(ChannelFm::kStandardChannelHeading));
 }
 
 void mnuKeldorType_Click(Program& p, int index) {

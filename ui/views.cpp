@@ -22,8 +22,6 @@ using forms::layout::stretch;
 namespace {
 
 constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
-constexpr std::string_view kStandardChannelHeading =
-    "DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No";
 constexpr double kPi = 3.14159265358979;
 
 // A hint such as "0-1000 meters" or a typo such as "12abc" is no number:

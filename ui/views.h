@@ -43,6 +43,9 @@ class SatelliteFm : public forms::Form {
 class ChannelFm : public forms::Form, private forms::Observer {
  public:
   static constexpr std::string_view kName = "ChannelFm";
+  // The list's column heads for the native protocol and NMEA.
+  static constexpr std::string_view kStandardChannelHeading =
+      "DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No";
   ChannelFm(forms::Registry& r, Program& p);
   ~ChannelFm() override;
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "link/receive_loop.h"
-#include "tests/support/keldor_frames.h"
 #include "tests/support/program_fixture.h"
+#include "tools/sim/keldor.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -76,7 +76,7 @@ struct Ea {
   }
 };
 
-Bytes frame(std::string_view letters, const Bytes& payload) { return testsupport::KeldorFrame(letters, payload); }
+Bytes frame(std::string_view letters, const Bytes& payload) { return sim::keldorMessage(letters, payload); }
 
 class KeldorDecoderTest : public testsupport::ProgramTest {
  protected:

@@ -13,9 +13,9 @@
 
 #include "commands/pps_log.h"
 #include "link/receive_loop.h"
-#include "tests/support/keldor_frames.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/sim_counter.h"
+#include "tools/sim/keldor.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -35,7 +35,7 @@ Bytes eaAt(std::uint8_t h, std::uint8_t m, std::uint8_t s) {
   payload[4] = h;
   payload[5] = m;
   payload[6] = s;
-  return testsupport::KeldorFrame("Ea", payload);
+  return sim::keldorMessage("Ea", payload);
 }
 
 std::string readFile(const std::filesystem::path& path) {

@@ -12,7 +12,7 @@
 #include "link/keldor_link.h"
 #include "link/receive_loop.h"
 #include "tests/link/link_fixture.h"
-#include "tests/support/keldor_frames.h"
+#include "tools/sim/keldor.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ using namespace skytally::link;
 using linktest::Bytes;
 using linktest::hexBytes;
 
-Bytes frame(std::string_view letters, const Bytes& payload) { return testsupport::KeldorFrame(letters, payload); }
+// A whole "@@" message as the simulated receiver sends it.
+Bytes frame(std::string_view letters, const Bytes& payload) { return skytally::sim::keldorMessage(letters, payload); }
 
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());

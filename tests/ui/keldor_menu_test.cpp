@@ -15,9 +15,9 @@
 #include "commands/file_slots.h"
 #include "commands/pps_log.h"
 #include "commands/record.h"
-#include "tests/support/keldor_frames.h"
 #include "tests/support/sim_counter.h"
 #include "tests/ui/live_fixture.h"
+#include "tools/sim/keldor.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/views.h"
@@ -356,12 +356,12 @@ TEST_F(KeldorMenu, WhileLoggingEachEaMessageOfTheRunAddsALine) {
     ea[4] = 10;
     ea[5] = 20;
     ea[6] = s;
-    port().arrive(testsupport::KeldorFrame("Ea", ea));
+    port().arrive(skytally::sim::keldorMessage("Ea", ea));
     loop().advance(2000);
   }
   EXPECT_EQ(nav().LogFileNameStatus.caption(), "-100.00 nS");
   clickKeldor(18);
-  port().arrive(testsupport::KeldorFrame("Ea", std::vector<std::uint8_t>(69, 0)));
+  port().arrive(skytally::sim::keldorMessage("Ea", std::vector<std::uint8_t>(69, 0)));
   loop().advance(2000);
   EXPECT_EQ(readFile(logPath),
             "DATE\tTIME\t1PPS(nS)\r\n\r\n03-05-2024\t10:20:04\t123.00\r\n03-05-2024\t10:20:06\t-100.00\r\n");
