@@ -269,6 +269,68 @@ TEST_F(KeldorMenu, TheSwitchToTheNativeProtocolSendsWb01AndGivesBackTheMessagesM
   EXPECT_EQ(p.channels().Channel_List.listCount(), 0);
 }
 
+// The menu as a text: one item a line, indented under its parent, "(off)"
+// after a disabled one.
+void menuTree(const forms::MenuItem& item, int depth, std::string& out) {
+  out.append(2 * static_cast<std::size_t>(depth), ' ').append(item.caption());
+  if (!item.enabled()) out += " (off)";
+  out += '\n';
+  for (const forms::MenuItem* child : item.children()) menuTree(*child, depth + 1, out);
+}
+
+TEST_F(KeldorMenu, TheMenuTreeAsBuilt) {
+  std::string tree;
+  menuTree(nav().mnuKeldor, 0, tree);
+  EXPECT_EQ(tree,
+            "&Keldor\n"
+            "  Cf - Set Receiver to &Defaults\n"
+            "  Cj - Poll Receiver &ID\n"
+            "  At - &Position Hold Mode\n"
+            "    &Poll\n"
+            "    &Change\n"
+            "      &Disable\n"
+            "      &Enable\n"
+            "      &Start Automatic Site Survey\n"
+            "  En - Time &RAIM Status/Setup\n"
+            "    &Poll\n"
+            "    &Change\n"
+            "    &Display Current Settings\n"
+            "  Bo - Poll UTC &Offset Status (off)\n"
+            "  Ea - Set &Message Rate\n"
+            "  Ad - Current &Latitude\n"
+            "    &Poll\n"
+            "    &Change\n"
+            "  Ae - Current Lo&ngitude\n"
+            "    &Poll\n"
+            "    &Change\n"
+            "  Af - Current H&eight\n"
+            "    &Poll\n"
+            "    &Change\n"
+            "  Ag - Current Mask &Angle (off)\n"
+            "    &Poll\n"
+            "    &Change (off)\n"
+            "  Aw - &Time Mode\n"
+            "    &Poll\n"
+            "    &Change\n"
+            "      &GPS\n"
+            "      &UTC\n"
+            "  Fa - Initiate &Self Test\n"
+            "  Az - &1PPS Cable Delay (off)\n"
+            "    &Poll\n"
+            "    &Change\n"
+            "  As - Position-&Hold position (off)\n"
+            "    &Poll\n"
+            "    &Change\n"
+            "  Bb - Request &Visible SAT Msg (off)\n"
+            "  Bj - Poll Leap Se&cond Status (off)\n"
+            "  Wb - Switch to TS&RN Protocol\n"
+            "  Log 1PPS to &File\n"
+            "  Stop Lo&gging (off)\n");
+  // No change entry carries a mark at start.
+  EXPECT_TRUE(uitest::checkedOf(nav().mnuKeldorTypeATChg, {0, 1, 2}).empty());
+  EXPECT_TRUE(uitest::checkedOf(nav().mnuKeldorTypeAWChg, {0, 1}).empty());
+}
+
 TEST_F(KeldorMenu, ItemsThatNothingEnablesStayDisabled) {
   for (int i : {4, 9, 12, 13, 14, 15, 18}) EXPECT_FALSE(nav().mnuKeldorType[i].enabled()) << i;
   EXPECT_FALSE(nav().mnuKeldorTypeAG[1].enabled());
