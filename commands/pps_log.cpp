@@ -1,8 +1,5 @@
 #include "commands/pps_log.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "app/program.h"
 #include "commands/record.h"
 #include "ui/keldor_menu.h"
@@ -13,22 +10,24 @@ namespace skytally::commands {
 namespace {
 
 constexpr std::string_view kLogHeader = "DATE\tTIME\t1PPS(nS)\r\n\r\n";
-// Data file 1 as the 1PPS log: an existing file of the name is replaced.
-bool openLogFile(Program& p, const std::string& path) {
+constexpr std::string_view kErrorTitle = "Skytally - Error";
+constexpr std::string_view kLogStopped = "1PPS LOG STOPPED";
+
+// Data file 1 as the 1PPS log, its header written: an existing file of the
+// name is replaced (a folder never is).
+platform::Status openLogFile(Program& p, const std::string& path) {
   PpsLogState& s = p.pps;
-  if (s.file.is_open()) s.file.close();
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  s.file.clear();
-  s.file.open(path, std::ios::binary | std::ios::app);
-  if (!s.file.is_open()) return false;
+  (void)s.file.close();
+  if (platform::Status st = platform::removeFile(path); !st) return st;
+  if (platform::Status st = s.file.open(path); !st) return st;
   s.path = path;
-  return true;
+  s.file.write(kLogHeader);
+  return s.file.flush();
 }
 
 void closeLogFile(Program& p) {
   PpsLogState& s = p.pps;
-  if (s.file.is_open()) s.file.close();
+  (void)s.file.close();
   s.path.clear();
 }
 
@@ -75,16 +74,18 @@ bool Log1PpsFile(Program& p) {
   request.title = "Log 1PPS Data to File";
   request.filter = "PPS Files (*.pps)|*.pps";
   const auto path = p.prompts.fileDialog(request);
-  if (!path || path->empty()) return false;
-  // Data file 1 is the log's now: a recording in it ends.
-  ReleaseRecordSlot(p);
-  if (!openLogFile(p, *path)) {
-    p.prompts.messageBox("Could not open " + *path + " for the 1PPS log.", platform::MsgButtons::Ok,
-                         platform::MsgIcon::Exclamation);
+  if (!path || path->empty()) {
+    p.rec.FileDialogCancelled = 1;
     return false;
   }
-  p.pps.file << kLogHeader;
-  p.pps.file.flush();
+  // Data file 1 is the log's now: a recording in it ends.
+  ReleaseRecordSlot(p);
+  if (const platform::Status st = openLogFile(p, *path); !st) {
+    closeLogFile(p);
+    p.prompts.messageBox("Could not open " + *path + " for the 1PPS log: " + st.message, platform::MsgButtons::Ok,
+                         platform::MsgIcon::Exclamation, kErrorTitle);
+    return false;
+  }
   p.rec.PpsLogging = 1;
   p.nav().LogFileNameStatus.setCaption("LOGGING 1PPS");
   return true;
@@ -98,11 +99,19 @@ void StopPpsLog(Program& p) {
 }
 
 bool AppendPpsLogLine(Program& p, std::string_view line) {
-  std::ofstream& f = p.pps.file;
-  if (!f.is_open()) return false;
-  f << line << "\r\n";
-  f.flush();
-  return static_cast<bool>(f);
+  platform::AppendFile& f = p.pps.file;
+  if (!f.isOpen()) return false;
+  f.write(line);
+  f.write("\r\n");
+  const platform::Status st = f.flush();
+  if (st) return true;
+  // Every later line would be lost too: the log ends, and says so.
+  const std::string path = p.pps.path;
+  StopPpsLog(p);
+  p.nav().LogFileNameStatus.setCaption(std::string(kLogStopped));
+  p.prompts.messageBox("Could not write " + path + ": " + st.message + "\r\r1PPS logging stopped.",
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, kErrorTitle);
+  return false;
 }
 
 }  // namespace skytally::commands

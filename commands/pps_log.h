@@ -6,11 +6,11 @@
 // The log lines themselves are written by the "@@" decoder on every Ea
 // message.
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "commands/counter_board.h"
+#include "platform/data_file.h"
 
 namespace skytally {
 struct Program;
@@ -21,7 +21,7 @@ namespace skytally::commands {
 struct PpsLogState {
   CounterLibrary counter;
   // The 1PPS log's own file and its path, open from Log1PpsFile to the stop.
-  std::ofstream file;
+  platform::AppendFile file;
   std::string path;
 };
 
@@ -39,7 +39,8 @@ std::int16_t ShowCounterError(Program& p);
 // Asks for the log file ("Log 1PPS Data to File"), ends a recording that
 // holds data file 1, replaces the file with the header line and an empty
 // line, and starts logging (PpsLogging 1, "LOGGING 1PPS"). False when
-// logging did not start (the dialog cancelled, the file not opened).
+// logging did not start: the dialog cancelled (FileDialogCancelled 1), or
+// the file could not be replaced or written (a box says why).
 bool Log1PpsFile(Program& p);
 
 // Ends 1PPS logging: PpsLogging 0, the log file closed, and the Keldor
@@ -48,7 +49,8 @@ bool Log1PpsFile(Program& p);
 void StopPpsLog(Program& p);
 
 // One line of the log, CR LF added, written through at once. False when no
-// log is open or the write failed.
+// log is open or the write failed; a failed write ends the log, says why in
+// a box and shows "1PPS LOG STOPPED".
 bool AppendPpsLogLine(Program& p, std::string_view line);
 
 }  // namespace skytally::commands

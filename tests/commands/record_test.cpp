@@ -3,15 +3,14 @@
 // a recording (Stop, Exit, a new choice, a 1PPS log in the same slot) and the
 // failures that stop a recording while the live view goes on.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "commands/pps_log.h"
 #include "commands/record.h"
 #include "tests/commands/record_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/link/link_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -380,28 +379,6 @@ INSTANTIATE_TEST_SUITE_P(
                           "the name is kept for the program's settings"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A file-size limit: writes past it fail as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(Recording, AFailedWriteStopsTheRecordingAndTheLiveViewGoesOn) {
   startWith("BINARY", "RS232");
   const std::string gps = file("full.gps");
@@ -409,7 +386,7 @@ TEST_F(Recording, AFailedWriteStopsTheRecordingAndTheLiveViewGoesOn) {
   clickRun();
   const std::string before = contents(gps);
   {
-    FileSizeLimit full(before.size());
+    testsupport::FileSizeLimit full(before.size());
     prompts().expect("Could not write " + gps + ": File too large\r\rRecording stopped.", "Skytally - Error");
     port().arrive(kMsg1000Wire);
     tick();

@@ -13,6 +13,7 @@
 
 #include "commands/pps_log.h"
 #include "link/receive_loop.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/sim_counter.h"
 #include "tools/sim/keldor.h"
@@ -191,6 +192,51 @@ TEST_F(PpsInterval, StoppingClosesTheLogAndLaterMessagesWriteNothing) {
   EXPECT_EQ(lines(), "03-07-2003\t13:00:00\t1.00\r\n");
   EXPECT_EQ(counter.journal(), "ready rd rd_err");
 }
+
+// A log that can no longer be written (a full disk) ends at once and says
+// why, instead of losing every later line unseen.
+TEST_F(PpsInterval, AFailedWriteEndsTheLogAndSaysWhy) {
+  startLogging();
+  counter.reading(0.000000001);
+  counter.reading(0.000000002);
+  {
+    testsupport::FileSizeLimit full(kHeader.size());
+    prompts().expect("Could not write " + logPath.string() + ": File too large\r\r1PPS logging stopped.",
+                     "Skytally - Error");
+    receive(eaAt(14, 0, 0));
+  }
+  EXPECT_EQ(p.rec.PpsLogging, 0);
+  EXPECT_EQ(label(), "1PPS LOG STOPPED");
+  EXPECT_TRUE(p.nav().mnuKeldorType[17].enabled());
+  EXPECT_FALSE(p.nav().mnuKeldorType[18].enabled());
+  receive(eaAt(14, 0, 2));
+  EXPECT_EQ(counter.journal(), "ready rd rd_err");
+  EXPECT_EQ(readFile(logPath), kHeader);
+}
+
+struct OpenFailureCase {
+  const char* name;
+  const char* chosen;  // under the test's folder; "folder.pps" is a folder
+  const char* reason;
+};
+
+class PpsLogOpenFailure : public PpsInterval, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(PpsLogOpenFailure, SaysWhyAndDoesNotStart) {
+  std::filesystem::create_directory(dir() / "folder.pps");
+  const std::string chosen = (dir() / GetParam().chosen).string();
+  prompts().answerFile(chosen);
+  prompts().expect("Could not open " + chosen + " for the 1PPS log: " + GetParam().reason, "Skytally - Error");
+  EXPECT_FALSE(commands::Log1PpsFile(p));
+  EXPECT_EQ(p.rec.PpsLogging, 0);
+  // A folder of the chosen name is never removed.
+  EXPECT_TRUE(std::filesystem::is_directory(dir() / "folder.pps"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PpsLogOpenFailure,
+                         ::testing::Values(OpenFailureCase{"FolderGone", "gone/interval.pps", "No such file or directory"},
+                                           OpenFailureCase{"NameIsAFolder", "folder.pps", "Is a directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace skytally::decode

@@ -399,7 +399,7 @@ TEST_F(KeldorMenu, LogPpsOpensTheLogAndSwapsTheItems) {
   EXPECT_EQ(p.rec.PpsLogging, 0);
   EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
   EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
-  EXPECT_FALSE(p.pps.file.is_open());
+  EXPECT_FALSE(p.pps.file.isOpen());
 }
 
 TEST_F(KeldorMenu, WhileLoggingEachEaMessageOfTheRunAddsALine) {
@@ -431,11 +431,17 @@ TEST_F(KeldorMenu, WhileLoggingEachEaMessageOfTheRunAddsALine) {
 }
 
 TEST_F(KeldorMenu, ACancelledLogFileLeavesTheItemsAsTheyWere) {
-  prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(std::nullopt);
-  clickKeldor(17);
-  EXPECT_EQ(p.rec.PpsLogging, 0);
-  EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
-  EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
+  // Cancelled, or an empty name: the file dialogs' cancel flag is left set,
+  // as the record and replay dialogs leave it.
+  for (const std::optional<std::string>& answer : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    p.rec.FileDialogCancelled = 0;
+    prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(answer);
+    clickKeldor(17);
+    EXPECT_EQ(p.rec.PpsLogging, 0);
+    EXPECT_EQ(p.rec.FileDialogCancelled, 1);
+    EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
+    EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
+  }
 }
 
 // A recording and the 1PPS log share data file 1: the one started last ends
@@ -462,7 +468,7 @@ TEST_F(KeldorMenu, ARecordingStartedWhileLoggingEndsTheLog) {
   prompts().answerFile((dir() / "run.gps").string());
   skytally::commands::RecordLiveData(p);
   EXPECT_EQ(p.rec.PpsLogging, 0);
-  EXPECT_FALSE(p.pps.file.is_open());
+  EXPECT_FALSE(p.pps.file.isOpen());
   EXPECT_EQ(p.rec.RecordActive, 1);
   // The menu offers the log again.
   EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
