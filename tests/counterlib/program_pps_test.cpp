@@ -13,11 +13,11 @@
 
 #include "commands/pps_log.h"
 #include "link/receive_loop.h"
+#include "tests/support/keldor_ea.h"
 #include "tests/support/kvt_api.h"
 #include "tests/support/kvt_board_model.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/sim_bus.h"
-#include "tools/sim/keldor.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -26,18 +26,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// An Ea message of that UTC time on 7 March 2003, everything else zero.
-Bytes eaAt(std::uint8_t h, std::uint8_t m, std::uint8_t s) {
-  Bytes payload(69, 0);
-  payload[0] = 3;
-  payload[1] = 7;
-  payload[2] = 0x07;
-  payload[3] = 0xD3;
-  payload[4] = h;
-  payload[5] = m;
-  payload[6] = s;
-  return skytally::sim::keldorMessage("Ea", payload);
-}
+using testsupport::KeldorEaAt;
 
 class ProgramOnRealCounter : public testsupport::ProgramTest {
  protected:
@@ -91,15 +80,15 @@ TEST_F(ProgramOnRealCounter, LogsTheBoardsIntervalsAndShowsItsErrorText) {
 
   // 1333333.5 periods of 750 ns: a second and 125 ns, logged as 125 ns late.
   board.postResult(1333333, 0x8000);
-  receive(eaAt(9, 5, 3));
+  receive(KeldorEaAt(9, 5, 3));
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "125.00 nS");
   // No result waiting: the placeholder.
-  receive(eaAt(9, 5, 5));
+  receive(KeldorEaAt(9, 5, 5));
   // The board reports its own error after a reading: shown with the library's text.
   board.boardError = 17;
   board.postResult(4000, 0);
   prompts().expect("Counter Error #17: ROM test");
-  receive(eaAt(9, 5, 7));
+  receive(KeldorEaAt(9, 5, 7));
   EXPECT_EQ(logText(),
             "DATE\tTIME\t1PPS(nS)\r\n\r\n"
             "03-07-2003\t09:05:03\t125.00\r\n"

@@ -14,9 +14,9 @@
 #include "commands/pps_log.h"
 #include "link/receive_loop.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/keldor_ea.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/sim_counter.h"
-#include "tools/sim/keldor.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -26,18 +26,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// An Ea message of that UTC time on 7 March 2003, everything else zero.
-Bytes eaAt(std::uint8_t h, std::uint8_t m, std::uint8_t s) {
-  Bytes payload(69, 0);
-  payload[0] = 3;
-  payload[1] = 7;
-  payload[2] = 0x07;
-  payload[3] = 0xD3;
-  payload[4] = h;
-  payload[5] = m;
-  payload[6] = s;
-  return sim::keldorMessage("Ea", payload);
-}
+using testsupport::KeldorEaAt;
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,7 +78,7 @@ class PpsReading : public PpsInterval, public ::testing::WithParamInterface<Read
 TEST_P(PpsReading, IsFoldedScaledAndGrouped) {
   startLogging();
   counter.reading(GetParam().seconds);
-  receive(eaAt(9, 5, 3));
+  receive(KeldorEaAt(9, 5, 3));
   EXPECT_EQ(lines(), std::string("03-07-2003\t09:05:03\t") + GetParam().text + "\r\n");
   EXPECT_EQ(label(), std::string(GetParam().text) + " nS");
   EXPECT_EQ(counter.journal(), "ready rd rd_err");
@@ -109,7 +98,7 @@ TEST_F(PpsInterval, NotReadyTwiceWaitsOnceAndLogsThePlaceholder) {
   startLogging();
   counter.ready({0, 0});
   const auto before = loop().elapsed();
-  receive(eaAt(10, 0, 0));
+  receive(KeldorEaAt(10, 0, 0));
   EXPECT_GE(loop().elapsed() - before, 100u);
   EXPECT_LT(loop().elapsed() - before, 200u);
   EXPECT_EQ(counter.journal(), "ready ready");
@@ -122,7 +111,7 @@ TEST_F(PpsInterval, ReadyOnTheSecondPollReadsOnce) {
   startLogging();
   counter.ready({0, 1});
   counter.reading(0.000000002);
-  receive(eaAt(10, 0, 2));
+  receive(KeldorEaAt(10, 0, 2));
   EXPECT_EQ(counter.journal(), "ready ready rd rd_err");
   EXPECT_EQ(lines(), "03-07-2003\t10:00:02\t2.00\r\n");
 }
@@ -131,14 +120,14 @@ TEST_F(PpsInterval, AFailedReadIsNoMeasurementAndItsErrorIsShown) {
   startLogging();
   counter.reading(0.25, 116);
   prompts().expect("Counter Error #116: Timeout");
-  receive(eaAt(10, 0, 4));
+  receive(KeldorEaAt(10, 0, 4));
   EXPECT_EQ(lines(), "03-07-2003\t10:00:04\t-- - --\r\n");
   EXPECT_EQ(label(), "-- - -- nS");
   // The error sticks until the board is set up again: a good reading is
   // logged, and the box comes again.
   counter.reading(0.000000007);
   prompts().expect("Counter Error #116: Timeout");
-  receive(eaAt(10, 0, 6));
+  receive(KeldorEaAt(10, 0, 6));
   EXPECT_EQ(lines(), "03-07-2003\t10:00:04\t-- - --\r\n03-07-2003\t10:00:06\t7.00\r\n");
 }
 
@@ -147,7 +136,7 @@ TEST_F(PpsInterval, TheBoardsOwnErrorIsShownAfterTheRead) {
   counter.boardError(17);
   counter.reading(0.000000001);
   prompts().expect("Counter Error #17: Unrecognized error");
-  receive(eaAt(10, 0, 8));
+  receive(KeldorEaAt(10, 0, 8));
   EXPECT_EQ(lines(), "03-07-2003\t10:00:08\t1.00\r\n");
 }
 
@@ -155,8 +144,8 @@ TEST_F(PpsInterval, EachLineCarriesItsOwnMessagesTime) {
   startLogging();
   counter.reading(0.000000001);
   counter.reading(0.000000002);
-  Bytes two = eaAt(23, 59, 58);
-  const Bytes next = eaAt(23, 59, 59);
+  Bytes two = KeldorEaAt(23, 59, 58);
+  const Bytes next = KeldorEaAt(23, 59, 59);
   two.insert(two.end(), next.begin(), next.end());
   receive(two);
   EXPECT_EQ(lines(), "03-07-2003\t23:59:58\t1.00\r\n03-07-2003\t23:59:59\t2.00\r\n");
@@ -167,7 +156,7 @@ TEST_F(PpsInterval, NothingHappensUnlessLoggingIsExactlyOne) {
   for (std::int16_t flag : {0, 2}) {
     p.rec.PpsLogging = flag;
     p.nav().LogFileNameStatus.setCaption("LOGGING 1PPS");
-    receive(eaAt(11, 0, 0));
+    receive(KeldorEaAt(11, 0, 0));
     EXPECT_EQ(counter.journal(), "") << flag;
     EXPECT_EQ(label(), "LOGGING 1PPS") << flag;
   }
@@ -178,7 +167,7 @@ TEST_F(PpsInterval, WithoutTheLibraryThePlaceholderIsLoggedQuietly) {
   prompts().answerFile(logPath.string());
   ASSERT_TRUE(commands::Log1PpsFile(p));
   p.pps.counter.setFileName((dir() / "missing.so").string());  // not bound yet: taken
-  receive(eaAt(12, 0, 0));
+  receive(KeldorEaAt(12, 0, 0));
   EXPECT_EQ(lines(), "03-07-2003\t12:00:00\t-- - --\r\n");
   EXPECT_EQ(prompts().log().size(), 1u);
 }
@@ -186,9 +175,9 @@ TEST_F(PpsInterval, WithoutTheLibraryThePlaceholderIsLoggedQuietly) {
 TEST_F(PpsInterval, StoppingClosesTheLogAndLaterMessagesWriteNothing) {
   startLogging();
   counter.reading(0.000000001);
-  receive(eaAt(13, 0, 0));
+  receive(KeldorEaAt(13, 0, 0));
   commands::StopPpsLog(p);
-  receive(eaAt(13, 0, 2));
+  receive(KeldorEaAt(13, 0, 2));
   EXPECT_EQ(lines(), "03-07-2003\t13:00:00\t1.00\r\n");
   EXPECT_EQ(counter.journal(), "ready rd rd_err");
 }
@@ -203,13 +192,13 @@ TEST_F(PpsInterval, AFailedWriteEndsTheLogAndSaysWhy) {
     testsupport::FileSizeLimit full(kHeader.size());
     prompts().expect("Could not write " + logPath.string() + ": File too large\r\r1PPS logging stopped.",
                      "Skytally - Error");
-    receive(eaAt(14, 0, 0));
+    receive(KeldorEaAt(14, 0, 0));
   }
   EXPECT_EQ(p.rec.PpsLogging, 0);
   EXPECT_EQ(label(), "1PPS LOG STOPPED");
   EXPECT_TRUE(p.nav().mnuKeldorType[17].enabled());
   EXPECT_FALSE(p.nav().mnuKeldorType[18].enabled());
-  receive(eaAt(14, 0, 2));
+  receive(KeldorEaAt(14, 0, 2));
   EXPECT_EQ(counter.journal(), "ready rd rd_err");
   EXPECT_EQ(readFile(logPath), kHeader);
 }
