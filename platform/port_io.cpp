@@ -41,6 +41,18 @@ namespace {
 thread_local std::uint64_t grantedBits[65536 / 64] = {};
 
 bool isGranted(std::uint32_t port) { return (grantedBits[port / 64] >> (port % 64) & 1u) != 0; }
+
+// Real access was asked for but the kernel refused it: said once, with the
+// reason, so a bench user is not left guessing why nothing moves.
+void tellRefused(std::uint32_t first, std::uint32_t count, int error) {
+  static std::once_flag told;
+  std::call_once(told, [&] {
+    std::fprintf(stderr,
+                 "skytally: the kernel refused access to I/O ports 0x%X-0x%X (%s); run as root or with "
+                 "CAP_SYS_RAWIO\n",
+                 first, first + count - 1, std::strerror(error));
+  });
+}
 }  // namespace
 
 bool RealPortIo::acquire(std::uint16_t first, std::uint32_t count) {
@@ -49,10 +61,14 @@ bool RealPortIo::acquire(std::uint16_t first, std::uint32_t count) {
   bool all = true;
   for (std::uint32_t p = first; p < first + count && all; ++p) all = isGranted(p);
   if (all) return true;
-  if (::ioperm(first, count, 1) != 0) return false;
+  if (::ioperm(first, count, 1) != 0) {
+    tellRefused(first, count, errno);
+    return false;
+  }
   for (std::uint32_t p = first; p < first + count; ++p) grantedBits[p / 64] |= std::uint64_t{1} << (p % 64);
   return true;
 #else
+  tellRefused(first, count, ENOSYS);
   return false;
 #endif
 }

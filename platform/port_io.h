@@ -41,8 +41,9 @@ class NoPortIo final : public PortIo {
 };
 
 // ioperm and the in/out instructions. Every port is granted before it is
-// touched; a port the kernel refused is never accessed. The kernel grants
-// ports per thread, so each thread asks for its own.
+// touched; a port the kernel refused is never accessed, and the first refusal
+// is said on stderr with its reason. The kernel grants ports per thread, so
+// each thread asks for its own.
 class RealPortIo final : public PortIo {
  public:
   bool acquire(std::uint16_t first, std::uint32_t count) override;

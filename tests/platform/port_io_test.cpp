@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -94,6 +95,21 @@ TEST(RealPortIo, RefusesRangesOutsideThePortSpaceWithoutAsking) {
   platform::RealPortIo io;
   EXPECT_FALSE(io.acquire(0xFFFF, 2));
   EXPECT_FALSE(io.acquire(0x300, 0));
+}
+
+// Asked for real access without the right to it, the user learns why the
+// hardware does not move: once, with the kernel's reason.
+TEST(RealPortIo, ARefusalIsSaidOnceWithItsReason) {
+  platform::RealPortIo io;
+  ::testing::internal::CaptureStderr();
+  const bool granted = io.acquire(0x300, 4);
+  const bool again = io.acquire(0x304, 4);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (granted) GTEST_SKIP() << "this process may reach the ports";
+  EXPECT_FALSE(again);
+  EXPECT_TRUE(said.starts_with("skytally: the kernel refused access to I/O ports 0x300-0x303 (")) << said;
+  EXPECT_TRUE(said.ends_with("); run as root or with CAP_SYS_RAWIO\n")) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
 }
 
 TEST(DeviceDriverChannel, NodePathFollowsTheEnvironment) {
