@@ -437,11 +437,8 @@ TEST_F(KeldorDecoderTest, CjShowsTheWholeMessageAsText) {
   const auto& box = prompts().log().at(0);
   EXPECT_EQ(box.title, "Keldor Receiver ID Msg");
   EXPECT_TRUE(box.text.starts_with("@@CjKELDOR TIMING RECEIVER V1.2\r\n\xC3\xA9\xC3\xA9 ")) << box.text;
-  // The checksum character, then CR LF.
-  std::uint8_t x = 'C' ^ 'j';
-  for (std::uint8_t b : id) x ^= b;
-  ASSERT_LT(x, 0x80);
-  EXPECT_TRUE(box.text.ends_with(std::string{static_cast<char>(x), '\r', '\n'}));
+  // The checksum character (0x47), then CR LF.
+  EXPECT_TRUE(box.text.ends_with("   G\r\n")) << box.text;
   EXPECT_EQ(box.text.size(), 294u + 2u);  // each é takes two bytes
 }
 
