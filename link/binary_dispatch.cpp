@@ -47,6 +47,14 @@ bool accepts(const BinaryMsgRow& row, std::int16_t count) {
   return false;
 }
 
+// The row's word array, with room up to its last index.
+WordArray& rowWords(Program& p, const BinaryMsgRow& row) {
+  WordArray& words = p.rx.*row.words;
+  const auto size = static_cast<std::size_t>(row.lastIndex) + 1;
+  if (words.size() < size) words.resize(size);
+  return words;
+}
+
 }  // namespace
 
 std::span<const BinaryMsgRow> BinaryMsgTable() { return kRows; }
@@ -70,7 +78,33 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
   std::uint16_t swappedValue[kMaxLastIndex + 1];
   bool swappedValid[kMaxLastIndex + 1];
   const bool serial = p.rs232();
-  for (int i = 1; i <= last; ++i) {
+  int i = 1;
+  if (serial && !replaying(p) && p.rec.RecordActive != 1) {
+    // While the loop's yields are counter steps nothing can run between the
+    // bytes, so the words are taken straight from the port, each word's two
+    // yields (before it and between its bytes) counted as they are passed.
+    WordArray& words = rowWords(p, row);
+    auto& port = p.gps().Comm1;
+    while (i <= last && p.loop.quietYields() >= 2) {
+      const auto low = port.readByte();
+      if (!low) break;  // the usual way waits for it
+      p.loop.skipQuietYields(2);
+      auto high = port.readByte();
+      const bool waited = !high;
+      if (waited) high = readSerialByte(p);
+      if (!high) {
+        CountDataPacket(p, false);
+        return false;
+      }
+      const auto value = static_cast<std::uint16_t>(*high << 8 | *low);
+      words[static_cast<std::size_t>(i)] = wordOf(value);
+      swappedValue[i] = static_cast<std::uint16_t>(value << 8 | value >> 8);
+      swappedValid[i] = true;
+      ++i;
+      if (waited) break;  // events ran meanwhile: the usual way from here
+    }
+  }
+  for (; i <= last; ++i) {
     p.loop.doEvents();
     Word word;
     Word swapped;
@@ -107,15 +141,13 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
     swapped = word.valid ? wordOf(static_cast<std::uint16_t>(word.value << 8 | word.value >> 8))
                          : wordOfText(swapHalves(itemText));
     // Handlers that ran in the yields may have emptied the array.
-    WordArray& words = p.rx.*row.words;
-    if (words.size() <= static_cast<std::size_t>(row.lastIndex)) words.resize(static_cast<std::size_t>(row.lastIndex) + 1);
+    WordArray& words = rowWords(p, row);
     words[static_cast<std::size_t>(i)] = word;
     swappedValue[i] = swapped.value;
     swappedValid[i] = swapped.valid;
     if (record) RecordReceivedItem(p, itemText, i == 1, i == last);
   }
-  WordArray& words = p.rx.*row.words;
-  if (words.size() <= static_cast<std::size_t>(row.lastIndex)) words.resize(static_cast<std::size_t>(row.lastIndex) + 1);
+  WordArray& words = rowWords(p, row);
   if (!p.rs232() && replaying(p)) {
     for (int i = 1; i <= last; ++i) words[static_cast<std::size_t>(i)] = Word{swappedValue[i], swappedValid[i]};
   }

@@ -1,5 +1,7 @@
 #include "link/binary_framers.h"
 
+#include <array>
+
 #include "app/program.h"
 #include "link/binary_dispatch.h"
 #include "link/checks.h"
@@ -148,11 +150,15 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   if (!partner || *partner != 0x81) return;
   rx.HdrWords[1] = "81FF";
   const bool serial = p.rs232();
+  // The words as numbers while they all come off the serial port.
+  std::array<std::uint16_t, 6> values{0, 0x81FF};
+  bool numbers = true;
   for (int i = 2; i <= 5; ++i) {
     p.loop.doEvents();
     std::string& word = rx.HdrWords[static_cast<std::size_t>(i)];
     if (replaying(p)) {
       word = takeReplayItem(p);
+      numbers = false;
       continue;
     }
     LiveWord live;
@@ -162,7 +168,9 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
       clearHdrWords(rx);
       return;
     }
+    numbers = numbers && live.serial;
     if (live.serial) {
+      values[static_cast<std::size_t>(i)] = live.value;
       char text[4];
       byteHex(static_cast<std::uint8_t>(live.value >> 8), text);
       byteHex(static_cast<std::uint8_t>(live.value), text + 2);
@@ -173,7 +181,11 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   }
   rx.RxMsgId = signedWord(rx.HdrWords[2]);
   rx.RxWordCount = signedWord(rx.HdrWords[3]);
-  CheckHdrChkSum(p, rx.HdrWords);
+  if (numbers) {
+    CheckHdrChkSum(p, values);
+  } else {
+    CheckHdrChkSum(p, rx.HdrWords);
+  }
   if (rx.HdrBad == 1) {
     rx.RxState = 1;
     clearHdrWords(rx);

@@ -17,6 +17,10 @@ namespace skytally::link {
 // Header words 1..4 against header word 5 (texts, compared exactly): sets
 // HdrBad, counts the header and shows the header statistics.
 void CheckHdrChkSum(Program& p, const std::array<std::string, 6>& hdrWords);
+// The same for header words 1..5 taken as numbers (off the serial port):
+// their texts would be four upper-case digits each, so comparing the
+// numbers compares the texts.
+void CheckHdrChkSum(Program& p, const std::array<std::uint16_t, 6>& hdrValues);
 
 // Data words 1..count against the checksum word at count + 1, after one
 // yield: sets DataBad, counts the body (good ones also in GoodDataPkts),

@@ -15,10 +15,19 @@ namespace {
 // Reads characters onto line through the next LF, yielding before each one
 // when asked; false when none comes for a while or the line grows too long.
 bool readThroughLf(Program& p, std::string& line, bool yield) {
+  platform::SerialPort& port = p.gps().Comm1;
   for (;;) {
-    if (yield) p.loop.doEvents();
-    const auto c = readSerialByte(p, kNmeaSilenceMs);
-    if (!c) return false;
+    std::optional<std::uint8_t> c;
+    // Nothing runs in a quiet yield, so a waiting byte may be taken before it.
+    if (!yield || p.loop.quietYields() > 0) {
+      c = port.readByte();
+      if (c && yield) p.loop.skipQuietYields(1);
+    }
+    if (!c) {
+      if (yield) p.loop.doEvents();
+      c = readSerialByte(p, kNmeaSilenceMs);
+      if (!c) return false;
+    }
     line.push_back(static_cast<char>(*c));
     if (*c == '\n') return true;
     if (line.size() > kMaxNmeaSentence) return false;

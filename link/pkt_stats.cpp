@@ -1,5 +1,6 @@
 #include "link/pkt_stats.h"
 
+#include <charconv>
 #include <limits>
 
 #include "platform/numtext.h"
@@ -15,17 +16,29 @@ void PktStats::count(bool bad) {
 }
 
 namespace {
-constexpr numtext::Mask kCountMask("##0");
 constexpr numtext::Mask kRatioMask("0.00%");
+
+// A count as its "##0" text: its decimal digits.
+void appendCount(std::string& s, std::int32_t n) {
+  char digits[12];
+  s.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
 }  // namespace
 
 std::string PktStats::text(std::string_view prefix) const {
-  std::string s(prefix);
-  s += numtext::format(BadCount, kCountMask);
+  std::string s;
+  s.reserve(prefix.size() + 32);
+  s.append(prefix);
+  appendCount(s, BadCount);
   s += '/';
-  s += numtext::format(TotalCount, kCountMask);
+  appendCount(s, TotalCount);
   s += " = ";
-  s += numtext::format(BadRatio, kRatioMask);
+  // Nothing bad, the usual case: the text of a zero ratio without a conversion.
+  if (BadRatio == 0.0) {
+    s += "0.00%";
+  } else {
+    s += numtext::format(BadRatio, kRatioMask);
+  }
   return s;
 }
 

@@ -56,6 +56,14 @@ class EventLoop {
   }
   // doEvents() calls so far (code under test yields at fixed points).
   std::uint64_t yieldCount() const { return yieldCount_; }
+  // How many of the next yields are known to be counter steps: nothing runs
+  // in them, so a caller may take them together with skipQuietYields(n), n at
+  // most this, as n doEvents() calls would.
+  std::uint32_t quietYields() const { return quietYields_; }
+  void skipQuietYields(std::uint32_t n) {
+    yieldCount_ += n;
+    quietYields_ -= n;
+  }
 
   // Runs events, waiting as needed, until pred() holds or timeoutMs have
   // passed on the millisecond clock. Returns pred() at the end.

@@ -5,6 +5,7 @@
 
 #include "link/binary_frame.h"
 #include "link/checks.h"
+#include "link/pkt_stats.h"
 #include "link/word.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/program_fixture.h"
@@ -119,6 +120,32 @@ INSTANTIATE_TEST_SUITE_P(
                       WordRow{"LowerCase", "0b19", 0x0B19, false}, WordRow{"ThreeDigits", "B19", 0x0B19, false},
                       WordRow{"Empty", "", 0, false}, WordRow{"StopsAtNonHex", "12G4", 0x0012, false},
                       WordRow{"NonHexFirst", "Z123", 0, false}, WordRow{"Blank", " 123", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Statistics captions after bad and total counts.
+struct StatsRow {
+  const char* name;
+  std::int32_t bad;
+  std::int32_t total;
+  const char* text;
+};
+
+class StatsText : public ::testing::TestWithParam<StatsRow> {};
+
+TEST_P(StatsText, ShowsTheCountsAndTheRatio) {
+  PktStats stats;
+  for (std::int32_t i = 0; i < GetParam().total; ++i) stats.count(i < GetParam().bad);
+  EXPECT_EQ(stats.text(kDataStatsPrefix), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, StatsText,
+    ::testing::Values(StatsRow{"NoneYet", 0, 0, "Bad Data Pkts: 0/0 = 0.00%"},
+                      StatsRow{"AllGood", 0, 1234, "Bad Data Pkts: 0/1234 = 0.00%"},
+                      StatsRow{"TwoThirds", 2, 3, "Bad Data Pkts: 2/3 = 66.67%"},
+                      StatsRow{"OneInEight", 1, 8, "Bad Data Pkts: 1/8 = 12.50%"},
+                      StatsRow{"UnderAHundredth", 1, 20001, "Bad Data Pkts: 1/20001 = 0.00%"},
+                      StatsRow{"AllBad", 5, 5, "Bad Data Pkts: 5/5 = 100.00%"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WordText, SwapHalvesPutsTheLastTwoCharactersFirst) {

@@ -149,6 +149,46 @@ TEST_F(ReaderTest, SerialBytesLowByteFirstMakeFourDigitWords) {
   EXPECT_EQ(dataStats(), "Bad Data Pkts: 0/1 = 0.00%");
 }
 
+// Whether the loop looks for events at every yield (a clock step per yield)
+// or lets the yields pass as counter steps, a body takes the same yields:
+// one before dispatch, two a word, one before the check.
+class YieldsPerWord : public ReaderTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(YieldsPerWord, AreTakenAsTheBytesAreRead) {
+  serialBinary();
+  loop().setYieldStepMs(GetParam());
+  port().arrive(hexBytes("34 12 CD AB FF 41"));
+  const auto yields = loop().yields();
+  DispatchBinaryMsg(p, 1000, 2);
+  EXPECT_EQ(loop().yields(), yields + 8);
+  ASSERT_EQ(binaryDecodes.size(), 1u);
+  EXPECT_EQ(linktest::firstWords(binaryDecodes[0].words, 3), (std::vector<std::string>{"1234", "ABCD", "41FF"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, YieldsPerWord, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param == 0 ? "Quiet" : "LookingEveryTime"; });
+
+TEST_F(ReaderTest, AWordWhoseHighByteIsLateIsWaitedForAndTheRestRead) {
+  serialBinary();
+  port().arrive(hexBytes("34 12 CD"));
+  port().arriveAfter(20, hexBytes("AB FF 41"));
+  int ticks = 0;
+  loop().startTimer(10, [&ticks] { ++ticks; });
+  DispatchBinaryMsg(p, 1000, 2);
+  ASSERT_EQ(binaryDecodes.size(), 1u);
+  EXPECT_EQ(linktest::firstWords(binaryDecodes[0].words, 3), (std::vector<std::string>{"1234", "ABCD", "41FF"}));
+  EXPECT_GE(ticks, 1);
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 0/1 = 0.00%");
+}
+
+TEST_F(ReaderTest, AHighByteThatNeverComesMakesABadPacket) {
+  serialBinary();
+  port().arrive(hexBytes("34 12 CD"));
+  DispatchBinaryMsg(p, 1000, 2);
+  EXPECT_TRUE(binaryDecodes.empty());
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/1 = 100.00%");
+}
+
 TEST_F(ReaderTest, UsbWordsComeFromTheFrontOfThePacketText) {
   useUsb();
   useBinary();

@@ -96,6 +96,29 @@ TEST_F(LineReader, ADollarReadsTheSentenceThroughItsLineFeed) {
   EXPECT_EQ(port().waiting(), kRmc.size());
 }
 
+// A quiet loop and one that looks at every yield take the same yields: one
+// before each character of the sentence.
+class LineYields : public LineReader, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(LineYields, OneBeforeEachCharacter) {
+  loop().setYieldStepMs(GetParam());
+  port().arrive(kGga.substr(1) + kRmc);
+  const auto yields = loop().yields();
+  feed('$');
+  EXPECT_EQ(loop().yields(), yields + kGga.size() - 1);
+  EXPECT_EQ(p.rx.NmeaLine, kGga);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, LineYields, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return info.param == 0 ? "Quiet" : "LookingEveryTime"; });
+
+TEST_F(LineReader, ASentenceArrivingInTwoPartsIsWaitedFor) {
+  port().arrive(kGga.substr(1, 10));
+  port().arriveAfter(5, kGga.substr(11));
+  feed('$');
+  EXPECT_EQ(p.rx.NmeaLine, kGga);
+}
+
 TEST_F(LineReader, AnotherStateDropsTheCharacter) {
   p.rx.RxState = 4;
   port().arrive(kGga.substr(1));
