@@ -26,6 +26,11 @@ using link::WordArray;
 constexpr double kPi = 3.14159265358979;
 constexpr char kTab = '\t';
 
+// The masks of the satellite table and the DOP, taken apart once.
+constexpr numtext::Mask kUpTo3("##0");
+constexpr numtext::Mask kUpTo4("###0");
+constexpr numtext::Mask kTwoDecimals("##.00");
+
 // ---- words --------------------------------------------------------------------
 
 // Word k as 0..65535, the reading of the satellite and reply messages.
@@ -302,11 +307,11 @@ void decode1002(Program& p, WordArray& w) {
   for (std::size_t i = 1; i <= 12; ++i) {
     const std::size_t k = 3 * i + 7;
     if (const auto status = wordValue(w, k)) {
-      const std::string bits = ui::HexToBits(numtext::hexField(*status, 4), 4);
-      if (bits[15] == '1') t.ChanFlag1[i] = "Y";
-      if (bits[14] == '1') t.ChanFlag2[i] = "Y";
-      if (bits[13] == '1') t.ChanFlag3[i] = "Y";
-      if (bits[12] == '1') t.ChanFlag4[i] = "Y";
+      // The four lowest bits: used in navigation, ephemeris, in track, DGPS.
+      if ((*status & 1) != 0) t.ChanFlag1[i] = "Y";
+      if ((*status & 2) != 0) t.ChanFlag2[i] = "Y";
+      if ((*status & 4) != 0) t.ChanFlag3[i] = "Y";
+      if ((*status & 8) != 0) t.ChanFlag4[i] = "Y";
     }
     if (const auto prn = HexWordValue(w, k + 1)) t.ChanPRN[i] = std::to_string(*prn);
     if (const auto cno = HexWordValue(w, k + 2)) t.ChanText[i] = t.ChanPRN[i] + ":" + std::to_string(*cno);
@@ -344,7 +349,7 @@ std::size_t satelliteSlots(std::int16_t wordCount) {
 void decode1003(Program& p, WordArray& w) {
   auto& t = p.tables;
   if (const auto v = wordValue(w, 4)) {
-    t.NavText[14] = numtext::format(*v * 0.01, "##.00");
+    t.NavText[14] = numtext::format(*v * 0.01, kTwoDecimals);
     p.satellites().SatGDOP.setCaption("GDOP (Dillution of Precision): " + t.NavText[14] + " Theoretical");
   }
   if (const auto v = wordValue(w, 9)) {
@@ -363,8 +368,8 @@ void decode1003(Program& p, WordArray& w) {
   for (std::size_t i = 1; i <= n; ++i) {
     const std::size_t k = 3 * i + 7;
     if (const auto v = wordValue(w, k)) t.SatPRN[i] = std::to_string(*v);
-    if (const auto v = wordValue(w, k + 1)) t.SatAzim[i] = numtext::format(degreesOf(*v, 1e-4), "###0");
-    if (const auto v = wordValue(w, k + 2)) t.SatElev[i] = numtext::format(degreesOf(*v, 1e-4), "##0");
+    if (const auto v = wordValue(w, k + 1)) t.SatAzim[i] = numtext::format(degreesOf(*v, 1e-4), kUpTo4);
+    if (const auto v = wordValue(w, k + 2)) t.SatElev[i] = numtext::format(degreesOf(*v, 1e-4), kUpTo3);
     // The C/No of the first channel tracking that PRN. Without one the slot
     // has none to show: what it held belonged to the satellite there before.
     t.SatCNo[i] = "n/a";

@@ -7,20 +7,16 @@
 
 namespace skytally::decode {
 
-namespace {
-
-std::string_view trimmedView(std::string_view s) {
+std::string_view TrimmedView(std::string_view s) {
   const auto b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-}  // namespace
-
-std::string Trimmed(std::string_view s) { return std::string(trimmedView(s)); }
+std::string Trimmed(std::string_view s) { return std::string(TrimmedView(s)); }
 
 std::optional<double> NumericValue(std::string_view text) {
-  const std::string_view t = trimmedView(text);
+  const std::string_view t = TrimmedView(text);
   if (t.empty()) return std::nullopt;
   // The usual field: a few digits.
   if (t.size() <= 9) {
@@ -44,7 +40,7 @@ std::optional<double> NumericValue(std::string_view text) {
   return v;
 }
 
-PrnKey::PrnKey(std::string_view text) : trimmed(trimmedView(text)), value(NumericValue(trimmed)) {}
+PrnKey::PrnKey(std::string_view text) : trimmed(TrimmedView(text)), value(NumericValue(trimmed)) {}
 
 bool SamePrn(std::string_view a, std::string_view b) { return PrnKey(a).same(PrnKey(b)); }
 

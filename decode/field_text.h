@@ -9,6 +9,7 @@ namespace skytally::decode {
 
 // Surrounding blanks removed (tabs stay).
 std::string Trimmed(std::string_view s);
+std::string_view TrimmedView(std::string_view s);
 
 // The value of a text that is a number as a whole, blanks at either end
 // aside: sign, digits, one point, an optional exponent. Nothing for any other

@@ -22,6 +22,11 @@ namespace {
 
 constexpr char kTab = '\t';
 
+// The masks of the fields written again and again.
+constexpr numtext::Mask kUpTo2("#0");
+constexpr numtext::Mask kUpTo3("##0");
+constexpr numtext::Mask kUpTo4("###0");
+
 // Field k of a sentence; a field the array does not hold reads empty.
 std::string_view field(const NmeaFields& f, std::size_t k) {
   return k < f.size() ? std::string_view(f[k]) : std::string_view{};
@@ -126,13 +131,13 @@ void decodeGGA(Program& p, NmeaFields& f) {
 
 // ---- GSA: satellites used, fix mode and dilutions -----------------------
 
-std::string masked(std::string_view text, std::string_view mask) {
-  return numtext::formatNumericText(Trimmed(text), mask);
+std::string masked(std::string_view text, const numtext::Mask& mask) {
+  return numtext::formatNumericText(TrimmedView(text), mask);
 }
 
 void decodeGSA(Program& p, NmeaFields& f) {
   // The PRNs written as the satellites-in-view sentences write them ("04" is 4).
-  for (std::size_t i = 1; i <= 12; ++i) p.tables.SatPRN[i] = masked(field(f, i + 3), "##0");
+  for (std::size_t i = 1; i <= 12; ++i) p.tables.SatPRN[i] = masked(field(f, i + 3), kUpTo3);
   if (!testRunning(p)) return;
   std::string mode(field(f, 3));
   if (mode == "3") {
@@ -231,10 +236,10 @@ void decodeGSV(Program& p, NmeaFields& f, std::size_t sentence) {
   const std::size_t first = 4 * (sentence - 1) + 1;
   for (std::size_t k = 1; k <= 4; ++k) {
     const std::size_t i = first + k - 1;
-    t.SatPRN[i] = masked(field(f, 4 * k + 1), "##0");
-    t.SatElev[i] = masked(field(f, 4 * k + 2), "##0");
-    t.SatAzim[i] = masked(field(f, 4 * k + 3), "###0");
-    t.SatCNo[i] = masked(field(f, 4 * k + 4), "##0");
+    t.SatPRN[i] = masked(field(f, 4 * k + 1), kUpTo3);
+    t.SatElev[i] = masked(field(f, 4 * k + 2), kUpTo3);
+    t.SatAzim[i] = masked(field(f, 4 * k + 3), kUpTo4);
+    t.SatCNo[i] = masked(field(f, 4 * k + 4), kUpTo3);
     t.SatLine[i] = t.SatPRN[i] + kTab + t.SatElev[i] + kTab + t.SatAzim[i] + kTab + kTab + t.SatCNo[i];
   }
   // A group shorter than the one before leaves no satellites of the older
@@ -273,7 +278,7 @@ void decodeZCH(Program& p, NmeaFields& f) {
   std::array<std::optional<PrnKey>, 13> satellitePrn;
   for (std::size_t k = 1; k <= 12; ++k) satellitePrn[k].emplace(ui::PrnField(t.SatLine[k]));
   for (std::size_t c = 1; c <= 12; ++c) {
-    t.ChanPRN[c] = masked(field(f, 2 * c), "#0");
+    t.ChanPRN[c] = masked(field(f, 2 * c), kUpTo2);
     // The status digit's bits, most significant first: DGPS, in track,
     // ephemeris available, used in navigation.
     const std::string bits = ui::HexToBits(field(f, 2 * c + 1), 1);

@@ -143,6 +143,15 @@ Scanned scanNumber(std::string_view t, std::size_t pos, bool withExponent) {
 double leading(std::string_view text, bool withExponent) {
   std::size_t pos = 0;
   while (pos < text.size() && isBlank(text[pos])) ++pos;
+  // The usual text, a few plain digits that nothing continues: their value at once.
+  std::uint32_t digits = 0;
+  std::size_t q = pos;
+  while (q < text.size() && q - pos < 9 && isDigit(text[q])) digits = digits * 10 + static_cast<std::uint32_t>(text[q++] - '0');
+  if (q > pos) {
+    const char next = q < text.size() ? text[q] : ' ';
+    const bool continues = isDigit(next) || next == '.' || (withExponent && (next == 'e' || next == 'E'));
+    if (!continues) return static_cast<double>(digits);
+  }
   return scanNumber(text, pos, withExponent).value;
 }
 
@@ -407,6 +416,23 @@ std::optional<double> wholeNumber(std::string_view text) { return numberAsAWhole
 std::optional<double> wholeNumberWithExponent(std::string_view text) { return numberAsAWhole(text, true); }
 
 std::string formatNumericText(std::string_view text, std::string_view mask) {
+  return formatNumericText(text, Mask(mask));
+}
+
+std::string formatNumericText(std::string_view text, const Mask& mask) {
+  // The usual field, a few plain digits under a whole-number mask: its digits
+  // without their leading zeros, padded as the mask asks (what format() makes
+  // of their value, which is exact up to 15 digits).
+  if (mask.number_ && !mask.point_ && !mask.percent_ && !mask.grouped_ && !text.empty() && text.size() <= 15 &&
+      std::all_of(text.begin(), text.end(), isDigit)) {
+    const std::size_t nz = text.find_first_not_of('0');
+    const std::string_view digits = nz == std::string_view::npos ? std::string_view() : text.substr(nz);
+    const std::size_t pad = mask.minInt_ > digits.size() ? mask.minInt_ - digits.size() : 0;
+    std::string out;
+    out.reserve(mask.prefix_.size() + pad + digits.size() + mask.suffix_.size());
+    out.append(mask.prefix_).append(pad, '0').append(digits).append(mask.suffix_);
+    return out;
+  }
   const auto v = numberAsAWhole(text, true);
   if (!v) return std::string(text);
   return format(*v, mask);

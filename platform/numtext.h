@@ -78,6 +78,7 @@ class Mask {
 
  private:
   friend std::string format(double v, const Mask& mask);
+  friend std::string formatNumericText(std::string_view text, const Mask& mask);
   static constexpr bool isPlaceholder(char c) { return c == '0' || c == '#'; }
 
   std::string_view text_;  // the section used (before any ";")
@@ -94,6 +95,7 @@ std::string format(double v, const Mask& mask);
 // aside, is a decimal number (sign, digits, one point, optional exponent) it is
 // format()ted; any other text, the empty one included, comes back unchanged.
 std::string formatNumericText(std::string_view text, std::string_view mask);
+std::string formatNumericText(std::string_view text, const Mask& mask);
 
 // The general text of a number: at most `significantDigits` (1..17, default
 // 15) significant digits, no trailing zeros or trailing point, "-" for a

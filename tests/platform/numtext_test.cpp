@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"NegativeZero", "-0", 0}, ReadRow{"NegativeZeroFraction", "-0.000", 0},
         ReadRow{"NewlineIsNotABlank", "\n5", 0}, ReadRow{"CaptionWithBlank", " 2001", 2001},
         ReadRow{"UnitAfterNumber", "1000 meters", 1000}, ReadRow{"RangeText", "0-1000", 0},
-        ReadRow{"CommaEnds", "1,000", 1},
+        ReadRow{"CommaEnds", "1,000", 1}, ReadRow{"NineDigits", "123456789", 123456789},
+        ReadRow{"TenDigits", "1234567890x", 1234567890}, ReadRow{"TabAfterDigits", "12\t5", 12},
         ReadRow{"ManyDigits", "123456789012345678901234567890", 1.2345678901234568e29},
         ReadRow{"TooLongOverflows", "1" + std::string(400, '0'), kInf},
         ReadRow{"TooLongNegativeOverflows", "-9" + std::string(400, '9'), -kInf},
@@ -419,7 +420,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TextRow{"Exponent", "1E2", "##0", "100"},
                     TextRow{"SignOnly", "-", "##0", "-"},
                     TextRow{"BlanksOnlyKept", "  ", "##0", "  "},
-                    TextRow{"TwoNumbers", "1 2", "##0", "1 2"}),
+                    TextRow{"TwoNumbers", "1 2", "##0", "1 2"},
+                    TextRow{"PaddedToTheForcedDigits", "4", "000", "004"},
+                    TextRow{"AllZeros", "000", "##0", "0"},
+                    TextRow{"ZeroWithNoForcedDigit", "00", "#", ""},
+                    TextRow{"TextAroundTheDigits", "07", "(##0)", "(7)"},
+                    TextRow{"FifteenDigits", "123456789012345", "0", "123456789012345"},
+                    TextRow{"SixteenDigitsAsTheirFifteen", "1234567890123456", "0", "1234567890123460"},
+                    TextRow{"GroupedMask", "1234567", "#,##0", "1,234,567"},
+                    TextRow{"PercentMask", "5", "0%", "500%"},
+                    TextRow{"PointInTheMask", "7", "0.0", "7.0"}),
     rowName<TextRow>);
 
 // ---------------------------------------------------------------- general
