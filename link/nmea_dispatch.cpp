@@ -232,7 +232,7 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
     SplitNmeaFields(body, kind, fields);
     fields[static_cast<std::size_t>(count) + 1] = checksum;
     // Items are taken one at a time, letting events run before each.
-    for (int i = 1; i <= count + 1; ++i) p.loop.doEvents();
+    p.loop.doEvents(static_cast<std::uint32_t>(count + 1));
     // The record holds the sentence as received, so that it replays with the
     // verdict it got live.
     bool first = true;

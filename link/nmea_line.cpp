@@ -1,5 +1,6 @@
 #include "link/nmea_line.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -17,17 +18,21 @@ namespace {
 bool readThroughLf(Program& p, std::string& line, bool yield) {
   platform::SerialPort& port = p.gps().Comm1;
   for (;;) {
-    std::optional<std::uint8_t> c;
-    // Nothing runs in a quiet yield, so a waiting byte may be taken before it.
-    if (!yield || p.loop.quietYields() > 0) {
-      c = port.readByte();
-      if (c && yield) p.loop.skipQuietYields(1);
+    // Nothing runs in a quiet yield, so the characters that wait are taken
+    // at once, as many as quiet yields are left, each yield counted.
+    const std::size_t room = line.size() <= kMaxNmeaSentence ? kMaxNmeaSentence + 1 - line.size() : 1;
+    const std::size_t batch = yield ? std::min<std::size_t>(p.loop.quietYields(), room) : room;
+    if (batch > 0) {
+      const std::size_t taken = port.readThrough('\n', batch, line);
+      if (yield) p.loop.skipQuietYields(static_cast<std::uint32_t>(taken));
+      if (taken > 0 && line.back() == '\n') return true;
+      if (taken > 0 && line.size() > kMaxNmeaSentence) return false;
+      if (taken == batch) continue;
     }
-    if (!c) {
-      if (yield) p.loop.doEvents();
-      c = readSerialByte(p, kNmeaSilenceMs);
-      if (!c) return false;
-    }
+    // None waits, or the loop looks before the next one: one at a time.
+    if (yield) p.loop.doEvents();
+    const auto c = readSerialByte(p, kNmeaSilenceMs);
+    if (!c) return false;
     line.push_back(static_cast<char>(*c));
     if (*c == '\n') return true;
     if (line.size() > kMaxNmeaSentence) return false;

@@ -2,8 +2,11 @@
 // Received bytes waiting to be read, oldest first: appended at the back and
 // taken one at a time from the front, which costs an index step (the receive
 // paths take every byte on its own).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -18,6 +21,17 @@ class ByteQueue {
   }
   // The oldest byte, removed; the queue must not be empty.
   std::uint8_t pop() { return bytes_[head_++]; }
+  // Up to max of the oldest bytes onto out, through the first `stop` among
+  // them, removed; how many.
+  std::size_t popThrough(std::uint8_t stop, std::size_t max, std::string& out) {
+    const std::uint8_t* from = bytes_.data() + head_;
+    const std::size_t n = std::min(max, size());
+    const void* at = n == 0 ? nullptr : std::memchr(from, stop, n);
+    const std::size_t k = at == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - from) + 1;
+    out.append(reinterpret_cast<const char*>(from), k);
+    head_ += k;
+    return k;
+  }
   void append(const std::uint8_t* bytes, std::size_t n) {
     if (empty()) {
       clear();

@@ -64,6 +64,12 @@ class EventLoop {
     yieldCount_ += n;
     quietYields_ -= n;
   }
+  // n doEvents() calls in a row.
+  void doEvents(std::uint32_t n) {
+    const std::uint32_t quiet = n < quietYields_ ? n : quietYields_;
+    skipQuietYields(quiet);
+    for (std::uint32_t i = quiet; i < n; ++i) doEvents();
+  }
 
   // Runs events, waiting as needed, until pred() holds or timeoutMs have
   // passed on the millisecond clock. Returns pred() at the end.

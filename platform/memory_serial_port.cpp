@@ -94,6 +94,11 @@ std::optional<std::uint8_t> MemorySerialPort::readByte() {
   return in_.pop();
 }
 
+std::size_t MemorySerialPort::readThrough(std::uint8_t stop, std::size_t max, std::string& out) {
+  if (!open_) return 0;
+  return in_.popThrough(stop, max, out);
+}
+
 Status MemorySerialPort::output(std::span<const std::uint8_t> bytes) {
   if (!open_) return notOpen();
   if (gone_) return Status::fail(err::kDeviceUnavailable, "COM" + std::to_string(port_) + ": the device is gone");

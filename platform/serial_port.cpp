@@ -7,6 +7,18 @@
 
 namespace platform {
 
+std::size_t SerialPort::readThrough(std::uint8_t stop, std::size_t max, std::string& out) {
+  std::size_t n = 0;
+  while (n < max) {
+    const auto b = readByte();
+    if (!b) break;
+    out.push_back(static_cast<char>(*b));
+    ++n;
+    if (*b == stop) break;
+  }
+  return n;
+}
+
 int baudOfSettings(std::string_view settings) {
   auto comma = settings.find(',');
   std::string_view head = settings.substr(0, comma);

@@ -63,6 +63,9 @@ class SerialPort {
   // Exactly one byte, removed; never blocks; nullopt when nothing waits or the
   // port is closed.
   virtual std::optional<std::uint8_t> readByte() = 0;
+  // Up to max bytes onto out as readByte() calls would take them, stopping
+  // after the first `stop` byte or when none waits; how many were taken.
+  virtual std::size_t readThrough(std::uint8_t stop, std::size_t max, std::string& out);
   // One write of the given bytes, in order.
   virtual Status output(std::span<const std::uint8_t> bytes) = 0;
   Status output(std::string_view text) {

@@ -313,6 +313,22 @@ TEST_P(SerialPortContract, ReceivedBytesAreReadOneAtATimeInOrder) {
   EXPECT_EQ(port().inBufferCount().valueOr(-1), 0);
 }
 
+TEST_P(SerialPortContract, ARunOfBytesIsReadThroughItsStopByteAndNoFurther) {
+  open();
+  std::string out = "$";
+  EXPECT_EQ(port().readThrough('\n', 100, out), 0u);
+  sendAndWait(Bytes{'A', 'B', '\n', 'C', 'D', 'E', 'F'});
+  EXPECT_EQ(port().readThrough('\n', 100, out), 3u);
+  EXPECT_EQ(out, "$AB\n");
+  EXPECT_EQ(port().readThrough('\n', 2, out), 2u);
+  EXPECT_EQ(out, "$AB\nCD");
+  EXPECT_EQ(port().readThrough('\n', 100, out), 2u);
+  EXPECT_EQ(out, "$AB\nCDEF");
+  EXPECT_EQ(port().readByte(), std::nullopt);
+  ASSERT_TRUE(port().setPortOpen(false).isOk());
+  EXPECT_EQ(port().readThrough('\n', 100, out), 0u);
+}
+
 TEST_P(SerialPortContract, TheReceiveEventComesWithArrivalAndStays) {
   open();
   EXPECT_EQ(port().commEvent(), ev::kNone);
