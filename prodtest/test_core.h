@@ -48,9 +48,9 @@ std::string ShowVerdict(Program& p);
 
 // Ends the running test: relays off, 100 ms, the verdict, the receive timer
 // and the USB control's loop stopped, the USB link closed, the test time
-// shown, the flags cleared and, while the log is open, one report row.
-// Runs once per test: a second call (the receive timer's halt watch after
-// STOP, say) finds no test running and does nothing.
+// shown, the flags cleared and, while the log is open, one report row (for
+// a unit tested since the last row). Runs once at a time: a call made during
+// its own wait (the receive timer's halt watch, say) does nothing.
 void EndTest(Program& p);
 
 // --- the test log (file 3) ---

@@ -5,7 +5,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
@@ -67,6 +69,31 @@ class StatusRecorder : public forms::Observer {
   }
   std::vector<Status> statuses;
   std::vector<int> progress;
+};
+
+// Runs fn once, the first time the Test window's status shows `text`, while
+// it lives.
+class OnStatus : public forms::Observer {
+ public:
+  OnStatus(skytally::Program& p, std::string text, std::function<void()> fn)
+      : p_(p), text_(std::move(text)), fn_(std::move(fn)) {
+    p_.forms.addObserver(this);
+  }
+  ~OnStatus() override { p_.forms.removeObserver(this); }
+  OnStatus(const OnStatus&) = delete;
+  OnStatus& operator=(const OnStatus&) = delete;
+  void controlChanged(forms::Control& c, forms::Prop prop) override {
+    if (done_ || prop != forms::Prop::Caption || c.name() != "TstStatus" || c.caption() != text_) return;
+    done_ = true;
+    fn_();
+  }
+  bool done() const { return done_; }
+
+ private:
+  skytally::Program& p_;
+  std::string text_;
+  std::function<void()> fn_;
+  bool done_ = false;
 };
 
 class BenchTest : public testsupport::ProgramTest {

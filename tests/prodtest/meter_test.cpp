@@ -147,7 +147,7 @@ TEST_F(CurrentTestTest, StatusIsCopiedFromTheRegisteredVariables) {
   EXPECT_EQ(p.bench.vbib.GpibStatusRaw, 0);
   std::string reply(48, ' ');
   EXPECT_TRUE(p.bench.vbib.Receive(0, 22, reply, 1));
-  EXPECT_EQ(p.bench.vbib.GpibStatus, LongToInt16(0xC000));
+  EXPECT_EQ(p.bench.vbib.GpibStatus, -16384);  // 0xC000: error and time-out
   EXPECT_EQ(reply, std::string(48, ' '));
 }
 
@@ -160,7 +160,7 @@ TEST_F(CurrentTestWithoutRegistration, TakesTheStatusFromThePerThreadQueries) {
   std::string reply(48, ' ');
   EXPECT_TRUE(p.bench.vbib.Receive(0, 22, reply, 1));
   EXPECT_EQ(p.bench.vbib.GpibRegistered, 1);
-  EXPECT_EQ(p.bench.vbib.GpibStatus, LongToInt16(0xC000));
+  EXPECT_EQ(p.bench.vbib.GpibStatus, -16384);  // 0xC000: error and time-out
   CurrentTest(p);
   EXPECT_EQ(p.test.TestReport[8], "23.00");
   EXPECT_EQ(p.bench.vbib.GpibStatus, 0);

@@ -2,7 +2,9 @@
 // simulated receiver, on the program's own serial path in virtual time. The
 // operator's RUN click comes while the live receive timer is inside a pass;
 // a healthy unit passes, a failing built-in test and a slow fix fail with
-// their banners.
+// their banners. Then the USB test with the unit behind the scripted USB
+// control: a pass with its report row, STOP in the control's loop, a unit
+// that falls silent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,10 +164,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"SlowFix", 1010, false, "TEST FAILED!! - TTFF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-
-
-
-
 // The unit behind the scripted USB control: what the program assigns to
 // OutputData reaches it (a sentence as text, anything else as hex pairs), and
 // each message it sends becomes one data event while the control's loop runs.
@@ -255,50 +253,27 @@ TEST_F(UsbTestEndToEnd, AHealthyUnitPassesAndGetsItsReportRow) {
   EXPECT_NE(row.find("\t23.00\t"), std::string::npos) << row;
 }
 
-// Clicks STOP (at the next yield) once the status shows a text.
-class StopAt : public forms::Observer {
- public:
-  StopAt(skytally::Program& p, std::string status) : p_(p), status_(std::move(status)) {}
-  void controlChanged(forms::Control& c, forms::Prop prop) override {
-    if (prop != forms::Prop::Caption || c.name() != "TstStatus" || c.caption() != status_ || at) return;
-    at = p_.loop.nowMs();
-    p_.loop.post([this] { prodtest::TstStop_Click(p_); });
-  }
-  std::optional<std::uint32_t> at;
-
- private:
-  skytally::Program& p_;
-  std::string status_;
-};
-
 TEST_F(UsbTestEndToEnd, StopDuringTheUsbLoopEndsTheTestAtOnce) {
-  StopAt stop(p, "Test Status: Getting OEM Data...");
-  p.forms.addObserver(&stop);
-  prodtest::TstRun_Click(p);
-  p.forms.removeObserver(&stop);
-  ASSERT_TRUE(stop.at);
+  std::optional<std::uint32_t> stoppedAt;
+  {
+    // STOP at the next yield once the OEM data is asked for.
+    OnStatus stop(p, "Test Status: Getting OEM Data...", [&] {
+      stoppedAt = p.loop.nowMs();
+      p.loop.post([this] { prodtest::TstStop_Click(p); });
+    });
+    prodtest::TstRun_Click(p);
+  }
+  ASSERT_TRUE(stoppedAt);
   EXPECT_EQ(p.testForm().TstStatus.caption(), "TEST HALTED!! - Stop Selected by User");
-  EXPECT_LT(p.loop.nowMs() - *stop.at, 200u);
+  EXPECT_LT(p.loop.nowMs() - *stoppedAt, 200u);
   EXPECT_FALSE(fakeUsb().enabled());
   EXPECT_EQ(p.test.TestRunning, 0);
 }
 
-
 TEST_F(UsbTestEndToEnd, AUnitThatFallsSilentIsHaltedByTheWatchdog) {
   // The unit stops talking once the epoch date is asked for.
-  struct Silence : forms::Observer {
-    std::function<void()> quiet;
-    void controlChanged(forms::Control& c, forms::Prop prop) override {
-      if (prop == forms::Prop::Caption && c.name() == "TstStatus" &&
-          c.caption() == "Test Status: Looking for EPOCH Date...") {
-        quiet();
-      }
-    }
-  } silence;
-  silence.quiet = [this] { unit->fallSilent(); };
-  p.forms.addObserver(&silence);
+  OnStatus silence(p, "Test Status: Looking for EPOCH Date...", [this] { unit->fallSilent(); });
   prodtest::TstRun_Click(p);
-  p.forms.removeObserver(&silence);
   EXPECT_EQ(p.testForm().TstStatus.caption(), "TEST FAILED!! - Program Locked Up");
   EXPECT_EQ(p.testForm().TstStatus.backColor(), prodtest::banner::kFailed);
   EXPECT_EQ(p.test.TestRunning, 0);

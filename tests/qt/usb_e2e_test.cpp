@@ -95,7 +95,11 @@ TEST_P(UsbEndToEnd, RunShowsTheReceiverLiveAndStopPowersItOff) {
       p.nav().MnuFileTypeRun[0].click();  // Stop
       return;
     }
-    if (loop().elapsed() < kLiveWithinMs) loop().callAfter(500, watch);
+    if (loop().elapsed() < kLiveWithinMs) {
+      loop().callAfter(500, watch);
+    } else {
+      p.nav().MnuFileTypeRun[0].click();  // never live: Stop, so the Run returns
+    }
   };
   loop().callAfter(500, watch);
 

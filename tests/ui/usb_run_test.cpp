@@ -74,6 +74,10 @@ TEST_F(UsbRun, ANoReceiverRunSaysWhichOneItLookedFor) {
 TEST_F(UsbRun, AReceiverUnpluggedEndsTheRunAndRunsAgainWhenBack) {
   auto receiver = std::make_unique<testsupport::UsbReceiver>(hid(), loop(), options, *options.start);
   loop().callAfter(3000, [&] { hid().unplug("/dev/hidraw0"); });
+  // Should the unplugging not end it, Stop does (and the checks below fail).
+  loop().callAfter(60000, [&] {
+    if (p.running()) clickRun();
+  });
   clickRun();
   // Back from the polling without anyone choosing Stop.
   EXPECT_GE(loop().elapsed(), 3000u);
