@@ -34,7 +34,8 @@ class UsbIo {
 
   // True runs the control's polling loop, which lets events run, raises the
   // data events and returns only when a handler has set Enabled to False, or
-  // with 68 (and Enabled False) when the open device went away.
+  // with 68 (and Enabled False) when the open device went away. True set by
+  // a handler inside the loop polls in there too; False ends both.
   virtual platform::Status setEnabled(bool enabled) = 0;
   virtual bool enabled() const = 0;
 

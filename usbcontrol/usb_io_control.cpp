@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "link/word.h"
-#include "platform/scoped_flag.h"
 
 namespace skytally::usbcontrol {
 
@@ -187,15 +186,15 @@ platform::Status USB_IO::setOutputData(std::string_view text) {
 platform::Status USB_IO::setEnabled(bool enabled) {
   enabled_ = enabled;
   platform::Status st;
-  // Already polling (a handler inside the loop sets it True again): the
-  // running loop goes on.
-  if (enabled && !looping_) st = runLoop();
+  // Also inside a running loop (a handler that starts a polling of its own,
+  // such as the production test during a Run): that loop runs in here, and
+  // False ends both.
+  if (enabled) st = runLoop();
   changed("Enabled");
   return st;
 }
 
 platform::Status USB_IO::runLoop() {
-  platform::ScopedFlag looping(looping_);
   const auto stop = [this] { return !enabled_ || loop_.ended(); };
   for (;;) {
     loop_.doEvents();

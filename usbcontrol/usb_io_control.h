@@ -118,7 +118,6 @@ class USB_IO final : public UsbIo {
   std::uint8_t lastSeq_ = 0;
   std::uint8_t dataCount_ = 0;
   bool hdrMismatch_ = false;
-  bool looping_ = false;
   // Why the last open failed, for the status of PortOpen.
   std::string openFailure_;
 };

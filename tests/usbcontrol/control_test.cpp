@@ -268,16 +268,22 @@ TEST_F(Control, WithoutADeviceTheLoopWaitsForAHandlerToo) {
   EXPECT_EQ(device->reads(), 0);
 }
 
-TEST_F(Control, EnabledAgainInsideTheLoopStartsNoSecondLoop) {
+TEST_F(Control, EnabledAgainInsideTheLoopPollsInThereUntilCleared) {
   open();
-  int nested = 0;
+  std::uint64_t innerReturnedAt = 0;
+  std::size_t eventsInside = 0;
   loop.callAfter(100, [&] {
-    (void)usb.setEnabled(true);  // returns at once
-    ++nested;
-    (void)usb.setEnabled(false);
+    (void)usb.setEnabled(true);
+    innerReturnedAt = loop.elapsed();
+    eventsInside = events.size();
   });
+  loop.callAfter(200, [this] { device->queueInput(usbtest::inputReport(0x14, usbtest::hexBytes("24 41 0D 0A"))); });
+  loop.callAfter(300, [this] { (void)usb.setEnabled(false); });
   EXPECT_TRUE(usb.setEnabled(true));
-  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(innerReturnedAt, 300u);
+  EXPECT_EQ(eventsInside, 1u);
+  // False ended both.
+  EXPECT_LT(loop.elapsed(), 300u + 2 * skytally::usbcontrol::USB_IO::kIdlePollMs);
 }
 
 TEST_F(Control, AReceiverUnpluggedEndsTheLoopWithItsReason) {
