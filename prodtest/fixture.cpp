@@ -17,7 +17,10 @@ using PortWrite = std::int32_t(std::uint16_t, std::int32_t);
 
 platform::Status WritePort(Program& p, std::uint16_t port, std::int32_t value) {
   auto lmxoutp = p.bench.lumox.function<PortWrite>("lmxoutp");
-  if (!lmxoutp) return lmxoutp.status();
+  if (!lmxoutp) {
+    NoteBenchTrouble(p, "Could not switch the fixture relays.", lmxoutp.status());
+    return lmxoutp.status();
+  }
   (*lmxoutp)(port, value);
   return platform::Status::ok();
 }

@@ -6,6 +6,7 @@
 #include "link/delay.h"
 #include "platform/numtext.h"
 #include "prodtest/fixture.h"
+#include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
 
 namespace skytally::prodtest {
@@ -68,6 +69,7 @@ void CurrentTest(Program& p) {
     // No measurement is no pass.
     shown.clear();
     p.test.TestFailed = 1;
+    NoteBenchTrouble(p, "Could not read the multimeter.", failed);
   }
 
   (void)WritePort(p, FixturePort::kRelays, FixturePort::kAllOff);

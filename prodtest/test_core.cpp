@@ -121,6 +121,19 @@ void EndTest(Program& p) {
   if (t.ReportToFile == 1) WriteTestLogRow(p);
 }
 
+void NoteBenchTrouble(Program& p, std::string_view what, const platform::Status& st) {
+  std::string& kept = p.test.benchTrouble;
+  if (!kept.empty() || st) return;
+  kept.assign(what).append("\r\n\r\n").append(st.message);
+}
+
+void ShowBenchTrouble(Program& p) {
+  if (p.test.benchTrouble.empty()) return;
+  const std::string text = std::move(p.test.benchTrouble);
+  p.test.benchTrouble.clear();
+  p.prompts.messageBox(text, platform::MsgButtons::Ok, platform::MsgIcon::Exclamation);
+}
+
 std::string TestLogHeader() { return joinedByTabs(kLogColumns); }
 
 std::string TestLogRow(const Program& p) {

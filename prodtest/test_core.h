@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/forms/control.h"
+#include "platform/status.h"
 
 namespace skytally {
 struct Program;
@@ -52,6 +53,12 @@ std::string ShowVerdict(Program& p);
 // a unit tested since the last row). Runs once at a time: a call made during
 // its own wait (the receive timer's halt watch, say) does nothing.
 void EndTest(Program& p);
+
+// --- what kept the bench from working ---
+// Keeps `what` and the reason in words, unless a trouble is kept already.
+void NoteBenchTrouble(Program& p, std::string_view what, const platform::Status& st);
+// Shows the trouble kept in a box, once, and forgets it.
+void ShowBenchTrouble(Program& p);
 
 // --- the test log (file 3) ---
 // Asks for a file, opens it for appending and writes the header; true when

@@ -68,6 +68,9 @@ struct TestState {
   bool usbBusy = false;
   // EndTest is running (its wait lets the timers in).
   bool ending = false;
+  // Why a device of the bench (relays, meter, USB receiver) could not be used
+  // in the current run, the first reason only; told once the run has ended.
+  std::string benchTrouble;
 };
 
 // Marks an inline test procedure for its lifetime.

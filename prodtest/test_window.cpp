@@ -141,6 +141,7 @@ void runOnce(Program& p) {
   t.TestHalted = 0;
   t.stopAsked = false;
   t.unitTested = true;
+  t.benchTrouble.clear();
   p.nav();  // loaded hidden while the test runs
 
   TestOptions& options = p.testOptions();
@@ -157,6 +158,8 @@ void runOnce(Program& p) {
   }
   // The window may have been closed meanwhile.
   if (Test* still = p.forms.find<Test>()) still->Watchdog.setEnabled(false);
+  // The verdict is up: now why the bench let the unit down, if it did.
+  ShowBenchTrouble(p);
 }
 
 // A handler delivered inside a receive pass or timer tick waits for them.
@@ -253,11 +256,9 @@ void mnuTestOptionsType_Click(Program& p, int index) {
       p.testOptions().show();
       break;
     case 1:
-      if (platform::Status st = PowerUpInitUsb(p); !st) {
-        std::string text = "Could not switch the fixture relays.\r\n\r\n";
-        text.append(st.message);
-        p.prompts.messageBox(text);
-      }
+      p.test.benchTrouble.clear();
+      (void)PowerUpInitUsb(p);
+      ShowBenchTrouble(p);
       break;
     case 2:
       p.test.TestRunning = 1;

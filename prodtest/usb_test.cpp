@@ -138,13 +138,14 @@ void GetUSBGoing(Program& p) {
   (void)usb.setVendorID(p.config.usbVendorId);
   (void)usb.setProductID(kUsbProductId);
   (void)usb.setDataType("NMEA");
-  (void)usb.setPortOpen(true);
+  constexpr std::string_view kUnreachable = "Could not reach the USB receiver.";
+  NoteBenchTrouble(p, kUnreachable, usb.setPortOpen(true));
   (void)usb.setPowerControl(true);
   ui::NavigationFm& nav = p.nav();
   nav.Timer1.setInterval(100);
   nav.Timer1.setEnabled(true);
   // The control's polling loop: returns when the test's end sets Enabled False.
-  if (t.TestRunning == 1) (void)usb.setEnabled(true);
+  if (t.TestRunning == 1) NoteBenchTrouble(p, kUnreachable, usb.setEnabled(true));
   t.usbStep = -1;
 }
 

@@ -339,6 +339,36 @@ TEST_F(UsbRun, StopDuringThePowerUpEndsItOnceWithTheHaltBanner) {
   EXPECT_EQ(p.test.TestHalted, 0);
 }
 
+TEST_F(UsbRun, NoReceiverFailsToInitializeAndABoxSaysWhy) {
+  fakeUsb().setDevicePresent(false);
+  prompts().answer(platform::MsgAnswer::Ok);
+  prodtest::TstRun_Click(p);
+  EXPECT_EQ(p.testForm().TstStatus.caption(), "Test Status: FAILED to Initialize USB");
+  EXPECT_EQ(p.test.TestRunning, 0);
+  ASSERT_EQ(prompts().log().size(), 1u);
+  EXPECT_EQ(prompts().log()[0].text, "Could not reach the USB receiver.\r\n\r\nUSB receiver not found");
+}
+
+class UsbRunWithoutTheMeterLibrary : public BenchTest {
+ protected:
+  UsbRunWithoutTheMeterLibrary() : BenchTest(Meter::Missing) {}
+};
+
+TEST_F(UsbRunWithoutTheMeterLibrary, FailsAtTheCurrentAndABoxNamesTheLibrary) {
+  p.testOptions().OpUutType[1].setValue(true);
+  prompts().answer(platform::MsgAnswer::Ok);
+  prodtest::TstRun_Click(p);
+  EXPECT_EQ(p.testForm().TstStatus.caption(), "TEST FAILED!! - PS Current Test");
+  ASSERT_EQ(prompts().log().size(), 1u);
+  const std::string& text = prompts().log()[0].text;
+  EXPECT_TRUE(text.starts_with("Could not read the multimeter.\r\n\r\n")) << text;
+  EXPECT_NE(text.find("/nonexistent/libgpib.so.0"), std::string::npos) << text;
+  // Told once: the next RUN that meets the same trouble tells it again.
+  prompts().answer(platform::MsgAnswer::Ok);
+  prodtest::TstRun_Click(p);
+  EXPECT_EQ(prompts().log().size(), 2u);
+}
+
 TEST_F(UsbRun, LoopCountZeroRunsNothing) {
   p.test.LoopCount = 0;
   StatusRecorder& rec = recordStatuses();
