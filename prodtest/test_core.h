@@ -73,7 +73,9 @@ std::string TestLogHeader();
 
 // --- the USB test ---
 // Opens the USB link and runs the USB test in the control's polling loop;
-// returns when the test has ended.
+// returns when the test has ended. A Run of the main window that polls the
+// receiver is stopped first; a receiver that goes away leaves the test to
+// end as a silent unit's does (the watchdog).
 void GetUSBGoing(Program& p);
 // One data event of the USB control while the test runs: the sentence or
 // packet text, its message ID and word count.

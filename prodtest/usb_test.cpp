@@ -18,6 +18,7 @@
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/receive_timer.h"
+#include "ui/run_stop.h"
 
 namespace skytally::prodtest {
 
@@ -87,9 +88,13 @@ void completed(Program& p, std::size_t index) {
   }
   p.testForm().TstProgress.setValue(step.progressAfter);
   t.ProgressDots.clear();
-  std::size_t next = index + 1;
-  if (next == kRestartStep) ++next;  // the USB link needs no restart and port switch
-  if (next == kTtffStep) t.NavStartTime = p.loop.now();
+  if (index == kRestartStep) {
+    // The time to first fix counts from the restart (the USB link keeps its
+    // speed: no port switch).
+    p.testForm().TstNavMode.setCaption("- - -");
+    t.NavStartTime = p.loop.now();
+  }
+  const std::size_t next = index + 1;
   if (next >= kSteps.size()) return finish(p);
   enter(p, next);
 }
@@ -132,20 +137,26 @@ void roundOver(Program& p, const Step& step) {
 
 void GetUSBGoing(Program& p) {
   TestState& t = p.test;
+  usbcontrol::UsbIo& usb = p.USB_IO1;
+  ui::NavigationFm& nav = p.nav();
+  // A Run of the main window polls the receiver: it stops (lamps, menus and
+  // all) and the test takes the receiver over.
+  if (usb.enabled() && nav.Timer1.enabled()) ui::MnuFileTypeRun_Click(p, 0);
   t.usbStep = kWaitingForUnit;
   ui::ResetUsbTestWatch(p);
-  usbcontrol::UsbIo& usb = p.USB_IO1;
   (void)usb.setVendorID(p.config.usbVendorId);
   (void)usb.setProductID(kUsbProductId);
   (void)usb.setDataType("NMEA");
   constexpr std::string_view kUnreachable = "Could not reach the USB receiver.";
   NoteBenchTrouble(p, kUnreachable, usb.setPortOpen(true));
   (void)usb.setPowerControl(true);
-  ui::NavigationFm& nav = p.nav();
   nav.Timer1.setInterval(100);
   nav.Timer1.setEnabled(true);
   // The control's polling loop: returns when the test's end sets Enabled False.
   if (t.TestRunning == 1) NoteBenchTrouble(p, kUnreachable, usb.setEnabled(true));
+  // A receiver that went away ends the loop early: the test then ends as a
+  // silent unit's does (the watchdog halts it, the receive timer ends it).
+  if (t.TestRunning == 1) (void)p.loop.runUntil([&] { return t.TestRunning != 1 || p.loop.ended(); });
   t.usbStep = -1;
 }
 

@@ -233,12 +233,16 @@ TEST_F(UsbTestEndToEnd, AHealthyUnitPassesAndGetsItsReportRow) {
 
   EXPECT_EQ(p.testForm().TstStatus.caption(), "TEST PASSED!! - Load Next UUT");
   const std::vector<std::string> texts = rec.texts();
+  // The restart goes to the unit too (its time to first fix is measured);
+  // only the serial port's switch has no USB counterpart.
   for (const char* step : {"Test Status: Initializing USB...", "Test Status: Running BIT...",
-                           "Test Status: Getting OEM Data...", "Test Status: Wait for 3D NAV to get TTFF",
-                           "Test Status: Testing Frequency Stat Bit..."}) {
+                           "Test Status: Getting OEM Data...", "Test Status: Sending RESTART Command...",
+                           "Test Status: Wait for 3D NAV to get TTFF", "Test Status: Testing Frequency Stat Bit..."}) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), step), texts.end()) << step;
   }
-  EXPECT_EQ(std::find(texts.begin(), texts.end(), "Test Status: Sending RESTART Command..."), texts.end());
+  // The simulated unit navigates again 30 s after the restart, at its next epoch.
+  const std::string ttff = p.testForm().TstTTFF.caption();
+  EXPECT_TRUE(ttff == "30 s" || ttff == "31 s") << ttff;
   EXPECT_EQ(p.test.TestRunning, 0);
   EXPECT_FALSE(fakeUsb().enabled());
   EXPECT_FALSE(fakeUsb().portOpen());
