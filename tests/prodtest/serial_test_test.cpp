@@ -324,6 +324,54 @@ TEST_F(SerialTest, AStopDuringAPollEndsItWithTheHaltBannerOnce) {
   EXPECT_LT(loop().elapsed() - t0, 21500u);
 }
 
+// STOP at each stage of the serial test: the halt banner once, the relays
+// off, and nothing of the stages after the one that was stopped.
+struct StopRow {
+  const char* name;
+  const char* status;  // STOP comes this long after the status shows
+  std::uint32_t afterMs;
+  std::uint16_t lastRequest;  // the last request sent (0: none)
+  int lastRequests;           // how often
+};
+
+class SerialStop : public SerialTest, public ::testing::WithParamInterface<StopRow> {};
+
+TEST_P(SerialStop, EndsTheTestWithTheHaltBanner) {
+  // The fix never comes, so the TTFF step waits.
+  rx->holdFix = [] { return true; };
+  OnStatus stop(p, GetParam().status,
+               [&] { loop().callAfter(GetParam().afterMs, [&] { prodtest::TstStop_Click(p); }); });
+  StatusRecorder& rec = recordStatuses();
+  run();
+
+  ASSERT_TRUE(stop.done());
+  EXPECT_EQ(banner(), "TEST HALTED!! - Stop Selected by User");
+  const std::vector<std::string> texts = rec.texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "TEST HALTED!! - Stop Selected by User"), 1);
+  EXPECT_EQ(writes(), (std::vector<Write>{{loop().elapsed() - 100, 642, 0}}));
+  EXPECT_EQ(p.test.TestHalted, 0);
+  EXPECT_EQ(p.test.TestRunning, 0);
+  // Nothing after the stopped stage was asked for.
+  std::uint16_t last = 0;
+  for (std::uint16_t id : {1300, 1011, 1303, 1000, 1304, 1002, 1136}) {
+    if (rx->requests[id] > 0) last = id;
+  }
+  EXPECT_EQ(last, GetParam().lastRequest);
+  if (last != 0) {
+    EXPECT_EQ(rx->requests[last], GetParam().lastRequests);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, SerialStop,
+    ::testing::Values(StopRow{"FixtureStages", "Test Status: Opening COM Port...", 1000, 0, 0},
+                      StopRow{"BinaryMode", "Test Status: Setting UUT to Binary Mode...", 500, 0, 0},
+                      StopRow{"BuiltInTest", "Test Status: Running BIT...", 500, 1300, 4},
+                      StopRow{"RestartWait", "Test Status: Sending RESTART Command...", 1000, 1303, 1},
+                      // A stop while waiting for the fix takes effect after the C/No step's first poll.
+                      StopRow{"WaitForTheFix", "Test Status: Wait for 3D NAV to get TTFF", 500, 1002, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SerialTest, ThePortOpenedByRunIsReopenedWithoutABox) {
   run();
   const auto& journal = port().journal();
