@@ -1,14 +1,15 @@
 // The program: its windows drawn by the Qt front end, the receiver on the
 // system's serial ports or USB, its files in the user's configuration folder.
 //
-//   orvanta [--sample]     --sample also shows the USB sample application
+//   orvanta [--sample] [--test]   see app/start_options.h
 #include <QApplication>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <string>
 
 #include "app/program.h"
+#include "app/start_options.h"
 #include "commands/settings_ini.h"
 #include "platform/hidapi/hidapi_hid.h"
 #include "platform/paths.h"
@@ -19,8 +20,6 @@
 #include "platform/qt/session.h"
 #include "platform/termios_serial_port.h"
 #include "platform/user_settings.h"
-#include "prodtest/sample_main.h"
-#include "prodtest/test_forms.h"
 #include "ui/about_splash.h"
 #include "ui/startup.h"
 #include "usbcontrol/usb_io_control.h"
@@ -53,12 +52,11 @@ int main(int argc, char** argv) {
                 << " ignored: the vendor ID is one to four digits 0-9 (1240 for 0x1240)\n";
     }
   }
-  bool showSample = false;
-  for (int i = 1; i < argc; ++i) showSample = showSample || std::strcmp(argv[i], "--sample") == 0;
-  // A production test station opens the test window too (the main window's
-  // File > Go to TEST item is disabled by design).
-  bool productionTest = false;
-  for (int i = 1; i < argc; ++i) productionTest = productionTest || std::strcmp(argv[i], "--test") == 0;
+  // Qt has taken its own arguments out by now.
+  const skytally::StartOptions startOptions = skytally::ParseStartOptions(argc, argv);
+  for (const std::string& arg : startOptions.unknown) {
+    std::cerr << "orvanta: " << arg << " ignored (" << skytally::kUsage << ")\n";
+  }
 
   skytally::Program program(loop, prompts, comm1, userSettings, paths, usb, config);
   program.sample.hid = &hid;
@@ -73,8 +71,7 @@ int main(int argc, char** argv) {
 
   platform::qt::runGuarded([&] {
     skytally::ui::StartProgram(program);
-    if (showSample) skytally::prodtest::ShowSampleMain(program);
-    if (productionTest) program.testForm().show();
+    skytally::OpenStartWindows(program, startOptions);
   });
   return QApplication::exec();
 }
