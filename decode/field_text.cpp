@@ -8,6 +8,7 @@
 namespace skytally::decode {
 
 std::string_view TrimmedView(std::string_view s) {
+  if (s.empty() || (s.front() != ' ' && s.back() != ' ')) return s;  // the usual field
   const auto b = s.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
   return s.substr(b, s.find_last_not_of(' ') - b + 1);

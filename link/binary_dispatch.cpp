@@ -1,6 +1,8 @@
 #include "link/binary_dispatch.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 #include "app/program.h"
@@ -85,23 +87,33 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
     // yields (before it and between its bytes) counted as they are passed.
     WordArray& words = rowWords(p, row);
     auto& port = p.gps().Comm1;
-    while (i <= last && p.loop.quietYields() >= 2) {
-      const auto low = port.readByte();
-      if (!low) break;  // the usual way waits for it
-      p.loop.skipQuietYields(2);
-      auto high = port.readByte();
-      const bool waited = !high;
-      if (waited) high = readSerialByte(p);
-      if (!high) {
-        CountDataPacket(p, false);
-        return false;
-      }
-      const auto value = static_cast<std::uint16_t>(*high << 8 | *low);
+    const auto take = [&](std::uint8_t low, std::uint8_t high) {
+      const auto value = static_cast<std::uint16_t>(high << 8 | low);
       words[static_cast<std::size_t>(i)] = wordOf(value);
       swappedValue[i] = static_cast<std::uint16_t>(value << 8 | value >> 8);
       swappedValid[i] = true;
       ++i;
-      if (waited) break;  // events ran meanwhile: the usual way from here
+    };
+    std::uint8_t bytes[2 * (kMaxLastIndex + 1)];
+    while (i <= last && p.loop.quietYields() >= 2) {
+      // As many words as there are quiet yields for, in one read.
+      const std::size_t want = std::min<std::size_t>(p.loop.quietYields() / 2, static_cast<std::size_t>(last - i + 1));
+      const std::size_t got = port.readBytes(std::span(bytes, 2 * want));
+      for (std::size_t k = 0; k + 1 < got; k += 2) take(bytes[k], bytes[k + 1]);
+      p.loop.skipQuietYields(static_cast<std::uint32_t>(got / 2 * 2));
+      if (got % 2 == 1) {
+        // A low byte whose high byte has not come: the word's yields pass and
+        // the high byte is waited for the usual way, events running meanwhile.
+        p.loop.skipQuietYields(2);
+        const auto high = readSerialByte(p);
+        if (!high) {
+          CountDataPacket(p, false);
+          return false;
+        }
+        take(bytes[got - 1], *high);
+        break;
+      }
+      if (got < 2 * want) break;  // none waits: the usual way waits for it
     }
   }
   for (; i <= last; ++i) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,21 @@ class ByteQueue {
   }
   // The oldest byte, removed; the queue must not be empty.
   std::uint8_t pop() { return bytes_[head_++]; }
+  // Up to out.size() of the oldest bytes into out, removed; how many.
+  std::size_t popInto(std::span<std::uint8_t> out) {
+    const std::size_t n = std::min(out.size(), size());
+    if (n == 0) return 0;
+    std::memcpy(out.data(), bytes_.data() + head_, n);
+    head_ += n;
+    return n;
+  }
   // Up to max of the oldest bytes onto out, through the first `stop` among
   // them, removed; how many.
   std::size_t popThrough(std::uint8_t stop, std::size_t max, std::string& out) {
-    const std::uint8_t* from = bytes_.data() + head_;
     const std::size_t n = std::min(max, size());
-    const void* at = n == 0 ? nullptr : std::memchr(from, stop, n);
+    if (n == 0) return 0;
+    const std::uint8_t* from = bytes_.data() + head_;
+    const void* at = std::memchr(from, stop, n);
     const std::size_t k = at == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - from) + 1;
     out.append(reinterpret_cast<const char*>(from), k);
     head_ += k;

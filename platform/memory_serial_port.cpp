@@ -99,6 +99,11 @@ std::size_t MemorySerialPort::readThrough(std::uint8_t stop, std::size_t max, st
   return in_.popThrough(stop, max, out);
 }
 
+std::size_t MemorySerialPort::readBytes(std::span<std::uint8_t> out) {
+  if (!open_) return 0;
+  return in_.popInto(out);
+}
+
 Status MemorySerialPort::output(std::span<const std::uint8_t> bytes) {
   if (!open_) return notOpen();
   if (gone_) return Status::fail(err::kDeviceUnavailable, "COM" + std::to_string(port_) + ": the device is gone");

@@ -19,6 +19,16 @@ std::size_t SerialPort::readThrough(std::uint8_t stop, std::size_t max, std::str
   return n;
 }
 
+std::size_t SerialPort::readBytes(std::span<std::uint8_t> out) {
+  std::size_t n = 0;
+  while (n < out.size()) {
+    const auto b = readByte();
+    if (!b) break;
+    out[n++] = *b;
+  }
+  return n;
+}
+
 int baudOfSettings(std::string_view settings) {
   auto comma = settings.find(',');
   std::string_view head = settings.substr(0, comma);

@@ -66,6 +66,9 @@ class SerialPort {
   // Up to max bytes onto out as readByte() calls would take them, stopping
   // after the first `stop` byte or when none waits; how many were taken.
   virtual std::size_t readThrough(std::uint8_t stop, std::size_t max, std::string& out);
+  // Up to out.size() bytes as readByte() calls would take them, stopping when
+  // none waits; how many were taken.
+  virtual std::size_t readBytes(std::span<std::uint8_t> out);
   // One write of the given bytes, in order.
   virtual Status output(std::span<const std::uint8_t> bytes) = 0;
   Status output(std::string_view text) {

@@ -80,9 +80,25 @@ double ElevationColumn(std::string_view line) {
 
 void ChannelLine(std::string& line, std::string_view prn, std::string_view flag4, std::string_view flag3,
                  std::string_view flag2, std::string_view flag1, std::string_view cno) {
-  line.clear();
-  line.append(prn).append(1, kTab).append(flag4).append(1, kTab).append(flag3).append(1, kTab).append(flag2);
-  line.append(2, kTab).append(flag1).append(1, kTab).append("       ").append(cno);
+  // Sized once and written in place: the lists rebuild these lines after every message.
+  constexpr std::string_view kCNoIndent = "       ";
+  line.resize(prn.size() + flag4.size() + flag3.size() + flag2.size() + flag1.size() + kCNoIndent.size() +
+              cno.size() + 6);
+  char* o = line.data();
+  const auto put = [&o](std::string_view s) { o = std::copy(s.begin(), s.end(), o); };
+  put(prn);
+  *o++ = kTab;
+  put(flag4);
+  *o++ = kTab;
+  put(flag3);
+  *o++ = kTab;
+  put(flag2);
+  *o++ = kTab;
+  *o++ = kTab;
+  put(flag1);
+  *o++ = kTab;
+  put(kCNoIndent);
+  put(cno);
 }
 
 ListEdit::ListEdit(const forms::ListBox& list) {

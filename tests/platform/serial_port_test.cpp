@@ -329,6 +329,21 @@ TEST_P(SerialPortContract, ARunOfBytesIsReadThroughItsStopByteAndNoFurther) {
   EXPECT_EQ(port().readThrough('\n', 100, out), 0u);
 }
 
+TEST_P(SerialPortContract, WaitingBytesAreReadInOneStepUpToTheRoomGiven) {
+  open();
+  std::uint8_t room[4] = {};
+  EXPECT_EQ(port().readBytes(room), 0u);
+  sendAndWait(Bytes{0x81, 0xFF, 0x00, 0x0A, 0xE8});
+  EXPECT_EQ(port().readBytes(room), 4u);
+  EXPECT_EQ(Bytes(room, room + 4), (Bytes{0x81, 0xFF, 0x00, 0x0A}));
+  EXPECT_EQ(port().readBytes(room), 1u);
+  EXPECT_EQ(room[0], 0xE8);
+  EXPECT_EQ(port().readByte(), std::nullopt);
+  sendAndWait(Bytes{0x01});
+  ASSERT_TRUE(port().setPortOpen(false).isOk());
+  EXPECT_EQ(port().readBytes(room), 0u);
+}
+
 TEST_P(SerialPortContract, TheReceiveEventComesWithArrivalAndStays) {
   open();
   EXPECT_EQ(port().commEvent(), ev::kNone);
