@@ -82,38 +82,24 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
   const bool serial = p.rs232();
   int i = 1;
   if (serial && !replaying(p) && p.rec.RecordActive != 1) {
-    // While the loop's yields are counter steps nothing can run between the
-    // bytes, so the words are taken straight from the port, each word's two
-    // yields (before it and between its bytes) counted as they are passed.
-    WordArray& words = rowWords(p, row);
-    auto& port = p.gps().Comm1;
-    const auto take = [&](std::uint8_t low, std::uint8_t high) {
-      const auto value = static_cast<std::uint16_t>(high << 8 | low);
+    std::uint16_t values[kMaxLastIndex + 1];
+    const QuietWords quiet = takeQuietWords(p, std::span(values, static_cast<std::size_t>(last)));
+    const auto store = [&](WordArray& words, std::uint16_t value) {
       words[static_cast<std::size_t>(i)] = wordOf(value);
       swappedValue[i] = static_cast<std::uint16_t>(value << 8 | value >> 8);
       swappedValid[i] = true;
       ++i;
     };
-    std::uint8_t bytes[2 * (kMaxLastIndex + 1)];
-    while (i <= last && p.loop.quietYields() >= 2) {
-      // As many words as there are quiet yields for, in one read.
-      const std::size_t want = std::min<std::size_t>(p.loop.quietYields() / 2, static_cast<std::size_t>(last - i + 1));
-      const std::size_t got = port.readBytes(std::span(bytes, 2 * want));
-      for (std::size_t k = 0; k + 1 < got; k += 2) take(bytes[k], bytes[k + 1]);
-      p.loop.skipQuietYields(static_cast<std::uint32_t>(got / 2 * 2));
-      if (got % 2 == 1) {
-        // A low byte whose high byte has not come: the word's yields pass and
-        // the high byte is waited for the usual way, events running meanwhile.
-        p.loop.skipQuietYields(2);
-        const auto high = readSerialByte(p);
-        if (!high) {
-          CountDataPacket(p, false);
-          return false;
-        }
-        take(bytes[got - 1], *high);
-        break;
+    WordArray& words = rowWords(p, row);
+    for (std::size_t k = 0; k < quiet.count; ++k) store(words, values[k]);
+    if (quiet.low) {
+      const auto high = readSerialByte(p);
+      if (!high) {
+        CountDataPacket(p, false);
+        return false;
       }
-      if (got < 2 * want) break;  // none waits: the usual way waits for it
+      // Handlers that ran meanwhile may have emptied the array.
+      store(rowWords(p, row), static_cast<std::uint16_t>(*high << 8 | *quiet.low));
     }
   }
   for (; i <= last; ++i) {

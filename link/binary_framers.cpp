@@ -1,6 +1,7 @@
 #include "link/binary_framers.h"
 
 #include <array>
+#include <span>
 
 #include "app/program.h"
 #include "link/binary_dispatch.h"
@@ -19,6 +20,14 @@ void clearParts(ReceiveState& rx, int upTo) {
 
 void clearHdrWords(ReceiveState& rx) {
   for (int k = 1; k <= 5; ++k) rx.HdrWords[static_cast<std::size_t>(k)].clear();
+}
+
+// A serial word's text, high byte first.
+void wordTextOf(std::uint16_t value, std::string& text) {
+  char digits[4];
+  byteHex(static_cast<std::uint8_t>(value >> 8), digits);
+  byteHex(static_cast<std::uint8_t>(value), digits + 2);
+  text.assign(digits, 4);
 }
 
 // Signed reading of a header word (ID and count).
@@ -153,7 +162,27 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   // The words as numbers while they all come off the serial port.
   std::array<std::uint16_t, 6> values{0, 0x81FF};
   bool numbers = true;
-  for (int i = 2; i <= 5; ++i) {
+  int i = 2;
+  if (serial && !replaying(p)) {
+    const QuietWords quiet = takeQuietWords(p, std::span(values).subspan(2));
+    for (std::size_t k = 0; k < quiet.count; ++k, ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      wordTextOf(values[at], rx.HdrWords[at]);
+    }
+    if (quiet.low) {
+      const auto high = readSerialByte(p);
+      if (!high) {
+        // The header stopped arriving: it counts as the bad header it is.
+        CountHdrPacket(p, false);
+        clearHdrWords(rx);
+        return;
+      }
+      const auto at = static_cast<std::size_t>(i++);
+      values[at] = static_cast<std::uint16_t>(*high << 8 | *quiet.low);
+      wordTextOf(values[at], rx.HdrWords[at]);
+    }
+  }
+  for (; i <= 5; ++i) {
     p.loop.doEvents();
     std::string& word = rx.HdrWords[static_cast<std::size_t>(i)];
     if (replaying(p)) {
@@ -171,10 +200,7 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
     numbers = numbers && live.serial;
     if (live.serial) {
       values[static_cast<std::size_t>(i)] = live.value;
-      char text[4];
-      byteHex(static_cast<std::uint8_t>(live.value >> 8), text);
-      byteHex(static_cast<std::uint8_t>(live.value), text + 2);
-      word.assign(text, 4);
+      wordTextOf(live.value, word);
     } else {
       word.assign(live.text, static_cast<std::size_t>(live.n));
     }

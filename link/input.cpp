@@ -72,6 +72,28 @@ bool takeLiveWord(Program& p, bool serial, LiveWord& w) {
   return true;
 }
 
+QuietWords takeQuietWords(Program& p, std::span<std::uint16_t> words) {
+  QuietWords r;
+  auto& port = p.gps().Comm1;
+  std::uint8_t bytes[512];
+  while (r.count < words.size() && p.loop.quietYields() >= 2) {
+    const std::size_t want =
+        std::min({std::size_t{p.loop.quietYields() / 2}, words.size() - r.count, sizeof bytes / 2});
+    const std::size_t got = port.readBytes(std::span(bytes, 2 * want));
+    for (std::size_t k = 0; k + 1 < got; k += 2) {
+      words[r.count++] = static_cast<std::uint16_t>(bytes[k + 1] << 8 | bytes[k]);
+    }
+    p.loop.skipQuietYields(static_cast<std::uint32_t>(got / 2 * 2));
+    if (got % 2 == 1) {
+      p.loop.skipQuietYields(2);
+      r.low = bytes[got - 1];
+      return r;
+    }
+    if (got < 2 * want) break;
+  }
+  return r;
+}
+
 std::string takeReplayItem(Program& p) {
   std::string& line = p.rec.ReplayBuffer;
   std::string item = line.substr(0, 4);

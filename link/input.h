@@ -3,6 +3,7 @@
 // port, the USB packet text or the line being replayed.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,19 @@ struct LiveWord {
 };
 // False when a serial byte did not come.
 bool takeLiveWord(Program& p, bool serial, LiveWord& w);
+
+// Words straight off the serial port while the loop's yields are counter
+// steps (nothing runs in them), low byte first, each word's two yields
+// (before it and between its bytes) counted as they are passed: as many as
+// wait, fit and have quiet yields left; the caller goes on the usual way
+// when fewer came. A low byte whose high byte has not come is handed back with
+// its word's yields counted: the caller stores the whole words, then waits
+// for that high byte (readSerialByte), events running meanwhile.
+struct QuietWords {
+  std::size_t count = 0;            // whole words taken
+  std::optional<std::uint8_t> low;  // the next word's low byte, its high byte still to come
+};
+QuietWords takeQuietWords(Program& p, std::span<std::uint16_t> words);
 
 // The next item of the replayed line: its first four characters, removed.
 std::string takeReplayItem(Program& p);

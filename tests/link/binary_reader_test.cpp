@@ -181,6 +181,19 @@ TEST_F(ReaderTest, AWordWhoseHighByteIsLateIsWaitedForAndTheRestRead) {
   EXPECT_EQ(dataStats(), "Bad Data Pkts: 0/1 = 0.00%");
 }
 
+// The words read before the wait are gone with the array: the message fails
+// its check, as it would word by word, and nothing is written out of bounds.
+TEST_F(ReaderTest, AHandlerThatEmptiesTheArrayWhileAByteIsAwaitedCostsTheMessage) {
+  serialBinary();
+  port().arrive(hexBytes("34 12 CD"));
+  port().arriveAfter(20, hexBytes("AB FF 41"));
+  loop().startTimer(10, [this] { p.rx.Msg1000Words.clear(); });
+  DispatchBinaryMsg(p, 1000, 2);
+  EXPECT_TRUE(binaryDecodes.empty());
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/1 = 100.00%");
+  EXPECT_EQ(port().waiting(), 0u);
+}
+
 TEST_F(ReaderTest, AHighByteThatNeverComesMakesABadPacket) {
   serialBinary();
   port().arrive(hexBytes("34 12 CD"));
