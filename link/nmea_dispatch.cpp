@@ -266,16 +266,26 @@ void DispatchNmeaSentence(Program& p, std::string_view sentence) {
   if (!p.binaryData()) ShowNmeaNotAvailable(p);
 }
 
+namespace {
+
+// After every sentence these captions are as they stand already: compared
+// before a text is made for them.
+void showCaption(forms::Control& c, std::string_view caption) {
+  if (c.caption() != caption) c.setCaption(std::string(caption));
+}
+
+}  // namespace
+
 void ShowNmeaNotAvailable(Program& p) {
-  p.nav().NavWeek.setCaption("GPS Week: n/a");
+  showCaption(p.nav().NavWeek, "GPS Week: n/a");
   // The error window shows them once it is open; the receive path does not open it.
   ui::ErrorFm* err = p.forms.find<ui::ErrorFm>();
   if (err == nullptr) return;
-  err->ErrEHPE_Disp.setCaption("EHPE (Expected Horizontal Position Error): n/a");
-  err->ErrEVPE_Disp.setCaption("EVPE (Expected Vertical Position Error): n/a");
-  err->ErrETE_Disp.setCaption("ETE (Expected Time Error): n/a");
-  err->ErrCB_Disp.setCaption("CB (Clock Bias): n/a");
-  err->ErrCD_Disp.setCaption("CD (Clock Drift): n/a");
+  showCaption(err->ErrEHPE_Disp, "EHPE (Expected Horizontal Position Error): n/a");
+  showCaption(err->ErrEVPE_Disp, "EVPE (Expected Vertical Position Error): n/a");
+  showCaption(err->ErrETE_Disp, "ETE (Expected Time Error): n/a");
+  showCaption(err->ErrCB_Disp, "CB (Clock Bias): n/a");
+  showCaption(err->ErrCD_Disp, "CD (Clock Drift): n/a");
   for (forms::TextBox* entry : {&err->ErrEHPE_Entry, &err->ErrEVPE_Entry}) {
     entry->setEnabled(false);
     entry->setBackColor(forms::color::kGrey);
