@@ -151,10 +151,10 @@ void ListEdit::commit(forms::ListBox& list) const {
                     std::equal(shown.begin(), shown.end(), lines_.begin(),
                                [](const std::string& a, const Line& b) { return a == b.text; });
   if (same && list.listIndex() == -1) return;
-  std::vector<std::string> texts;
+  std::vector<std::string_view> texts;
   texts.reserve(lines_.size());
-  for (const Line& l : lines_) texts.emplace_back(l.text);
-  list.setItems(std::move(texts));
+  for (const Line& l : lines_) texts.push_back(l.text);
+  list.setItems(std::span<const std::string_view>(texts));
 }
 
 void UpdateChannelList(Program& p) {

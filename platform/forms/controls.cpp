@@ -156,9 +156,11 @@ void ListBox::clear() {
   notify(Prop::Items);
 }
 
-void ListBox::setItems(std::vector<std::string> items) {
-  if (items == items_ && listIndex_ == -1) return;
-  items_ = std::move(items);
+void ListBox::setItems(std::span<const std::string_view> items) {
+  spare_.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) spare_[i].assign(items[i]);
+  if (spare_ == items_ && listIndex_ == -1) return;
+  items_.swap(spare_);
   listIndex_ = -1;
   notify(Prop::Items);
 }

@@ -3,7 +3,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -145,8 +147,11 @@ class ListBox : public Control {
   bool removeItem(int i);
   void clear();
   // All lines at once, as clear() and adding them would leave the list (no
-  // selection), with one notification; none when it shows just that.
-  void setItems(std::vector<std::string> items);
+  // selection), with one notification; none when it shows just that. The
+  // lines may be views of the list's own lines: they are written into the
+  // storage of the lines it showed before, so a list rebuilt again and again
+  // takes no new memory.
+  void setItems(std::span<const std::string_view> items);
   const std::vector<std::string>& items() const { return items_; }
   // Selected row, -1 for none.
   int listIndex() const { return listIndex_; }
@@ -154,6 +159,7 @@ class ListBox : public Control {
 
  private:
   std::vector<std::string> items_;
+  std::vector<std::string> spare_;  // the lines shown before the last setItems of views
   int listIndex_ = -1;
 };
 

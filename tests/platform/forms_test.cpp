@@ -164,6 +164,32 @@ TEST_F(FormsTest, ListBoxOperationsCheckTheirIndexes) {
   EXPECT_EQ(l.items(), (std::vector<std::string>{"b", "C"}));
 }
 
+TEST_F(FormsTest, AllLinesAtOnceMayBeViewsOfTheListsOwnLines) {
+  Recorder rec;
+  reg.addObserver(&rec);
+  ListBox& l = reg.get<DemoFm>().List;
+  const std::string first = "17\t45\t120\t\t41 (a line longer than a short string)";
+  const std::string second = "5\t30\t200\t\t38 (another line longer than a short string)";
+  const std::vector<std::string_view> lines{first, second};
+  l.setItems(lines);
+  l.setListIndex(1);
+  // Reordered from the list's own lines, as the list views do.
+  const std::vector<std::string_view> swapped{l.items()[1], l.items()[0]};
+  l.setItems(swapped);
+  EXPECT_EQ(l.items(), (std::vector<std::string>{second, first}));
+  EXPECT_EQ(l.listIndex(), -1);
+  // The same lines with nothing selected: no change, no notice.
+  const std::vector<std::string_view> same{second, first};
+  rec.log.clear();
+  l.setItems(same);
+  EXPECT_TRUE(rec.log.empty());
+  // Fewer lines, then none.
+  l.setItems(std::vector<std::string_view>{first});
+  EXPECT_EQ(l.items(), std::vector<std::string>{first});
+  l.setItems({});
+  EXPECT_EQ(l.listCount(), 0);
+}
+
 TEST_F(FormsTest, ObserversSeeCreationChangesAndDestruction) {
   Recorder rec;
   reg.addObserver(&rec);
