@@ -17,7 +17,8 @@ namespace {
 // Waits up to waitMs for a byte that has not arrived yet.
 [[gnu::noinline]] std::optional<std::uint8_t> waitForByte(Program& p, std::uint32_t waitMs) {
   if (!p.gps().Comm1.portOpen()) return std::nullopt;
-  p.loop.runUntil(
+  p.loop.runUntilReadable(
+      p.gps().Comm1.readyHandle(),
       [&p] {
         auto& port = p.gps().Comm1;
         return !port.portOpen() || port.inBufferCount().valueOr(0) > 0 || p.loop.ended();

@@ -74,6 +74,14 @@ class EventLoop {
   // Runs events, waiting as needed, until pred() holds or timeoutMs have
   // passed on the millisecond clock. Returns pred() at the end.
   virtual bool runUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs = kForever) = 0;
+  // runUntil for a predicate that a file descriptor's input makes true (a
+  // serial port's bytes): a loop that sleeps in the kernel wakes when fd
+  // becomes readable instead of looking every few milliseconds. fd < 0: as
+  // runUntil.
+  virtual bool runUntilReadable(int fd, const std::function<bool()>& pred, std::uint32_t timeoutMs) {
+    (void)fd;
+    return runUntil(pred, timeoutMs);
+  }
   void runFor(std::uint32_t ms) {
     runUntil([] { return false; }, ms);
   }

@@ -79,6 +79,10 @@ class SerialPort {
   // arrived; it stays until another event replaces it).
   virtual int commEvent() = 0;
 
+  // A descriptor that polls readable when bytes arrive, for waits that sleep
+  // until then; -1 when there is none (closed, gone, or not a device).
+  virtual int readyHandle() const { return -1; }
+
   // Approximate time of one character at the current speed, for read bounds.
   std::uint32_t charTimeMs() const;
 };

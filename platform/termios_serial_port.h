@@ -45,6 +45,7 @@ class TermiosSerialPort final : public SerialPort {
   const std::string& devicePath() const { return path_; }
   // The open descriptor, -1 while closed; for checks of the line settings.
   int fd() const { return fd_; }
+  int readyHandle() const override { return lost_ ? -1 : fd_; }
 
   // The raw line of a settings text on top of t: what open and setSettings
   // ask the driver for.

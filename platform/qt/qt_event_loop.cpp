@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -20,6 +21,9 @@ namespace {
 // time-out (a predicate that events change) wakes far less often.
 constexpr std::uint32_t kWakeMs = 2;
 constexpr std::uint32_t kIdleWakeMs = 50;
+// A wait that a descriptor wakes still looks this often (a predicate may also
+// watch something that changes without an event).
+constexpr std::uint32_t kFdWakeMs = 20;
 constexpr auto kProcessEventsGap = std::chrono::milliseconds(1);
 constexpr auto kLookGap = std::chrono::microseconds(100);
 constexpr std::uint32_t kMaxQuietYields = 4095;
@@ -182,6 +186,26 @@ void QtEventLoop::yieldNow() {
 }
 
 bool QtEventLoop::runUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs) {
+  return waitUntil(pred, timeoutMs, kWakeMs);
+}
+
+bool QtEventLoop::runUntilReadable(int fd, const std::function<bool()>& pred, std::uint32_t timeoutMs) {
+  if (fd < 0) return runUntil(pred, timeoutMs);
+  FdWatch& watch = fdWatches_[fd];
+  if (!watch.notifier) watch.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  ++watch.users;
+  struct Release {
+    QtEventLoop& loop;
+    int fd;
+    ~Release() {
+      auto it = loop.fdWatches_.find(fd);
+      if (it != loop.fdWatches_.end() && --it->second.users == 0) loop.fdWatches_.erase(it);
+    }
+  } release{*this, fd};
+  return waitUntil(pred, timeoutMs, kFdWakeMs);
+}
+
+bool QtEventLoop::waitUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs, std::uint32_t wakeMs) {
   const std::uint32_t start = nowMs();
   QTimer alarm;
   alarm.setTimerType(Qt::PreciseTimer);
@@ -191,7 +215,7 @@ bool QtEventLoop::runUntil(const std::function<bool()>& pred, std::uint32_t time
     if (pred()) return true;
     // Unsigned difference: right across the wrap of the clock.
     const std::uint32_t waited = nowMs() - start;
-    std::uint32_t nap = timeoutMs == kForever ? kIdleWakeMs : kWakeMs;
+    std::uint32_t nap = timeoutMs == kForever ? std::max(kIdleWakeMs, wakeMs) : wakeMs;
     if (timeoutMs != kForever) {
       if (waited >= timeoutMs) return false;
       nap = std::min(nap, timeoutMs - waited);

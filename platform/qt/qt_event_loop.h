@@ -14,6 +14,7 @@
 #include "platform/event_loop.h"
 
 class QObject;
+class QSocketNotifier;
 class QTimer;
 
 namespace platform::qt {
@@ -32,6 +33,7 @@ class QtEventLoop final : public EventLoop {
   void stopTimer(TimerId id) override;
   void post(std::function<void()> fn) override;
   bool runUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs = kForever) override;
+  bool runUntilReadable(int fd, const std::function<bool()>& pred, std::uint32_t timeoutMs) override;
 
   // Adds a constant to every nowMs() reading (tests move the clock next to
   // the wrap with it).
@@ -58,6 +60,15 @@ class QtEventLoop final : public EventLoop {
   };
 
   void timerDue(TimerId id);
+  bool waitUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs, std::uint32_t wakeMs);
+
+  // One notifier per descriptor, shared by nested waits on it (Qt wants no
+  // second notifier of a kind for one descriptor).
+  struct FdWatch {
+    std::unique_ptr<QSocketNotifier> notifier;
+    int users = 0;
+  };
+  std::map<int, FdWatch> fdWatches_;
   void runTick(TimerId id);
   void runPosted();
   void schedulePass();

@@ -4,11 +4,15 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_prompts.h"
@@ -133,6 +137,36 @@ TEST(QtEventLoop, RunUntilReturnsTrueAsSoonAsThePredicateHolds) {
   // A predicate on the clock alone, with no events coming.
   const std::uint32_t start = loop.nowMs();
   EXPECT_TRUE(loop.runUntil([&] { return loop.nowMs() - start >= 25; }, 5000));
+}
+
+// A wait on a descriptor sleeps until input comes, instead of looking every
+// few milliseconds (the live receive path waits like this for each late byte).
+TEST(QtEventLoop, AWaitOnADescriptorWakesWhenItsInputComesAndSleepsMeanwhile) {
+  QtEventLoop loop;
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    (void)!::write(fds[1], "x", 1);
+  });
+  int looks = 0;
+  char byte = 0;
+  const bool got = loop.runUntilReadable(
+      fds[0], [&] { ++looks; return ::read(fds[0], &byte, 1) == 1; }, 5000);
+  writer.join();
+  EXPECT_TRUE(got);
+  EXPECT_EQ(byte, 'x');
+  // Looking every 2 ms would be some 150 looks in 300 ms; the descriptor wait
+  // looks at most every 20 ms, so a loaded machine gives fewer, never more.
+  EXPECT_LT(looks, 40);
+  // Nested waits on one descriptor share its watch, and a wait without input
+  // still ends at its time-out.
+  bool inner = true;
+  loop.post([&] { inner = loop.runUntilReadable(fds[0], [&] { return ::read(fds[0], &byte, 1) == 1; }, 30); });
+  EXPECT_FALSE(loop.runUntilReadable(fds[0], [&] { return ::read(fds[0], &byte, 1) == 1; }, 80));
+  EXPECT_FALSE(inner);
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST(QtEventLoopDeathTest, EndProgramInATickRunsTheEndHooksAndEndsTheProcessWithItsCode) {
