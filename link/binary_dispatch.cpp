@@ -123,8 +123,7 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
         word = wordOf(live.value);
         // Its text only for the record.
         if (p.rec.RecordActive == 1) {
-          byteHex(static_cast<std::uint8_t>(live.value >> 8), text);
-          byteHex(static_cast<std::uint8_t>(live.value), text + 2);
+          wordHex(live.value, text);
           itemText = std::string_view(text, 4);
         }
       } else {

@@ -23,8 +23,7 @@ std::uint16_t ComputeDataChkSum(std::span<const std::uint16_t> data) { return ch
 
 std::string wordText(std::uint16_t w) {
   std::string s(4, '0');
-  byteHex(static_cast<std::uint8_t>(w >> 8), s.data());
-  byteHex(static_cast<std::uint8_t>(w & 0xFF), s.data() + 2);
+  wordHex(w, s.data());
   return s;
 }
 

@@ -25,8 +25,7 @@ void clearHdrWords(ReceiveState& rx) {
 // A serial word's text, high byte first.
 void wordTextOf(std::uint16_t value, std::string& text) {
   char digits[4];
-  byteHex(static_cast<std::uint8_t>(value >> 8), digits);
-  byteHex(static_cast<std::uint8_t>(value), digits + 2);
+  wordHex(value, digits);
   text.assign(digits, 4);
 }
 

@@ -48,4 +48,10 @@ inline void byteHex(std::uint8_t b, char* out) {
   out[1] = kHexDigits[b & 0xF];
 }
 
+// Four upper-case hex digits of a word, high byte first, into out[0..3].
+inline void wordHex(std::uint16_t w, char* out) {
+  byteHex(static_cast<std::uint8_t>(w >> 8), out);
+  byteHex(static_cast<std::uint8_t>(w & 0xFF), out + 2);
+}
+
 }  // namespace skytally::link

@@ -13,8 +13,7 @@ constexpr std::size_t kWordChars = 4;
 
 std::string fourHex(std::uint16_t v) {
   std::string s(4, '0');
-  link::byteHex(static_cast<std::uint8_t>(v >> 8), s.data());
-  link::byteHex(static_cast<std::uint8_t>(v & 0xFF), s.data() + 2);
+  link::wordHex(v, s.data());
   return s;
 }
 
