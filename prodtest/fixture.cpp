@@ -43,7 +43,7 @@ platform::Status PowerUpUsb(Program& p) {
 }
 
 bool CheckPowerUp(Program& p) {
-  if (p.test.TestFailed != 1 && p.test.TestHalted != 1) return false;
+  if (!p.test.failedOrHalted()) return false;
   // Every statement runs: the banner shows even when the port write fails.
   (void)WritePort(p, FixturePort::kRelays, FixturePort::kAllOff);
   link::Delay(p, 100);

@@ -25,10 +25,6 @@ namespace {
 constexpr std::size_t kDotsLimit = 35;
 constexpr std::string_view kSerialSpeed = "9600,n,8,1";
 
-bool failedOrHalted(const Program& p) { return p.test.TestFailed == 1 || p.test.TestHalted == 1; }
-
-void showSignedTime(Program& p) { ShowTestTime(p); }
-
 // Requests and polls until the answer's flag is up, the run is stopped or
 // the rounds run out ("Timeout Error"). An answer in the last round still
 // ends the step done.
@@ -85,15 +81,15 @@ void runSteps(Program& p) {
   TestState& t = p.test;
   SetStatus(p, "Test Status: Opening COM Port...");
   t.TestFailList = "Power Up External";
-  if (failedOrHalted(p)) return;
-  showSignedTime(p);
+  if (p.test.failedOrHalted()) return;
+  ShowTestTime(p);
   t.TestFailList = "PS Current Test";
-  if (failedOrHalted(p)) return;
+  if (p.test.failedOrHalted()) return;
   t.TestFailList = "USB Power Up";
-  if (failedOrHalted(p)) return;
+  if (p.test.failedOrHalted()) return;
   link::Delay(p, 3000);
   t.TestFailList = "Initializing USB";
-  if (failedOrHalted(p)) return;
+  if (p.test.failedOrHalted()) return;
   link::Delay(p, 100);
 
   SetStatus(p, "Test Status: Setting UUT to Binary Mode...");
@@ -102,7 +98,7 @@ void runSteps(Program& p) {
   commands::SendMsg1003(p);
   commands::SendMsg1012(p);
   t.TestFailList = "Unable to Set Binary Mode";
-  if (failedOrHalted(p)) return;
+  if (p.test.failedOrHalted()) return;
   p.testForm().TstProgress.setValue(10);
   t.ProgressDots.clear();
   link::Delay(p, 1000);
@@ -126,7 +122,7 @@ void runSteps(Program& p) {
         t.TestFailList = "TTFF";
         return;
       }
-    } else if (failedOrHalted(p)) {
+    } else if (p.test.failedOrHalted()) {
       return;
     }
     if (i == kRestartStep) {
@@ -172,7 +168,7 @@ void Run232Test(Program& p) {
   link::Delay(p, 100);
   (void)ShowVerdict(p);
   (void)ui::CloseUsbPort(p);
-  showSignedTime(p);
+  ShowTestTime(p);
   t.TestHalted = 0;
 }
 

@@ -17,8 +17,6 @@ namespace skytally::prodtest {
 
 namespace {
 
-constexpr std::size_t kVerdictSlot = 19;
-constexpr std::size_t kTimeSlot = 20;
 
 constexpr std::array<std::string_view, 20> kLogColumns{
     "PN",     "SN",     "PASS/FAIL", "TEST-TIME", "BIT-RAM", "BIT-ROM",  "BIT-EE",    "BIT-DPR",  "BIT-DSP", "BIT-SW",
@@ -100,7 +98,7 @@ std::string ShowVerdict(Program& p) {
   } else {
     text = kPassed;
   }
-  SetStatus(p, text, p.test.TestFailed == 1 || p.test.TestHalted == 1 ? banner::kFailed : banner::kPassed);
+  SetStatus(p, text, p.test.failedOrHalted() ? banner::kFailed : banner::kPassed);
   return text;
 }
 

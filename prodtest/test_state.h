@@ -3,6 +3,7 @@
 // runs, by the dispatchers and decoders (answer flags, failures, report values).
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,9 @@ struct TestState {
   std::int16_t TestHalted = 0;
   std::string TestFailList;
   std::array<std::string, 21> TestReport{};  // report values 0 to 20
+
+  // The unit failed or the test was stopped: nothing more is asked of it.
+  bool failedOrHalted() const { return TestFailed == 1 || TestHalted == 1; }
 
   // Answer flags: set to 1 by the receive path, cleared by the test.
   std::int16_t TestGotNav = 0;
@@ -72,6 +76,10 @@ struct TestState {
   // in the current run, the first reason only; told once the run has ended.
   std::string benchTrouble;
 };
+
+// Report values every end of a test writes.
+inline constexpr std::size_t kVerdictSlot = 19;
+inline constexpr std::size_t kTimeSlot = 20;
 
 // Marks an inline test procedure for its lifetime.
 class InlineRun {

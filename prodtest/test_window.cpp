@@ -27,8 +27,6 @@ namespace {
 
 constexpr std::string_view kPartNumber = "ZR41-M300-007";
 constexpr std::size_t kPartNumberSlot = 0;
-constexpr std::size_t kVerdictSlot = 19;
-constexpr std::size_t kTimeSlot = 20;
 constexpr int kEndBeeps = 20;
 constexpr std::int32_t kLoopPauseMs = 6000;
 constexpr std::string_view kTimePrefix = "Test Time = ";
@@ -86,7 +84,6 @@ void frontHalfEnd(Program& p) {
   p.testForm().setMousePointer(forms::MousePointer::Default);
 }
 
-bool failedOrHalted(const Program& p) { return p.test.TestFailed == 1 || p.test.TestHalted == 1; }
 
 void setProgress(Program& p, int value) { p.testForm().TstProgress.setValue(value); }
 
@@ -105,24 +102,24 @@ void usbFrontHalf(Program& p) {
     setProgress(p, 2);
     PowerUpExt(p);
     t.TestFailList = "Power Up External";
-    if (failedOrHalted(p)) return frontHalfEnd(p);
+    if (p.test.failedOrHalted()) return frontHalfEnd(p);
 
     SetStatus(p, "Test Status: Measure UUT Current...");
     setProgress(p, 4);
     p.testForm().TstTimeLog.setCaption(timeText(ElapsedSeconds(p)));
     CurrentTest(p);
     t.TestFailList = "PS Current Test";
-    if (failedOrHalted(p)) return frontHalfEnd(p);
+    if (p.test.failedOrHalted()) return frontHalfEnd(p);
 
     SetStatus(p, "Test Status: Starting UUT...");
     setProgress(p, 6);
     (void)PowerUpUsb(p);  // a failed write shows at the USB test's start
     t.TestFailList = "USB Power Up";
-    if (failedOrHalted(p)) return frontHalfEnd(p);
+    if (p.test.failedOrHalted()) return frontHalfEnd(p);
 
     SetStatus(p, "Test Status: Initializing USB...");
     link::Delay(p, 1000);
-    if (failedOrHalted(p)) return frontHalfEnd(p);
+    if (p.test.failedOrHalted()) return frontHalfEnd(p);
     t.TestStep = 1;
     setProgress(p, 8);
   }

@@ -81,7 +81,7 @@ void completed(Program& p, std::size_t index) {
       t.TestFailList = "TTFF";
     }
   }
-  if (t.TestFailed == 1 || t.TestHalted == 1) {
+  if (t.failedOrHalted()) {
     t.usbStep = -1;
     EndTest(p);
     return;
@@ -202,7 +202,7 @@ void UsbTestStep(Program& p, std::string& text, std::int16_t& id, std::int16_t& 
   }
   const Step* step = current(p);
   if (step == nullptr) return;
-  if (t.TestFailed == 1 || t.TestHalted == 1) {
+  if (t.failedOrHalted()) {
     t.usbStep = -1;
     EndTest(p);
     return;

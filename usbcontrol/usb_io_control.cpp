@@ -14,12 +14,9 @@ constexpr std::string_view kNmea = "NMEA";
 constexpr std::uint8_t kPowerOn = 255;
 constexpr std::uint8_t kPowerOff = 0;
 
-// Error numbers the host tests.
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPortNotOpen = 8012;
-constexpr int kInvalidProperty = 380;
+namespace err = platform::err;
 
-platform::Status notOpen() { return platform::Status::fail(kPortNotOpen, "no USB receiver is open"); }
+platform::Status notOpen() { return platform::Status::fail(err::kPortNotOpen, "no USB receiver is open"); }
 
 const char* boolText(bool b) { return b ? "True" : "False"; }
 
@@ -124,7 +121,7 @@ platform::Status USB_IO::setPortOpen(bool open) {
   platform::Status st;
   if (open) {
     openSequence();
-    if (!portOpen()) st = platform::Status::fail(kDeviceUnavailable, openFailure_);
+    if (!portOpen()) st = platform::Status::fail(err::kDeviceUnavailable, openFailure_);
   } else {
     sys_.CloseHid();
   }
@@ -140,7 +137,7 @@ void USB_IO::USBPortOpen(bool value) {
 platform::Status USB_IO::sendCommand(std::uint8_t command, std::uint8_t value) {
   if (!portOpen()) return notOpen();
   if (sys_.SendVelmiraUSBCmd(command, value)) return {};
-  return platform::Status::fail(kDeviceUnavailable, sys_.lastResult());
+  return platform::Status::fail(err::kDeviceUnavailable, sys_.lastResult());
 }
 
 platform::Status USB_IO::setPowerControl(bool on) {
@@ -172,7 +169,7 @@ platform::Status USB_IO::setOutputData(std::string_view text) {
     } else if (auto pairs = hexPairs(text)) {
       bytes = std::move(*pairs);
     } else {
-      st = platform::Status::fail(kInvalidProperty, "OutputData is neither a sentence nor hex text");
+      st = platform::Status::fail(err::kInvalidProperty, "OutputData is neither a sentence nor hex text");
     }
     if (st && !portOpen()) st = notOpen();
     // A receiver that stops taking bytes gets no end mark for a part message.
@@ -202,7 +199,7 @@ platform::Status USB_IO::runLoop() {
       const Pass pass = receivePass();
       if (pass == Pass::Lost) {
         enabled_ = false;
-        return platform::Status::fail(kDeviceUnavailable, sys_.failure());
+        return platform::Status::fail(err::kDeviceUnavailable, sys_.failure());
       }
       if (stop()) return {};
       // Nothing waiting: let the events run a while before asking again.
@@ -233,7 +230,6 @@ USB_IO::Pass USB_IO::receivePass() {
   if (seq != lastSeq_) {
     lastSeq_ = seq;
     const auto data = ReportData(report);
-    dataCount_ = static_cast<std::uint8_t>(data.size());
     decode(data);
     loop_.doEvents();
   }

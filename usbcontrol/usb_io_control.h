@@ -116,7 +116,6 @@ class USB_IO final : public UsbIo {
   std::int16_t productId_ = 0;
   std::int16_t vendorId_ = 0;
   std::uint8_t lastSeq_ = 0;
-  std::uint8_t dataCount_ = 0;
   bool hdrMismatch_ = false;
   // Why the last open failed, for the status of PortOpen.
   std::string openFailure_;
