@@ -119,7 +119,7 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
         CountDataPacket(p, false);
         return false;
       }
-      if (live.serial) {
+      if (serial) {
         word = wordOf(live.value);
         // Its text only for the record.
         if (p.rec.RecordActive == 1) {

@@ -160,7 +160,7 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   const bool serial = p.rs232();
   // The words as numbers while they all come off the serial port.
   std::array<std::uint16_t, 6> values{0, 0x81FF};
-  bool numbers = true;
+  bool numbers = serial;
   int i = 2;
   if (serial && !replaying(p)) {
     const QuietWords quiet = takeQuietWords(p, std::span(values).subspan(2));
@@ -196,8 +196,7 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
       clearHdrWords(rx);
       return;
     }
-    numbers = numbers && live.serial;
-    if (live.serial) {
+    if (serial) {
       values[static_cast<std::size_t>(i)] = live.value;
       wordTextOf(live.value, word);
     } else {

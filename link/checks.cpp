@@ -29,9 +29,7 @@ void CheckHdrChkSum(Program& p, const std::array<std::string, 6>& hdrWords) {
 }
 
 void CheckHdrChkSum(Program& p, const std::array<std::uint16_t, 6>& hdrValues) {
-  std::uint16_t sum = 0;
-  for (int i = 1; i <= 4; ++i) sum = static_cast<std::uint16_t>(sum + hdrValues[static_cast<std::size_t>(i)]);
-  CountHdrPacket(p, static_cast<std::uint16_t>(0x10000u - sum) == hdrValues[5]);
+  CountHdrPacket(p, ComputeHdrChkSum(std::span(hdrValues).subspan(1)) == hdrValues[5]);
 }
 
 bool CheckDataChkSum(Program& p, const WordArray& words, std::int16_t count) {

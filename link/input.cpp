@@ -52,7 +52,6 @@ void takeUsbByte(Program& p, char* chars, int& n) {
 }  // namespace
 
 bool takeLiveWord(Program& p, bool serial, LiveWord& w) {
-  w.serial = serial;
   if (serial) {
     const auto low = readSerialByte(p);
     if (!low) return false;

@@ -35,7 +35,6 @@ std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs);
 // characters of UsbRxHex (fewer when it runs out), which are removed, and the
 // word is their text, high byte first.
 struct LiveWord {
-  bool serial = false;
   std::uint16_t value = 0;  // serial
   char text[4] = {};        // USB: `n` characters
   int n = 0;
