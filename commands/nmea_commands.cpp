@@ -134,9 +134,7 @@ void SendBinarySwitch(Program& p) {
 }
 
 void SetBinaryMode(Program& p) {
-  const bool usb = !p.rs232();
   SendBinarySwitch(p);
-  if (usb) p.options().GPSDataType[1].setValue(true);
   p.options().GPSDataType[1].setValue(true);
   if (auto* errorTerms = p.nav().MnuWindowType.at(2)) errorTerms->setEnabled(true);
   p.satellites().SatMaskAngEntry.setEnabled(true);

@@ -38,15 +38,18 @@ void endRecording(Program& p) {
 
 void stopLive(Program& p);
 
+// Ends a live run from outside the Run item: flag off, port closed, stopped.
+void endLiveRun(Program& p) {
+  p.gps().RunFlag.setChecked(false);
+  (void)p.gps().Comm1.setPortOpen(false);
+  stopLive(p);
+  p.ui.UsbSilenceTicks = 0;
+}
+
 void playReplay(Program& p) {
   // One link at a time: a live run ends before the file plays (its
   // recording with it); a replay never leaves a recording's file open.
-  if (p.nav().Timer1.enabled()) {
-    p.gps().RunFlag.setChecked(false);
-    (void)p.gps().Comm1.setPortOpen(false);
-    stopLive(p);
-    p.ui.UsbSilenceTicks = 0;
-  }
+  if (p.nav().Timer1.enabled()) endLiveRun(p);
   endRecording(p);
   p.rec.ReplayMode = 2;
   p.stats.GoodDataPkts = 0;
@@ -152,12 +155,8 @@ void ShowRunning(Program& p, bool running) {
 }
 
 void EndRunOnLostPort(Program& p) {
-  GPS& gps = p.gps();
-  const int port = gps.Comm1.commPort();
-  gps.RunFlag.setChecked(false);
-  (void)gps.Comm1.setPortOpen(false);
-  stopLive(p);
-  p.ui.UsbSilenceTicks = 0;
+  const int port = p.gps().Comm1.commPort();
+  endLiveRun(p);
   p.prompts.messageBox("COM" + std::to_string(port) +
                            " went away (device removed?): the run has stopped.\r\r"
                            "Choose File > Run once the device is back.",

@@ -12,6 +12,7 @@
 #include "link/delay.h"
 #include "ui/gps_form.h"
 #include "ui/hourglass.h"
+#include "ui/main_menus.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/receive_timer.h"
@@ -33,7 +34,6 @@ constexpr std::string_view kCouldNotOpen = "Could not open port.";
 constexpr std::int32_t kProtocolPauseMs = 1000;
 // Items 2, 3, 4: the receiver's speeds.
 constexpr int kFirstSpeedItem = 2;
-constexpr const char* kReceiverSpeeds[] = {"4800,n,8,1", "9600,n,8,1", "19200,n,8,1"};
 
 void checkProtocolItem(Program& p, bool binary) {
   NavigationFm& nav = p.nav();
@@ -123,7 +123,7 @@ bool toSpeed(Program& p, int speed) {
     p.prompts.messageBox(kNmeaSpeed, MsgButtons::Ok, MsgIcon::None, kTitle);
     return false;
   }
-  const char* settings = kReceiverSpeeds[speed];
+  const char* settings = SpeedSettings(speed);
   commands::SendMsg1330(p, settings);
   NavigationFm& nav = p.nav();
   for (int i = 2; i >= 0; --i) nav.MnuSetRcvr[kFirstSpeedItem + i].setChecked(i == speed);

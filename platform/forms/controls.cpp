@@ -33,12 +33,7 @@ TextBox::TextBox(Form& f, std::string name, int index) : Control(f, Kind::TextBo
 
 void TextBox::setText(std::string text) {
   if (text == text_) return;
-  text_ = std::move(text);
-  selStart_ = 0;
-  notify(Prop::Text);
-  if (!onChange) return;
-  Form::Busy busy(form());
-  onChange();
+  replaceText(std::move(text), 0);
 }
 
 void TextBox::edit(std::string text, std::size_t caret) {
@@ -46,6 +41,10 @@ void TextBox::edit(std::string text, std::size_t caret) {
     setSelStart(caret);
     return;
   }
+  replaceText(std::move(text), caret);
+}
+
+void TextBox::replaceText(std::string text, std::size_t caret) {
   text_ = std::move(text);
   selStart_ = std::min(caret, text_.size());
   notify(Prop::Text);

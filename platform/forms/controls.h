@@ -50,6 +50,9 @@ class TextBox : public Control {
   std::function<void()> onChange;
 
  private:
+  // A new text with its caret, then the change told and onChange.
+  void replaceText(std::string text, std::size_t caret);
+
   std::string text_;
   std::size_t selStart_ = 0;
   bool locked_ = false;
