@@ -153,10 +153,16 @@ KVT_EXPORT int16_t KVT_CTR_init_drv(uint16_t base, uint16_t count) {
   for (std::uint16_t i = 0; i < count; ++i) {
     kvt::makeCurrent(i);
     const auto port = static_cast<std::uint16_t>(base + 4 * i);
+    // A board that cannot be opened or reached ends the opening with its own
+    // code, whatever an earlier board left in the word.
     if (KvtOpen(s.map[i], port, kvt::kStandardBoard) == 0 || KvtSelect(s.map[i]) == 0) {
-      return record(KVT_ERR_NOT_FOUND);
+      record(KVT_ERR_NOT_FOUND);
+      return KVT_ERR_NOT_FOUND;
     }
-    if (const int code = kvt::synchronise(); code != 0) return record(code);
+    if (const int code = kvt::synchronise(); code != 0) {
+      record(code);
+      return static_cast<std::int16_t>(code);
+    }
 
     kvt::BoardEntry& board = s.boards[i];
     s.fwMajor = board.fwMajor = 1;

@@ -88,6 +88,24 @@ TEST_P(Board, ALaterBoardAskedTheOldWayKeepsAnEarlierError) {
   EXPECT_EQ(k.KVT_CTR_init_drv(kBase, 2), KVT_ERR_OLD_FIRMWARE);
 }
 
+TEST_P(Board, ALaterBoardThatFailsToOpenGivesItsOwnCode) {
+  // Board 0 on old firmware leaves 137 in the word; a failing board 1 ends
+  // the opening with its own code, while the word keeps the first error.
+  board.firmware = "1.50";
+  board.answersOnRequest = false;
+  if (!direct()) {
+    // Only the driver can tell that a board is missing; direct ports of an
+    // empty slot read as all ones.
+    EXPECT_EQ(k.KVT_CTR_init_drv(kBase, 2), KVT_ERR_NOT_FOUND);
+    EXPECT_EQ(word(), KVT_ERR_OLD_FIRMWARE);
+  }
+  addBoard(second, 1);
+  second.wakesToSync = -1;
+  EXPECT_EQ(k.KVT_CTR_init_drv(kBase, 2), KVT_ERR_NO_SYNC);
+  EXPECT_EQ(word(), KVT_ERR_OLD_FIRMWARE);
+  EXPECT_TRUE(second.packets.empty());
+}
+
 TEST_P(Board, ABoardThatIsNotThereIsNotFound) {
   if (direct()) {
     bus.setDenied(true);  // no port permission
