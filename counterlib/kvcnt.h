@@ -43,6 +43,9 @@ enum {
 #define KVT_ERR_TEXT_SIZE 26
 /* Room a response buffer needs (KVT_CTR_recv51, KVT_CTR_recv_resp). */
 #define KVT_RESPONSE_SIZE 25
+/* Room for the firmware revision text with its terminator (KVT_CTR_rd_rev):
+ * a response carries at most 22 characters. */
+#define KVT_REV_TEXT_SIZE 23
 
 /* Opens and identifies boards 0..count-1 (data port base + 4 x board, status
  * port one above), synchronises each link, reads firmware revision, hardware
@@ -66,6 +69,9 @@ int16_t KVT_CTR_init(void);
 int16_t KVT_CTR_err_to_str(int16_t code, char* text);
 /* "2.00.01" into text (8 bytes at least). */
 int16_t KVT_CTR_rd_drvrev(char* text);
+/* The current board's firmware revision text ("2.05", query 0x12) into text
+ * (KVT_REV_TEXT_SIZE bytes at least); empty when the query failed. */
+int16_t KVT_CTR_rd_rev(char* text);
 /* 1 when the board has a result waiting, else 0; does not wait. */
 int16_t KVT_CTR_ready(void);
 /* Waits for the result (bounded), reads it and stores the measured interval

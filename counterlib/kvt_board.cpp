@@ -83,13 +83,18 @@ int sendCommand(std::uint8_t opcode) {
 }
 
 // The firmware revision text ("2.05"): the response between its length byte
-// and the closing 0xFF.
-int readRevision(BoardEntry& board) {
-  Response buf{};
+// and the closing 0xFF, kept in buf; empty when the query failed.
+int revisionText(Response& buf, std::string_view& text) {
   std::size_t n = 0;
   const int code = query(kQueryFirmware, buf, n);
-  const std::string_view text = code == 0 ? std::string_view(reinterpret_cast<const char*>(buf.data()) + 1, n - 2)
-                                          : std::string_view();
+  text = code == 0 ? std::string_view(reinterpret_cast<const char*>(buf.data()) + 1, n - 2) : std::string_view();
+  return code;
+}
+
+int readRevision(BoardEntry& board) {
+  Response buf{};
+  std::string_view text;
+  const int code = revisionText(buf, text);
   const auto dot = text.find('.');
   board.fwMajor = leadingNumber(text.substr(0, dot));
   board.fwMinor = dot == std::string_view::npos ? 0 : leadingNumber(text.substr(dot + 1));
@@ -250,6 +255,17 @@ KVT_EXPORT int16_t KVT_CTR_err_to_str(int16_t code, char* text) {
 KVT_EXPORT int16_t KVT_CTR_rd_drvrev(char* text) {
   if (text != nullptr) std::memcpy(text, "2.00.01", 8);
   return state().error;
+}
+
+KVT_EXPORT int16_t KVT_CTR_rd_rev(char* text) {
+  if (text == nullptr) return record(KVT_ERR_RANGE);
+  kvt::Response buf{};
+  std::string_view revision;
+  const int code = kvt::revisionText(buf, revision);
+  const std::size_t n = std::min<std::size_t>(revision.size(), KVT_REV_TEXT_SIZE - 1);
+  revision.copy(text, n);
+  text[n] = '\0';
+  return record(code);
 }
 
 KVT_EXPORT int16_t KVT_CTR_rd(double* result) {

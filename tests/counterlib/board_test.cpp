@@ -169,6 +169,28 @@ TEST_P(Board, TheBoardsOwnErrorIsRecorded) {
   EXPECT_STREQ(text, "Overflow");
 }
 
+TEST_P(Board, TheFirmwareRevisionIsReadAsText) {
+  initOne();
+  board.firmware = "2.10";
+  // A canary after the documented size: nothing may be written past it.
+  char text[KVT_REV_TEXT_SIZE + 1];
+  std::memset(text, '#', sizeof text);
+  EXPECT_EQ(k.KVT_CTR_rd_rev(text), 0);
+  EXPECT_STREQ(text, "2.10");
+  EXPECT_EQ(board.packets, (std::vector<Bytes>{{0x12}, {0x1F}}));
+
+  // The longest text a response carries.
+  board.firmware = std::string(22, '9');
+  EXPECT_EQ(k.KVT_CTR_rd_rev(text), 0);
+  EXPECT_EQ(std::string(text), std::string(22, '9'));
+  EXPECT_EQ(text[KVT_REV_TEXT_SIZE], '#');
+
+  // A reply not closed by 0xFF: no text, and the word says why.
+  board.nextReply = Bytes{0x06, '2', '.', '1', '0', 0x00};
+  EXPECT_EQ(k.KVT_CTR_rd_rev(text), KVT_ERR_BAD_END);
+  EXPECT_STREQ(text, "");
+}
+
 struct ClockRow {
   std::uint8_t id;
   double seconds;
