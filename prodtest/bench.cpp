@@ -3,12 +3,39 @@
 #include <limits>
 #include <vector>
 
+#include "platform/numtext.h"
+
 namespace skytally::prodtest {
 
 namespace {
-// What a failed registration leaves in the copies.
-constexpr std::int16_t kErrorStatusOnly = std::numeric_limits<std::int16_t>::min();  // 0x8000
+// What a failed registration leaves in the copies: ERR alone.
+constexpr std::int16_t kErrorStatusOnly = static_cast<std::int16_t>(kGpibErr);
 constexpr long kNoCount = 0xDEAD37F0L;
+
+// The library's error codes (iberr) with their names and meanings.
+struct GpibErrorText {
+  std::int16_t code;
+  std::string_view name;
+  std::string_view text;
+};
+constexpr GpibErrorText kGpibErrors[] = {
+    {0, "EDVR", "system error"},
+    {1, "ECIC", "the board is not controller-in-charge"},
+    {2, "ENOL", "no listener at the address"},
+    {3, "EADR", "the board is not addressed correctly"},
+    {4, "EARG", "invalid argument"},
+    {5, "ESAC", "the board is not system controller"},
+    {6, "EABO", "I/O aborted or timed out"},
+    {7, "ENEB", "no such GPIB board"},
+    {8, "EDMA", "DMA error"},
+    {10, "EOIP", "asynchronous I/O in progress"},
+    {11, "ECAP", "no capability for the operation"},
+    {12, "EFSO", "file system error"},
+    {14, "EBUS", "GPIB bus error"},
+    {15, "ESTB", "serial poll queue overflow"},
+    {16, "ESRQ", "SRQ stuck on"},
+    {20, "ETAB", "table problem"},
+};
 }  // namespace
 
 std::int16_t LongToInt16(std::int64_t value) {
@@ -61,6 +88,19 @@ platform::Status Vbib32::CopyGpibStatus() {
   }
   GpibError = static_cast<std::int16_t>(GpibErrorRaw);
   return platform::Status::ok();
+}
+
+platform::Status Vbib32::callStatus(std::string_view call) const {
+  if ((static_cast<std::uint16_t>(GpibStatus) & kGpibErr) == 0) return platform::Status::ok();
+  std::string why = "error " + std::to_string(GpibError);
+  for (const GpibErrorText& e : kGpibErrors) {
+    if (e.code == GpibError) why.assign(e.name).append(", ").append(e.text);
+  }
+  std::string text(call);
+  text.append(" failed: ").append(why);
+  text.append(" (ibsta 0x").append(numtext::hexField(static_cast<std::uint16_t>(GpibStatus), 4));
+  text.append(", iberr ").append(std::to_string(GpibError)).append(")");
+  return platform::Status::fail(platform::err::kDeviceUnavailable, std::move(text));
 }
 
 template <class Call>

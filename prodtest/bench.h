@@ -13,6 +13,9 @@
 
 namespace skytally::prodtest {
 
+// ERR in the library's status word: the call failed, and iberr says why.
+inline constexpr std::uint16_t kGpibErr = 0x8000;
+
 // The program's thin binding to the GPIB library: every wrapped call first
 // registers the status variables for the thread (once it has succeeded),
 // then calls the library, then copies the status.
@@ -35,6 +38,9 @@ class Vbib32 {
   platform::Status RegisterGpibGlobals();
   // Fails with err::kOverflow when the error code does not fit 16 bits.
   platform::Status CopyGpibStatus();
+  // The call just made as its status copies tell it: with ERR set it fails
+  // (err::kDeviceUnavailable) with `call` named and the library's reason.
+  platform::Status callStatus(std::string_view call) const;
 
   platform::Status ibtmo(int ud, int tmo);
   // The descriptor, cut to 16 bits, goes to `ud`.

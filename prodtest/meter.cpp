@@ -25,6 +25,19 @@ void keepFirst(platform::Status& first, platform::Status st) {
   if (!st && first) first = std::move(st);
 }
 
+// A call the library could not make, or one it reports as failed (a meter
+// switched off or at another address answers no call at all).
+platform::Status checked(const Vbib32& bus, platform::Status made, std::string_view call) {
+  if (!made) return made;
+  return bus.callStatus(call);
+}
+
+std::string sendCall(std::string_view text) {
+  std::string call = "Send \"";
+  call.append(text).append("\" to address ").append(meter::kAddress);
+  return call;
+}
+
 }  // namespace
 
 void GpibSetup(Program& p) {
@@ -53,11 +66,12 @@ void CurrentTest(Program& p) {
   std::string reply(meter::kReplyLength, ' ');
 
   platform::Status failed;
-  keepFirst(failed, bus.Send(meter::kBoard, address(), kConfigure, kEndWithEoi));
+  keepFirst(failed, checked(bus, bus.Send(meter::kBoard, address(), kConfigure, kEndWithEoi), sendCall(kConfigure)));
   link::Delay(p, 1000);
-  keepFirst(failed, bus.Send(meter::kBoard, address(), kMeasure, kEndWithEoi));
+  keepFirst(failed, checked(bus, bus.Send(meter::kBoard, address(), kMeasure, kEndWithEoi), sendCall(kMeasure)));
   link::Delay(p, 1000);
-  keepFirst(failed, bus.Receive(meter::kBoard, address(), reply, kTermination));
+  keepFirst(failed, checked(bus, bus.Receive(meter::kBoard, address(), reply, kTermination),
+                            std::string("Receive from address ").append(meter::kAddress)));
   (void)bus.EnableLocal(meter::kBoard, address());
 
   const std::optional<double> amps = failed ? MeterReplyAmps(reply) : std::nullopt;

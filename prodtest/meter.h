@@ -34,9 +34,10 @@ std::string MilliampsText(double amps);
 
 // Measures the current: the meter configured and asked, the reply read into
 // report value 8 (milliamperes) and checked against 15 to 50 mA; outside the
-// limits, or when the library or a bus call fails (value 8 then empty), the
-// test fails. The meter is returned to local, the relays are switched off and
-// 500 ms pass in every case.
+// limits, or when the library is missing or a bus call fails (ERR in its
+// status; value 8 then empty), the test fails, and the first failed call is
+// kept for the bench's trouble box with its reason. The meter is returned to
+// local, the relays are switched off and 500 ms pass in every case.
 void CurrentTest(Program& p);
 
 }  // namespace skytally::prodtest

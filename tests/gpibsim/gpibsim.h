@@ -16,12 +16,16 @@ void gpibsim_reset(void);
 /* Told of every library call as text: "Send(0,22,\"CONF:CURR:DC 500MA\",18,1)". */
 void gpibsim_set_observer(void (*observer)(void* ctx, const char* call), void* ctx);
 /* What the meter answers to its measurement query; NULL: it does not answer
- * (the read times out and leaves the buffer alone). */
+ * (the read times out with ERR, TIMO and EABO and leaves the buffer alone). */
 void gpibsim_set_reply(const char* reply);
 /* The results of the next registrations, in order (0 after they are used up). */
 void gpibsim_push_register_result(int result);
-/* The status word the library reports after each call. */
+/* The status word and error the library reports after each call that goes
+ * through (a real library keeps ERR clear on success). */
 void gpibsim_set_status(int ibsta, int iberr);
+/* The meter's primary address (22 at start); -1: switched off. Send and
+ * Receive to an address where no meter listens fail with ERR and ENOL. */
+void gpibsim_set_meter_address(int address);
 
 #ifdef __cplusplus
 }

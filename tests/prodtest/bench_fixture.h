@@ -144,6 +144,10 @@ class BenchTest : public testsupport::ProgramTest {
   }
   void meterReplies(const char* reply) { meterFn<decltype(gpibsim_set_reply)>("gpibsim_set_reply")(reply); }
   void registerResult(int r) { meterFn<decltype(gpibsim_push_register_result)>("gpibsim_push_register_result")(r); }
+  // The meter at another primary address; -1: switched off.
+  void meterAt(int address) { meterFn<decltype(gpibsim_set_meter_address)>("gpibsim_set_meter_address")(address); }
+  // What the library reports after every call that goes through.
+  void busStatus(int ibsta, int iberr) { meterFn<decltype(gpibsim_set_status)>("gpibsim_set_status")(ibsta, iberr); }
 
   // The relay and control port writes since the start (or the last clear).
   std::vector<Write> writes() const {

@@ -78,12 +78,69 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyRow{"JustAbove", "+5.01000000E-02\n", "50.10", false},
                       ReplyRow{"Fraction", "0.0234", "23.40", true},
                       ReplyRow{"BelowOneMilliamp", "+5.00000000E-04\n", ".50", false},
-                      ReplyRow{"NoReply", nullptr, ".00", false},
+                      ReplyRow{"NoReply", nullptr, "", false},
                       ReplyRow{"Garbled", "#@!OVLD", ".00", false},
                       ReplyRow{"CutExponent", "+2.3E", "2300.00", false},
                       ReplyRow{"Negative", "-2.30000000E-02\n", "-23.00", false},
                       ReplyRow{"Overflowing", "+9E999\n", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+constexpr const char* kGoodReply = "+2.30000000E-02\n";
+
+struct FailedCallRow {
+  const char* name;
+  int meterAddress;   // -1: switched off
+  const char* reply;  // nullptr: the meter does not answer
+  int ibsta;         // reported after every call that goes through
+  int iberr;
+  const char* why;
+};
+
+class FailedBusCalls : public CurrentTestTest, public ::testing::WithParamInterface<FailedCallRow> {};
+
+TEST_P(FailedBusCalls, FailTheTestAndTheFirstIsKeptWithItsReason) {
+  const FailedCallRow& row = GetParam();
+  meterAt(row.meterAddress);
+  meterReplies(row.reply);
+  busStatus(row.ibsta, row.iberr);
+  const std::uint64_t t0 = loop().elapsed();
+  p.test.TestReport[8] = "old";
+  CurrentTest(p);
+  EXPECT_EQ(p.test.TestFailed, 1);
+  EXPECT_EQ(p.test.TestReport[8], "");
+  EXPECT_EQ(p.test.benchTrouble, std::string("Could not read the multimeter.\r\n\r\n") + row.why);
+  // Every call is still made, and the relays go off on time.
+  EXPECT_EQ(callsOnly(), (std::vector<std::string>{"Send(0,22,\"CONF:CURR:DC 500MA\",18,1)",
+                                                   "Send(0,22,\"MEAS:CURR:DC? 100MA\",19,1)",
+                                                   "Receive(0,22,48,1)", "EnableLocal(0,22)"}));
+  EXPECT_EQ(writes(), (std::vector<Write>{{t0 + 2000, 642, 0}}));
+  EXPECT_EQ(loop().elapsed(), t0 + 2500);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedBusCalls,
+    ::testing::Values(
+        FailedCallRow{"SwitchedOff", -1, kGoodReply, 0, 0,
+                      "Send \"CONF:CURR:DC 500MA\" to address 22 failed: ENOL, no listener at the address "
+                      "(ibsta 0x8000, iberr 2)"},
+        FailedCallRow{"AtAnotherAddress", 23, kGoodReply, 0, 0,
+                      "Send \"CONF:CURR:DC 500MA\" to address 22 failed: ENOL, no listener at the address "
+                      "(ibsta 0x8000, iberr 2)"},
+        FailedCallRow{"NoAnswer", 22, nullptr, 0, 0,
+                      "Receive from address 22 failed: EABO, I/O aborted or timed out (ibsta 0xC000, iberr 6)"},
+        FailedCallRow{"BusError", 22, kGoodReply, 0x8100, 14,
+                      "Send \"CONF:CURR:DC 500MA\" to address 22 failed: EBUS, GPIB bus error (ibsta 0x8100, iberr 14)"},
+        FailedCallRow{"UnknownError", 22, kGoodReply, 0x8000, 99,
+                      "Send \"CONF:CURR:DC 500MA\" to address 22 failed: error 99 (ibsta 0x8000, iberr 99)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CurrentTestTest, StatusBitsWithoutErrorAreNoFailure) {
+  busStatus(0x2100, 0);  // END and CMPL: a read that ended as it should
+  CurrentTest(p);
+  EXPECT_EQ(p.test.TestFailed, 0);
+  EXPECT_EQ(p.test.TestReport[8], "23.00");
+  EXPECT_EQ(p.test.benchTrouble, "");
+}
 
 using RegistrationTest = BenchTest;
 

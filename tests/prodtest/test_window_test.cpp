@@ -349,6 +349,21 @@ TEST_F(UsbRun, NoReceiverFailsToInitializeAndABoxSaysWhy) {
   EXPECT_EQ(prompts().log()[0].text, "Could not reach the USB receiver.\r\n\r\nUSB receiver not found");
 }
 
+TEST_F(UsbRun, AMeterThatIsOffFailsAtTheCurrentAndABoxNamesTheFailedCall) {
+  meterAt(-1);
+  const auto path = dir() / "units.log";
+  prompts().answerFile(path.string());
+  prodtest::mnuTestOptionsType_Click(p, 2);
+  prompts().expect(
+      "Could not read the multimeter.\r\n\r\n"
+      "Send \"CONF:CURR:DC 500MA\" to address 22 failed: ENOL, no listener at the address (ibsta 0x8000, iberr 2)");
+  prodtest::TstRun_Click(p);
+  EXPECT_EQ(p.testForm().TstStatus.caption(), "TEST FAILED!! - PS Current Test");
+  EXPECT_EQ(prompts().log().size(), 2u);  // the log file's dialog and the one box
+  // No measured value in the unit's row.
+  EXPECT_EQ(p.test.TestReport[8], "");
+}
+
 class UsbRunWithoutTheMeterLibrary : public BenchTest {
  protected:
   UsbRunWithoutTheMeterLibrary() : BenchTest(Meter::Missing) {}
