@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "counterlib/kvcnt.h"
 #include "platform/lazy_lib.h"
@@ -12,14 +11,6 @@
 namespace skytally::commands {
 
 namespace {
-
-// The exports the program calls, as the library declares them (bound by
-// name, never linked).
-using InitDrvFn = decltype(::KVT_CTR_init_drv);
-using NoArgFn = decltype(::KVT_CTR_init);
-using ReadFn = decltype(::KVT_CTR_rd);
-using ErrToStrFn = decltype(::KVT_CTR_err_to_str);
-static_assert(std::is_same_v<NoArgFn, decltype(::KVT_CTR_ready)> && std::is_same_v<NoArgFn, decltype(::KVT_CTR_rd_err)>);
 
 // The caller owns the text buffer; the library writes a terminated text of
 // at most KVT_ERR_TEXT_SIZE bytes into it.
@@ -53,38 +44,65 @@ platform::LazyLib& CounterLibrary::lib() {
   return *lib_;
 }
 
-platform::Result<std::int16_t> CounterLibrary::KVT_CTR_init_drv(std::uint16_t basePort, std::uint16_t boardCount) {
-  auto fn = lib().function<InitDrvFn>("KVT_CTR_init_drv");
+template <class Fn, class... Args>
+platform::Result<std::int16_t> CounterLibrary::call(const char* name, Args... args) {
+  auto fn = lib().function<Fn>(name);
   if (!fn) return fn.status();
-  return (*fn)(basePort, boardCount);
+  return (*fn)(args...);
 }
 
-platform::Result<std::int16_t> CounterLibrary::KVT_CTR_init() {
-  auto fn = lib().function<NoArgFn>("KVT_CTR_init");
-  if (!fn) return fn.status();
-  return (*fn)();
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_init_drv(std::uint16_t basePort, std::uint16_t boardCount) {
+  return call<decltype(::KVT_CTR_init_drv)>("KVT_CTR_init_drv", basePort, boardCount);
+}
+
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_init() { return call<decltype(::KVT_CTR_init)>("KVT_CTR_init"); }
+
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_osc(std::uint16_t source) {
+  return call<decltype(::KVT_CTR_osc)>("KVT_CTR_osc", source);
+}
+
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_pace(std::uint16_t mode) {
+  return call<decltype(::KVT_CTR_pace)>("KVT_CTR_pace", mode);
+}
+
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_imp(std::uint16_t inputs) {
+  return call<decltype(::KVT_CTR_imp)>("KVT_CTR_imp", inputs);
+}
+
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_gate(std::uint16_t mode) {
+  return call<decltype(::KVT_CTR_gate)>("KVT_CTR_gate", mode);
+}
+
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_func(std::uint16_t function) {
+  return call<decltype(::KVT_CTR_func)>("KVT_CTR_func", function);
+}
+
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_slope(std::uint16_t inputs) {
+  return call<decltype(::KVT_CTR_slope)>("KVT_CTR_slope", inputs);
+}
+
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_trig(double levelA, double levelB) {
+  return call<decltype(::KVT_CTR_trig)>("KVT_CTR_trig", levelA, levelB);
+}
+
+platform::Result<std::int16_t> CounterLibrary::KVT_CTR_cycle(double seconds) {
+  return call<decltype(::KVT_CTR_cycle)>("KVT_CTR_cycle", seconds);
 }
 
 platform::Result<std::int16_t> CounterLibrary::KVT_CTR_ready() {
-  auto fn = lib().function<NoArgFn>("KVT_CTR_ready");
-  if (!fn) return fn.status();
-  return (*fn)();
+  return call<decltype(::KVT_CTR_ready)>("KVT_CTR_ready");
 }
 
 platform::Result<std::int16_t> CounterLibrary::KVT_CTR_rd(double& result) {
-  auto fn = lib().function<ReadFn>("KVT_CTR_rd");
-  if (!fn) return fn.status();
-  return (*fn)(&result);
+  return call<decltype(::KVT_CTR_rd)>("KVT_CTR_rd", &result);
 }
 
 platform::Result<std::int16_t> CounterLibrary::KVT_CTR_rd_err() {
-  auto fn = lib().function<NoArgFn>("KVT_CTR_rd_err");
-  if (!fn) return fn.status();
-  return (*fn)();
+  return call<decltype(::KVT_CTR_rd_err)>("KVT_CTR_rd_err");
 }
 
 platform::Result<std::int16_t> CounterLibrary::KVT_CTR_err_to_str(std::int16_t code, std::string& text) {
-  auto fn = lib().function<ErrToStrFn>("KVT_CTR_err_to_str");
+  auto fn = lib().function<decltype(::KVT_CTR_err_to_str)>("KVT_CTR_err_to_str");
   if (!fn) return fn.status();
   std::array<char, kErrorTextSize> buffer{};
   const std::int16_t word = (*fn)(code, buffer.data());

@@ -42,6 +42,15 @@ class CounterLibrary {
   // The board functions: each gives the library's sticky error word (0 no error).
   platform::Result<std::int16_t> KVT_CTR_init_drv(std::uint16_t basePort, std::uint16_t boardCount);
   platform::Result<std::int16_t> KVT_CTR_init();
+  // The board's settings, with the library's values (counterlib/kvcnt.h).
+  platform::Result<std::int16_t> KVT_CTR_osc(std::uint16_t source);
+  platform::Result<std::int16_t> KVT_CTR_pace(std::uint16_t mode);
+  platform::Result<std::int16_t> KVT_CTR_imp(std::uint16_t inputs);
+  platform::Result<std::int16_t> KVT_CTR_gate(std::uint16_t mode);
+  platform::Result<std::int16_t> KVT_CTR_func(std::uint16_t function);
+  platform::Result<std::int16_t> KVT_CTR_slope(std::uint16_t inputs);
+  platform::Result<std::int16_t> KVT_CTR_trig(double levelA, double levelB);
+  platform::Result<std::int16_t> KVT_CTR_cycle(double seconds);
   // 1 when a result waits; it does not wait.
   platform::Result<std::int16_t> KVT_CTR_ready();
   // The measured interval in seconds; 0.0 when the read failed.
@@ -52,6 +61,10 @@ class CounterLibrary {
 
  private:
   platform::LazyLib& lib();
+  // The export `name`, bound with the type the library declares for it (Fn),
+  // called with args.
+  template <class Fn, class... Args>
+  platform::Result<std::int16_t> call(const char* name, Args... args);
 
   std::string fileName_;
   std::unique_ptr<platform::LazyLib> lib_;

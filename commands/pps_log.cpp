@@ -2,6 +2,7 @@
 
 #include "app/program.h"
 #include "commands/record.h"
+#include "counterlib/kvcnt.h"
 #include "ui/keldor_menu.h"
 #include "ui/navigation_fm.h"
 
@@ -49,23 +50,41 @@ std::int16_t ShowCounterError(Program& p) {
 }
 
 std::int16_t InitCounter(Program& p) {
-  CounterLibrary& counter = p.pps.counter;
-  const auto opened = counter.KVT_CTR_init_drv(CounterBasePort(), 1);
-  if (!opened) {
-    showLibraryFailure(p, opened.status());
-    return -1;
+  // The board times the receiver's 1PPS: the reference pulse on input A
+  // starts the interval, the receiver's pulse on input B ends it.
+  using Step = platform::Result<std::int16_t> (*)(CounterLibrary&);
+  static constexpr Step kSetUp[] = {
+      [](CounterLibrary& c) { return c.KVT_CTR_init_drv(CounterBasePort(), 1); },
+      [](CounterLibrary& c) { return c.KVT_CTR_init(); },
+      // The board's own time base: no reference oscillator needs to be there.
+      [](CounterLibrary& c) { return c.KVT_CTR_osc(KVT_OSC_INTERNAL); },
+      // One measurement armed every cycle (a second, below): every pulse is
+      // timed and the newest result waits when the Ea message comes.
+      [](CounterLibrary& c) { return c.KVT_CTR_pace(KVT_PACE_CYCLE); },
+      // Both inputs 1 Mohm, so the receiver's logic output is not loaded.
+      [](CounterLibrary& c) { return c.KVT_CTR_imp(0); },
+      [](CounterLibrary& c) { return c.KVT_CTR_gate(KVT_GATE_OPEN); },
+      [](CounterLibrary& c) { return c.KVT_CTR_func(KVT_FUNC_TIME_INTERVAL); },
+      // The rising edge of a 1PPS pulse marks the second on both inputs.
+      [](CounterLibrary& c) { return c.KVT_CTR_slope(0); },
+      // The logic threshold, on the steep part of a 3.3 V or 5 V edge.
+      [](CounterLibrary& c) { return c.KVT_CTR_trig(1.4, 1.4); },
+      [](CounterLibrary& c) { return c.KVT_CTR_cycle(1.0); },
+  };
+  for (const Step step : kSetUp) {
+    const auto word = step(p.pps.counter);
+    if (!word) {
+      showLibraryFailure(p, word.status());
+      return -1;
+    }
+    // The first error stops the set-up, before a later step clears it.
+    if (*word != 0) {
+      (void)ShowCounterError(p);
+      return -1;
+    }
   }
-  if (*opened != 0) {
-    // The open's error, before the board's initialisation would clear it.
-    (void)ShowCounterError(p);
-    return -1;
-  }
-  const auto initialised = counter.KVT_CTR_init();
-  if (!initialised) {
-    showLibraryFailure(p, initialised.status());
-    return -1;
-  }
-  return ShowCounterError(p) != 0 || *initialised != 0 ? -1 : 0;
+  // A setting the board itself refused shows as its own error.
+  return ShowCounterError(p);
 }
 
 bool Log1PpsFile(Program& p) {

@@ -25,10 +25,13 @@ struct PpsLogState {
   std::string path;
 };
 
-// The counter board set up for a time-interval measurement: opens board 0 at
-// the base port and initialises it; any error is shown with ShowCounterError
-// (a library that cannot be loaded with a box of its own). -1 when an error
-// was shown, 0 when the board is ready.
+// The counter board set up to time the receiver's 1PPS edge: board 0 opened
+// at the base port and initialised, then its oscillator, pacing, impedance,
+// gate, function (time interval), slopes, trigger levels and cycle time set.
+// The first error stops the set-up and is shown with ShowCounterError (a
+// library that cannot be loaded with a box of its own); so is an error the
+// board reports afterwards. -1 when an error was shown, 0 when the board is
+// ready.
 std::int16_t InitCounter(Program& p);
 
 // Asks the library for the board's error; when there is one, shows "Counter

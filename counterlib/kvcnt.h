@@ -47,6 +47,34 @@ enum {
  * a response carries at most 22 characters. */
 #define KVT_REV_TEXT_SIZE 23
 
+/* The requests of the board's byte link (KVT_CTR_send51 below), each sent
+ * with its closing 0xFF. Queries are one byte; from firmware 1.60 on the
+ * board holds its response until asked for it with 0x1F.
+ *
+ *   request                   parameters                   response payload
+ *   0x0C error                -                            the board's error code
+ *   0x0D board id             -                            the id (1, 2: its clock)
+ *   0x12 firmware revision    -                            text, "2.05"
+ *   0x16 hardware revision    -                            a letter
+ *   0x1F response, please     -                            the held response or result
+ *   0x82 oscillator           source                       none
+ *   0x84 pacing               mode                         none
+ *   0x86 clear                0x00                         none
+ *   0x88 input impedance      input bits                   none
+ *   0x8A gate                 mode                         none
+ *   0x8C function             function                     none
+ *   0x8E init                 0x00                         none
+ *   0x90 reset                0x00                         none
+ *   0x92 slopes               input bits                   none
+ *   0xC2 trigger levels       A, B: millivolts, signed     none
+ *                             16 bits each, little-endian
+ *   0xC4 cycle time           microseconds, 32 bits,       none
+ *                             little-endian
+ *
+ * The board checks every setting: a value it does not know it refuses with
+ * its own error 3 ("Data out of range"), the external oscillator without a
+ * reference with 10 ("No oscillator"); KVT_CTR_rd_err reads it. */
+
 /* Opens and identifies boards 0..count-1 (data port base + 4 x board, status
  * port one above), synchronises each link, reads firmware revision, hardware
  * revision and board id, then selects board 0. */
@@ -72,12 +100,54 @@ int16_t KVT_CTR_rd_drvrev(char* text);
 /* The current board's firmware revision text ("2.05", query 0x12) into text
  * (KVT_REV_TEXT_SIZE bytes at least); empty when the query failed. */
 int16_t KVT_CTR_rd_rev(char* text);
+
+/* Settings of the current board: each sends its request (table above) and
+ * returns the word; an argument outside its range gives 102 and sends
+ * nothing. */
+enum {
+  KVT_OSC_INTERNAL = 0,        /* the board's own time base */
+  KVT_OSC_EXTERNAL = 1,        /* a 10 MHz reference on the board's input */
+  KVT_PACE_ON_READ = 0,        /* a measurement is armed once the last result is read */
+  KVT_PACE_CYCLE = 1,          /* one is armed every cycle time; a new result
+                                  replaces one not yet read */
+  KVT_INPUT_A = 0x01,          /* input bits of impedance and slopes */
+  KVT_INPUT_B = 0x02,
+  KVT_GATE_OPEN = 0,           /* every start edge may begin a measurement */
+  KVT_GATE_INPUT = 1,          /* only while the gate input is high */
+  KVT_FUNC_TIME_INTERVAL = 4   /* from an edge on input A to the next on input B */
+};
+/* source: KVT_OSC_INTERNAL or KVT_OSC_EXTERNAL. */
+int16_t KVT_CTR_osc(uint16_t source);
+/* mode: KVT_PACE_ON_READ or KVT_PACE_CYCLE. */
+int16_t KVT_CTR_pace(uint16_t mode);
+/* inputs: the inputs terminated with 50 ohm (KVT_INPUT_A, KVT_INPUT_B); the
+ * others are 1 Mohm. */
+int16_t KVT_CTR_imp(uint16_t inputs);
+/* mode: KVT_GATE_OPEN or KVT_GATE_INPUT. */
+int16_t KVT_CTR_gate(uint16_t mode);
+/* function: KVT_FUNC_TIME_INTERVAL, the one KVT_CTR_rd reads out. */
+int16_t KVT_CTR_func(uint16_t function);
+/* inputs: the inputs that trigger on the falling edge (KVT_INPUT_A,
+ * KVT_INPUT_B); the others on the rising edge. */
+int16_t KVT_CTR_slope(uint16_t inputs);
+/* Trigger levels of inputs A and B in volts, -5.0 to +5.0 each; sent to the
+ * nearest millivolt. */
+int16_t KVT_CTR_trig(double levelA, double levelB);
+/* Cycle time in seconds, 1e-6 to 4294.967295; sent to the nearest
+ * microsecond. */
+int16_t KVT_CTR_cycle(double seconds);
+/* The current board's read time-out in seconds, 0 to 3600 (0: none, the
+ * default and after KVT_CTR_init). No request is sent: KVT_CTR_rd keeps it. */
+int16_t KVT_CTR_timeout(double seconds);
+
 /* 1 when the board has a result waiting, else 0; does not wait. */
 int16_t KVT_CTR_ready(void);
-/* Waits for the result (bounded), reads it and stores the measured interval
- * in seconds; 0.0 on any failure. The board's result block is: length 9,
- * function 4 (time interval), whole clock periods (32 bits), the fraction of
- * one (16 bits, 1/65536), both little-endian, 0xFF. */
+/* Waits for the result, reads it and stores the measured interval in
+ * seconds; 0.0 on any failure. With a read time-out set, the wait ends after
+ * that time with 116; without one, after a fixed number of status reads with
+ * 104. The board's result block is: length 9, function 4 (time interval),
+ * whole clock periods (32 bits), the fraction of one (16 bits, 1/65536), both
+ * little-endian, 0xFF. */
 int16_t KVT_CTR_rd(double* result);
 
 /* The byte link of the current board. A packet is an opcode and its

@@ -271,7 +271,10 @@ KVT_EXPORT int16_t KVT_CTR_rd_rev(char* text) {
 KVT_EXPORT int16_t KVT_CTR_rd(double* result) {
   if (result == nullptr) return record(KVT_ERR_RANGE);
   *result = 0.0;
-  if (const int code = kvt::waitForResult(); code != 0) return record(code);
+  const kvt::LibState& s = state();
+  if (const int code = kvt::waitForResult(s.boards[s.current % kvt::kBoards].readTimeout); code != 0) {
+    return record(code);
+  }
   kvt::Response buf{};
   std::size_t n = 0;
   int code = KVT_ERR_RECEIVE;
@@ -280,7 +283,6 @@ KVT_EXPORT int16_t KVT_CTR_rd(double* result) {
   if (n != kvt::kResultLength || buf[1] != kvt::kFunctionTimeInterval) return record(KVT_ERR_RESPONSE_TYPE);
   const std::uint32_t whole = buf[2] | buf[3] << 8 | buf[4] << 16 | static_cast<std::uint32_t>(buf[5]) << 24;
   const std::uint32_t fraction = buf[6] | buf[7] << 8;
-  const kvt::LibState& s = state();
   *result = (whole + fraction / 65536.0) * s.boards[s.current % kvt::kBoards].clockPeriod;
   return s.error;
 }

@@ -95,7 +95,9 @@ inline bool validLength(std::uint8_t len) { return len >= 2 && len <= kMaxRespon
 int send(std::span<const std::uint8_t> packet);
 int receive(std::span<std::uint8_t, KVT_RESPONSE_SIZE> buf, std::size_t& n);
 int receiveBytes(std::span<std::uint8_t> buf);
-int waitForResult();
+// Until a result waits: for `timeout` seconds when it is above 0 (116), else
+// for the build's budget of status reads (104).
+int waitForResult(double timeout = 0.0);
 int synchronise();
 bool ready();
 // A query: the opcode alone, then its response.

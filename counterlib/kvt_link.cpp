@@ -1,4 +1,5 @@
 // The byte link with the board's microcontroller, common to both builds.
+#include <chrono>
 #include <cstring>
 
 #include "counterlib/kvt_internal.h"
@@ -40,10 +41,22 @@ int receiveBytes(std::span<std::uint8_t> buf) {
   return buf.empty() || buf.back() == 0xFF ? 0 : KVT_ERR_BAD_END;
 }
 
-int waitForResult() {
-  for (int i = 0; i < kBudgets.statusTries; ++i) {
+int waitForResult(double timeout) {
+  auto resultWaits = [] {
     const auto status = readStatus();
-    if (status && (*status & kStatusNoResult) == 0) return 0;
+    return status && (*status & kStatusNoResult) == 0;
+  };
+  if (timeout > 0) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(timeout));
+    do {
+      if (resultWaits()) return 0;
+    } while (Clock::now() < deadline);
+    return KVT_ERR_TIMEOUT;
+  }
+  for (int i = 0; i < kBudgets.statusTries; ++i) {
+    if (resultWaits()) return 0;
   }
   return KVT_ERR_NO_RESPONSE;
 }

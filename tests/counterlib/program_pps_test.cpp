@@ -68,13 +68,40 @@ class ProgramOnRealCounter : public testsupport::ProgramTest {
   std::optional<testsupport::KvtApi> k;
 };
 
-TEST_F(ProgramOnRealCounter, LogsTheBoardsIntervalsAndShowsItsErrorText) {
+TEST_F(ProgramOnRealCounter, SetsTheBoardUpForTheIntervalToThe1PpsEdge) {
   ASSERT_EQ(skytally::commands::InitCounter(p), 0);
   EXPECT_TRUE(board.inSync);
-  // The board's initialisation, then its error asked for (and the answer requested).
-  ASSERT_GE(board.packets.size(), 3u);
-  EXPECT_EQ(std::vector<Bytes>(board.packets.end() - 3, board.packets.end()),
-            (std::vector<Bytes>{{0x8E, 0x00}, {0x0C}, {0x1F}}));
+  // The board opened and identified, initialised, set, then its error asked
+  // for (and the answer requested).
+  const std::vector<Bytes> expected{
+      {0x12}, {0x1F}, {0x16}, {0x1F}, {0x0D}, {0x1F},  // firmware, hardware revision, id
+      {0x8E, 0x00},                                    // init
+      {0x82, 0x00},                                    // internal time base
+      {0x84, 0x01},                                    // one measurement every cycle
+      {0x88, 0x00},                                    // both inputs 1 Mohm
+      {0x8A, 0x00},                                    // no gate
+      {0x8C, 0x04},                                    // time interval from A to B
+      {0x92, 0x00},                                    // rising edges
+      {0xC2, 0x78, 0x05, 0x78, 0x05},                  // 1400 mV on both inputs
+      {0xC4, 0x40, 0x42, 0x0F, 0x00},                  // a cycle of 1000000 us
+      {0x0C}, {0x1F}};
+  EXPECT_EQ(board.packets, expected);
+  EXPECT_EQ(board.settings, (testsupport::KvtBoardModel::Settings{0, 1, 0, 0, 4, 0, 1400, 1400, 1000000}));
+  EXPECT_TRUE(prompts().log().empty());
+}
+
+TEST_F(ProgramOnRealCounter, ASettingTheBoardRefusesIsShownAfterTheSetUp) {
+  board.refuses = 0x92;
+  prompts().expect("Counter Error #3: Data out of range");
+  EXPECT_EQ(skytally::commands::InitCounter(p), -1);
+  // Every setting was still sent: the board's own error is asked for at the end.
+  ASSERT_GE(board.packets.size(), 4u);
+  EXPECT_EQ(std::vector<Bytes>(board.packets.end() - 4, board.packets.end()),
+            (std::vector<Bytes>{{0xC2, 0x78, 0x05, 0x78, 0x05}, {0xC4, 0x40, 0x42, 0x0F, 0x00}, {0x0C}, {0x1F}}));
+}
+
+TEST_F(ProgramOnRealCounter, LogsTheBoardsIntervalsAndShowsItsErrorText) {
+  ASSERT_EQ(skytally::commands::InitCounter(p), 0);
   prompts().answerFile(logPath.string());
   ASSERT_TRUE(skytally::commands::Log1PpsFile(p));
 

@@ -1,5 +1,7 @@
 #include "tests/support/kvt_board_model.h"
 
+#include <cstdlib>
+
 namespace testsupport {
 
 namespace {
@@ -91,6 +93,67 @@ void KvtBoardModel::handle(const std::vector<std::uint8_t>& packet) {
     case 0x12: respond(std::vector<std::uint8_t>(firmware.begin(), firmware.end())); break;
     case 0x16: respond({static_cast<std::uint8_t>(hwRevision)}); break;
     case 0x86: boardError = 0; break;
+    case 0x8E: settings = Settings{}; break;
+    case 0x82:
+    case 0x84:
+    case 0x88:
+    case 0x8A:
+    case 0x8C:
+    case 0x92:
+    case 0xC2:
+    case 0xC4: set(packet); break;
+    default: break;
+  }
+}
+
+void KvtBoardModel::set(const std::vector<std::uint8_t>& packet) {
+  constexpr std::uint8_t kOutOfRange = 3;
+  constexpr std::uint8_t kNoOscillator = 10;
+  constexpr int kMaxMillivolts = 5000;
+  const std::uint8_t value = packet[1];
+  auto refuse = [this](std::uint8_t code) { boardError = code; };
+  if (refuses == packet[0]) return refuse(kOutOfRange);
+  switch (packet[0]) {
+    case 0x82:
+      if (value > 1) return refuse(kOutOfRange);
+      if (value == 1 && !reference) return refuse(kNoOscillator);
+      settings.oscillator = value;
+      break;
+    case 0x84:
+      if (value > 1) return refuse(kOutOfRange);
+      settings.pacing = value;
+      break;
+    case 0x88:
+      if (value > 3) return refuse(kOutOfRange);
+      settings.impedance = value;
+      break;
+    case 0x8A:
+      if (value > 1) return refuse(kOutOfRange);
+      settings.gate = value;
+      break;
+    case 0x8C:
+      if (value != 4) return refuse(kOutOfRange);  // the time interval, the one function modelled
+      settings.function = value;
+      break;
+    case 0x92:
+      if (value > 3) return refuse(kOutOfRange);
+      settings.slopes = value;
+      break;
+    case 0xC2: {
+      const auto a = static_cast<std::int16_t>(packet[1] | packet[2] << 8);
+      const auto b = static_cast<std::int16_t>(packet[3] | packet[4] << 8);
+      if (std::abs(a) > kMaxMillivolts || std::abs(b) > kMaxMillivolts) return refuse(kOutOfRange);
+      settings.levelA = a;
+      settings.levelB = b;
+      break;
+    }
+    case 0xC4: {
+      const std::uint32_t micros =
+          packet[1] | packet[2] << 8 | packet[3] << 16 | static_cast<std::uint32_t>(packet[4]) << 24;
+      if (micros == 0) return refuse(kOutOfRange);
+      settings.cycleMicros = micros;
+      break;
+    }
     default: break;
   }
 }

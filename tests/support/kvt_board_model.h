@@ -44,6 +44,26 @@ class KvtBoardModel final : public SimDevice {
   // The next response goes out as these bytes instead (bad length, bad end).
   std::optional<std::vector<std::uint8_t>> nextReply;
 
+  // The settings the board holds; the init request (0x8E) brings back these
+  // power-up values.
+  struct Settings {
+    std::uint8_t oscillator = 0;
+    std::uint8_t pacing = 0;
+    std::uint8_t impedance = 0;
+    std::uint8_t gate = 0;
+    std::uint8_t function = 0;  // none
+    std::uint8_t slopes = 0;
+    std::int16_t levelA = 0;  // millivolts
+    std::int16_t levelB = 0;
+    std::uint32_t cycleMicros = 0;
+    bool operator==(const Settings&) const = default;
+  };
+  Settings settings;
+  // A 10 MHz reference at the board's input: the external oscillator needs it.
+  bool reference = false;
+  // A setting request the board refuses (its error 3) whatever its value.
+  std::optional<std::uint8_t> refuses;
+
   // A time-interval result: whole clock periods and the fraction of one.
   void postResult(std::uint32_t whole, std::uint16_t fraction);
   bool resultWaiting() const { return result_.has_value(); }
@@ -60,6 +80,9 @@ class KvtBoardModel final : public SimDevice {
  private:
   void take(std::uint8_t byte);
   void handle(const std::vector<std::uint8_t>& packet);
+  // A setting: taken when it is known, else the board's error (3, or 10 for
+  // the external oscillator without a reference).
+  void set(const std::vector<std::uint8_t>& packet);
   void respond(const std::vector<std::uint8_t>& payload);
   void deliver(std::vector<std::uint8_t> bytes);
 

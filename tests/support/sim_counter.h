@@ -41,6 +41,10 @@ class SimCounter {
   }
   // The error of the board's opening, and the board's own error.
   void openError(std::int16_t code) { call<void(std::int16_t)>("simcounter_open_error", code); }
+  // The setting of that name ("osc", "trig", ...) fails with code.
+  void settingError(const char* name, std::int16_t code) {
+    call<void(const char*, std::int16_t)>("simcounter_setting_error", name, code);
+  }
   void boardError(std::int16_t code) { call<void(std::int16_t)>("simcounter_board_error", code); }
   // The calls the program made, space-separated.
   std::string journal() {

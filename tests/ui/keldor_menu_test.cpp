@@ -385,7 +385,8 @@ TEST_F(KeldorMenu, LogPpsOpensTheLogAndSwapsTheItems) {
   std::ofstream(logPath) << "an older log";
   prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(logPath.string());
   clickKeldor(17);
-  EXPECT_EQ(counter.journal(), "init_drv(768,1) init rd_err");
+  EXPECT_EQ(counter.journal(),
+            "init_drv(768,1) init osc(0) pace(1) imp(0) gate(0) func(4) slope(0) trig(1.4,1.4) cycle(1) rd_err");
   EXPECT_EQ(prompts().log()[2].kind, testsupport::ScriptedPrompts::Kind::File);
   EXPECT_EQ(prompts().log()[2].text, "Log 1PPS Data to File");
   EXPECT_EQ(prompts().log()[2].defaultText, "PPS Files (*.pps)|*.pps");

@@ -2,11 +2,13 @@
 // program binds by name for 1PPS logging, over a scripted board. The tests
 // bind the same file and script it through the simcounter_ functions: what
 // KVT_CTR_ready answers, what the reads measure or which of them fail, the
-// errors of the board's opening and of the board itself; and they read back
-// the calls the program made.
+// errors of the board's opening, of a setting and of the board itself; and
+// they read back the calls the program made.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string>
 
 namespace {
@@ -18,6 +20,7 @@ struct Board {
   std::deque<std::int16_t> readErrors;  // per read, 0 for a good one
   std::int16_t openError = 0;
   std::int16_t boardError = 0;
+  std::map<std::string, std::int16_t> settingErrors;  // by the call's name in the journal
   std::string journal;
 };
 
@@ -36,11 +39,28 @@ void raise(std::int16_t code) {
 const char* textOf(int code) {
   switch (code) {
     case 0: return "No error";
+    case 3: return "Data out of range";
+    case 10: return "No oscillator";
+    case 102: return "Data out of range";
     case 105: return "Board not found";
     case 116: return "Timeout";
     case 137: return "Old firmware revision";
     default: return "Unrecognized error";
   }
+}
+
+// A setting: noted with its arguments; raises its scripted error.
+std::int16_t setting(const std::string& name, const std::string& args) {
+  note(name + "(" + args + ")");
+  if (const auto it = board.settingErrors.find(name); it != board.settingErrors.end()) raise(it->second);
+  return board.word;
+}
+
+// A number as the journal shows it: "1.4", "1".
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
 }
 
 template <class T>
@@ -67,6 +87,15 @@ std::int16_t KVT_CTR_init() {
   if (board.word != 137) board.word = 0;
   return board.word;
 }
+
+std::int16_t KVT_CTR_osc(std::uint16_t source) { return setting("osc", std::to_string(source)); }
+std::int16_t KVT_CTR_pace(std::uint16_t mode) { return setting("pace", std::to_string(mode)); }
+std::int16_t KVT_CTR_imp(std::uint16_t inputs) { return setting("imp", std::to_string(inputs)); }
+std::int16_t KVT_CTR_gate(std::uint16_t mode) { return setting("gate", std::to_string(mode)); }
+std::int16_t KVT_CTR_func(std::uint16_t function) { return setting("func", std::to_string(function)); }
+std::int16_t KVT_CTR_slope(std::uint16_t inputs) { return setting("slope", std::to_string(inputs)); }
+std::int16_t KVT_CTR_trig(double levelA, double levelB) { return setting("trig", number(levelA) + "," + number(levelB)); }
+std::int16_t KVT_CTR_cycle(double seconds) { return setting("cycle", number(seconds)); }
 
 std::int16_t KVT_CTR_ready() {
   note("ready");
@@ -109,6 +138,8 @@ void simcounter_reading(double seconds, std::int16_t error) {
 }
 
 void simcounter_open_error(std::int16_t code) { board.openError = code; }
+// The setting of that name ("osc", "trig", ...) raises code.
+void simcounter_setting_error(const char* name, std::int16_t code) { board.settingErrors[name] = code; }
 void simcounter_board_error(std::int16_t code) { board.boardError = code; }
 
 // The calls so far, space-separated; at most size - 1 characters are copied.
