@@ -110,51 +110,42 @@ void KvtBoardModel::set(const std::vector<std::uint8_t>& packet) {
   constexpr std::uint8_t kOutOfRange = 3;
   constexpr std::uint8_t kNoOscillator = 10;
   constexpr int kMaxMillivolts = 5000;
+  constexpr std::uint8_t kTimeInterval = 4;  // the one function modelled
+  // The settings of one parameter byte, 0 to the highest value.
+  struct ByteSetting {
+    std::uint8_t opcode;
+    std::uint8_t highest;
+    std::uint8_t Settings::*field;
+  };
+  static constexpr ByteSetting kByteSettings[] = {
+      {0x82, 1, &Settings::oscillator}, {0x84, 1, &Settings::pacing}, {0x88, 3, &Settings::impedance},
+      {0x8A, 1, &Settings::gate},       {0x92, 3, &Settings::slopes},
+  };
+  const std::uint8_t opcode = packet[0];
   const std::uint8_t value = packet[1];
   auto refuse = [this](std::uint8_t code) { boardError = code; };
-  if (refuses == packet[0]) return refuse(kOutOfRange);
-  switch (packet[0]) {
-    case 0x82:
-      if (value > 1) return refuse(kOutOfRange);
-      if (value == 1 && !reference) return refuse(kNoOscillator);
-      settings.oscillator = value;
-      break;
-    case 0x84:
-      if (value > 1) return refuse(kOutOfRange);
-      settings.pacing = value;
-      break;
-    case 0x88:
-      if (value > 3) return refuse(kOutOfRange);
-      settings.impedance = value;
-      break;
-    case 0x8A:
-      if (value > 1) return refuse(kOutOfRange);
-      settings.gate = value;
-      break;
-    case 0x8C:
-      if (value != 4) return refuse(kOutOfRange);  // the time interval, the one function modelled
-      settings.function = value;
-      break;
-    case 0x92:
-      if (value > 3) return refuse(kOutOfRange);
-      settings.slopes = value;
-      break;
-    case 0xC2: {
-      const auto a = static_cast<std::int16_t>(packet[1] | packet[2] << 8);
-      const auto b = static_cast<std::int16_t>(packet[3] | packet[4] << 8);
-      if (std::abs(a) > kMaxMillivolts || std::abs(b) > kMaxMillivolts) return refuse(kOutOfRange);
-      settings.levelA = a;
-      settings.levelB = b;
-      break;
-    }
-    case 0xC4: {
-      const std::uint32_t micros =
-          packet[1] | packet[2] << 8 | packet[3] << 16 | static_cast<std::uint32_t>(packet[4]) << 24;
-      if (micros == 0) return refuse(kOutOfRange);
-      settings.cycleMicros = micros;
-      break;
-    }
-    default: break;
+  if (refuses == opcode) return refuse(kOutOfRange);
+  for (const ByteSetting& b : kByteSettings) {
+    if (b.opcode != opcode) continue;
+    if (value > b.highest) return refuse(kOutOfRange);
+    if (opcode == 0x82 && value == 1 && !reference) return refuse(kNoOscillator);
+    settings.*b.field = value;
+    return;
+  }
+  if (opcode == 0x8C) {
+    if (value != kTimeInterval) return refuse(kOutOfRange);
+    settings.function = value;
+  } else if (opcode == 0xC2) {
+    const auto a = static_cast<std::int16_t>(packet[1] | packet[2] << 8);
+    const auto b = static_cast<std::int16_t>(packet[3] | packet[4] << 8);
+    if (std::abs(a) > kMaxMillivolts || std::abs(b) > kMaxMillivolts) return refuse(kOutOfRange);
+    settings.levelA = a;
+    settings.levelB = b;
+  } else if (opcode == 0xC4) {
+    const std::uint32_t micros =
+        packet[1] | packet[2] << 8 | packet[3] << 16 | static_cast<std::uint32_t>(packet[4]) << 24;
+    if (micros == 0) return refuse(kOutOfRange);
+    settings.cycleMicros = micros;
   }
 }
 
