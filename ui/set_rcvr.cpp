@@ -49,8 +49,9 @@ void enableBinaryEntries(Program& p, bool binary) {
   sat.SatMaskAngSet.setEnabled(binary);
 }
 
-// File > Run/Stop as if chosen: stops a run, starts a stopped one.
-void runOrStop(Program& p) { MnuFileTypeRun_Click(p, 0); }
+// Live reception stopped or started again; a replay file chosen meanwhile
+// is neither played nor forgotten.
+void runOrStop(Program& p) { ToggleLiveRun(p); }
 
 // The serial port closed and opened again to read text; false, after the
 // box, when it does not open.
