@@ -133,9 +133,7 @@ void SendBinarySwitch(Program& p) {
 void SetBinaryMode(Program& p) {
   SendBinarySwitch(p);
   p.options().GPSDataType[1].setValue(true);
-  if (auto* errorTerms = p.nav().MnuWindowType.at(2)) errorTerms->setEnabled(true);
-  p.satellites().SatMaskAngEntry.setEnabled(true);
-  p.satellites().SatMaskAngSet.setEnabled(true);
+  ui::ShowNativeEntries(p);
   WriteIniValue(p, ini::DataType, "BINARY");
   link::Delay(p, 1000);
   p.nav().MnuSetRcvr[1].setChecked(true);

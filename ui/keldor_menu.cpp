@@ -138,6 +138,7 @@ void ShowNativeProtocolMenus(Program& p) {
     if (auto* item = nav.mnuMessageType.at(i)) item->setEnabled(true);
   }
   nav.mnuKeldor.setEnabled(false);
+  ShowNativeEntries(p);
   ChannelFm& channels = p.channels();
   channels.Channel_List.clear();
   channels.Channel_List_Lbl.setCaption(std::string(ChannelFm::kStandardChannelHeading));

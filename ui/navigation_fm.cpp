@@ -321,12 +321,9 @@ void NavigationFm::LoadSettings() {
 
   const bool nmea = contains(ini("DATA", "TYPE"), "NMEA");
   p_.options().GPSDataType[nmea ? 0 : 1].setValue(true);
+  ShowNativeEntries(p_);
   {
     NavigationFm& nav = p_.nav();
-    nav.MnuWindowType[2].setEnabled(!nmea);
-    SatelliteFm& sat = p_.satellites();
-    sat.SatMaskAngEntry.setEnabled(!nmea);
-    sat.SatMaskAngSet.setEnabled(!nmea);
     nav.MnuSetRcvr[0].setChecked(nmea);
     nav.MnuSetRcvr[1].setChecked(!nmea);
     if (nmea) {

@@ -10,6 +10,7 @@
 #include "platform/numtext.h"
 #include "ui/design.h"
 #include "ui/idle_texts.h"
+#include "ui/navigation_fm.h"
 
 namespace skytally::ui {
 
@@ -199,6 +200,28 @@ void ErrorFm::ErrThresholdCmd_Click() {
   commands::SendMsg1217(p_, *ehpe, *evpe);
   commands::WriteIniValue(p_, "GPS", "ERR_EHPE", ErrEHPE_Entry.text());
   commands::WriteIniValue(p_, "GPS", "ERR_EVPE", ErrEVPE_Entry.text());
+}
+
+void ShowNativeEntries(Program& p) {
+  // The Keldor build reads "@@" from a serial receiver in binary mode until
+  // the receiver is told to switch to the native protocol.
+  const bool keldor = p.config.keldorOption && p.rs232() && p.binaryData() && p.rx.KeldorSwitchedToBinary != 1;
+  const bool native = p.binaryData() && !keldor;
+  {
+    NavigationFm& nav = p.nav();
+    nav.MnuWindowType[2].setEnabled(native);
+    nav.NavInitPosCmd.setEnabled(!keldor);
+    nav.NavUTCCmd.setEnabled(!keldor);
+  }
+  SatelliteFm& sat = p.satellites();
+  sat.SatMaskAngEntry.setEnabled(native);
+  sat.SatMaskAngSet.setEnabled(native);
+  ErrorFm& err = p.errors();
+  err.ErrThresholdCmd.setEnabled(native);
+  for (forms::TextBox* entry : {&err.ErrEHPE_Entry, &err.ErrEVPE_Entry}) {
+    entry->setEnabled(native);
+    entry->setBackColor(native ? forms::color::kWindowBackground : forms::color::kGrey);
+  }
 }
 
 }  // namespace skytally::ui

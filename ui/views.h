@@ -102,4 +102,12 @@ class ErrorFm : public forms::Form {
   Program& p_;
 };
 
+// The entries that send native binary messages follow what the program
+// reads: View > "&Error Terms", the mask-angle entry and its Set, the
+// threshold entries and Set Thresholds are enabled only while it reads
+// native binary data; Set Pos+Vel and Set UTC (which have an NMEA form) are
+// disabled while it reads the Keldor "@@" protocol. Every path that changes
+// the data type, the bus or the protocol calls it.
+void ShowNativeEntries(Program& p);
+
 }  // namespace skytally::ui

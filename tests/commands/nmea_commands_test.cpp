@@ -95,7 +95,12 @@ TEST(AngleField, RefusesDegreesThatDoNotFitTheField) {
 // ---------------------------------------------------------------------------
 // The switch to the binary protocol.
 
-class BinaryMode : public CommandTest {};
+// The standard build: binary data is read as native messages (the Keldor
+// build reads "@@" until the receiver is switched, tested with the entries).
+class BinaryMode : public CommandTest {
+ protected:
+  BinaryMode() : CommandTest(skytally::Config{.keldorOption = false}) {}
+};
 
 TEST_F(BinaryMode, Rs232WritesTheSentenceOneCharacterPerWriteAndSwitchesTheProgram) {
   useRs232();
