@@ -148,6 +148,18 @@ TEST_F(MonitorWindows, SatelliteChannelAndErrorWindows) {
   shoot(p.errors(), "errors");
 }
 
+// The timing receiver's channel lines under its heading: a word over each
+// column, as for the standard heading.
+TEST_F(MonitorWindows, KeldorChannelWindow) {
+  skytally::ui::ChannelFm& chan = p.channels();
+  chan.Channel_List_Lbl.setCaption("MODE      FLAGS                     USING FOR             C/No");
+  for (const char* line : {"3\tAv4Pos\t----\t----\tPOSITION\t    45", "17\tEphAcq\tSPOOF\tMOMEMTUM\tTIME\t    38",
+                           "22\tCdSrch\t----\tHEALTH\t------ -- ------\t    0"}) {
+    chan.Channel_List.addItem(line);
+  }
+  shoot(chan, "channels_keldor");
+}
+
 TEST_F(MonitorWindows, AboutAndSplash) {
   skytally::ui::frmAbout& about = p.forms.get<skytally::ui::frmAbout>();
   shoot(about, "about");
