@@ -300,22 +300,29 @@ TEST_F(SetUtc, TheOffsetShowsItsSignAndIsKeptButNeverSent) {
 TEST_F(SetUtc, TheUpDownsStopAtTheirRanges) {
   startWith("BINARY", "RS232");
   NavigationFm& nav = p.nav();
-  // The current year can be chosen, up to 2079.
-  nav.NavUTCYearUpDown.setValue(2020);
-  nav.NavUTCYearUpDown.up();
-  EXPECT_EQ(nav.NavUTCYear.caption(), " 2021");
-  nav.NavUTCYearUpDown.setValue(2079);
-  nav.NavUTCYearUpDown.up();
-  EXPECT_EQ(nav.NavUTCYear.caption(), " 2079");
-  nav.NavUTCYearUpDown.setValue(1980);
-  nav.NavUTCYearUpDown.down();
-  EXPECT_EQ(nav.NavUTCYear.caption(), " 1980");
-  nav.NavUTCMinUpDown.setValue(59);
-  nav.NavUTCMinUpDown.up();
-  EXPECT_EQ(nav.NavUTCMin.caption(), " 59");
-  nav.NavUTCOffsetUpDown.setValue(-12);
-  nav.NavUTCOffsetUpDown.down();
-  EXPECT_EQ(nav.NavUTCOffset.caption(), "-12");
+  struct Click {
+    forms::UpDown& updown;
+    forms::Label& label;
+    int from;
+    bool up;
+    const char* shown;
+  };
+  for (const Click& c : {
+           // The current year can be chosen, up to 2079.
+           Click{nav.NavUTCYearUpDown, nav.NavUTCYear, 2020, true, " 2021"},
+           Click{nav.NavUTCYearUpDown, nav.NavUTCYear, 2079, true, " 2079"},
+           Click{nav.NavUTCYearUpDown, nav.NavUTCYear, 1980, false, " 1980"},
+           Click{nav.NavUTCMinUpDown, nav.NavUTCMin, 59, true, " 59"},
+           Click{nav.NavUTCOffsetUpDown, nav.NavUTCOffset, -12, false, "-12"},
+       }) {
+    c.updown.setValue(c.from);
+    if (c.up) {
+      c.updown.up();
+    } else {
+      c.updown.down();
+    }
+    EXPECT_EQ(c.label.caption(), c.shown) << c.updown.name() << " from " << c.from;
+  }
 }
 
 struct UtcRefusal {

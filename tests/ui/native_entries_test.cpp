@@ -82,15 +82,23 @@ TEST_P(ToBinary, BringsBackEveryNativeEntryAndTheThresholdsGoOut) {
   EXPECT_EQ(idsSent(), std::vector<int>{1217});
 }
 
+// The paths to a data type (0 NMEA, 1 BINARY).
+PathCase setRcvr(int type) {
+  return {"SetRcvr", [type](skytally::Program& p) { p.nav().MnuSetRcvr[type].click(); }};
+}
+PathCase optionsButton(int type) {
+  return {"OptionsButton", [type](skytally::Program& p) { p.options().GPSDataType[type].click(); }};
+}
+PathCase optionsOk(int type) {
+  return {"OptionsOk", [type](skytally::Program& p) {
+            p.options().GPSDataType[type].click();
+            p.options().cmdOK.click();
+          }};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, ToBinary,
-    ::testing::Values(PathCase{"SetRcvr", [](skytally::Program& p) { p.nav().MnuSetRcvr[1].click(); }},
-                      PathCase{"OptionsButton", [](skytally::Program& p) { p.options().GPSDataType[1].click(); }},
-                      PathCase{"OptionsOk",
-                               [](skytally::Program& p) {
-                                 p.options().GPSDataType[1].click();
-                                 p.options().cmdOK.click();
-                               }},
+    ::testing::Values(setRcvr(1), optionsButton(1), optionsOk(1),
                       PathCase{"SetBinaryMode", [](skytally::Program& p) { skytally::commands::SetBinaryMode(p); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -104,16 +112,8 @@ TEST_P(ToNmea, TurnsOffEveryNativeEntry) {
   EXPECT_EQ(p.errors().ErrEHPE_Entry.backColor(), forms::color::kGrey);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ToNmea,
-    ::testing::Values(PathCase{"SetRcvr", [](skytally::Program& p) { p.nav().MnuSetRcvr[0].click(); }},
-                      PathCase{"OptionsButton", [](skytally::Program& p) { p.options().GPSDataType[0].click(); }},
-                      PathCase{"OptionsOk",
-                               [](skytally::Program& p) {
-                                 p.options().GPSDataType[0].click();
-                                 p.options().cmdOK.click();
-                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, ToNmea, ::testing::Values(setRcvr(0), optionsButton(0), optionsOk(0)),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NativeEntries, AtStartNmeaLeavesThemOff) {
   startWith("NMEA", "RS232");

@@ -41,6 +41,23 @@ class SetRcvr : public LiveTest {
     }
     return ids;
   }
+  // Options > Datalog to a File with a new file; its path.
+  std::string startRecording() {
+    const std::string gps = (dir() / "run1.gps").string();
+    prompts().answerFile(gps);
+    p.nav().MnuOptionsType[1].click();
+    EXPECT_EQ(p.rec.RecordActive, 1);
+    return gps;
+  }
+  // Options > Replay a Datalog with an earlier recording; its path.
+  std::string chooseReplay() {
+    const std::string replay = (dir() / "earlier.gps").string();
+    std::ofstream(replay, std::ios::binary) << "$GPGGA\r\n";
+    prompts().answerFile(replay);
+    p.nav().MnuOptionsType[2].click();
+    EXPECT_EQ(p.rec.ReplayMode, 1);
+    return replay;
+  }
   bool journalHas(const std::vector<std::string>& journal, std::string_view entry) {
     return std::find(journal.begin(), journal.end(), entry) != journal.end();
   }
@@ -125,10 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SetRcvrPolling,
 
 TEST_F(SetRcvr, ToBinaryWhileRecordingGoesOnInTheSameFile) {
   startRunning("NMEA");
-  const std::string gps = (dir() / "run1.gps").string();
-  prompts().answerFile(gps);
-  p.nav().MnuOptionsType[1].click();
-  ASSERT_EQ(p.rec.RecordActive, 1);
+  const std::string gps = startRecording();
   port().arrive(livetest::kGga);
   loop().advance(p.nav().Timer1.interval());
 
@@ -196,11 +210,7 @@ class SetRcvrWithReplayChosen : public SetRcvr, public ::testing::WithParamInter
 TEST_P(SetRcvrWithReplayChosen, RestartsTheLiveRunAndPlaysNothing) {
   const ReplayChosenCase& c = GetParam();
   startRunning(c.from);
-  const std::string replay = (dir() / "earlier.gps").string();
-  std::ofstream(replay, std::ios::binary) << "$GPGGA\r\n";
-  prompts().answerFile(replay);
-  p.nav().MnuOptionsType[2].click();
-  ASSERT_EQ(p.rec.ReplayMode, 1);
+  const std::string replay = chooseReplay();
   int replays = 0;
   p.hooks.StartReplay = [&] { ++replays; };
   port().clearOutputs();
@@ -229,14 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SetRcvr, ToBinaryWithAReplayChosenGoesOnRecording) {
   startRunning("NMEA");
-  const std::string gps = (dir() / "run1.gps").string();
-  prompts().answerFile(gps);
-  p.nav().MnuOptionsType[1].click();
-  ASSERT_EQ(p.rec.RecordActive, 1);
-  const std::string replay = (dir() / "earlier.gps").string();
-  std::ofstream(replay, std::ios::binary) << "$GPGGA\r\n";
-  prompts().answerFile(replay);
-  p.nav().MnuOptionsType[2].click();
+  startRecording();
+  chooseReplay();
   int replays = 0;
   p.hooks.StartReplay = [&] { ++replays; };
 
