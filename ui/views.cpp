@@ -266,20 +266,24 @@ void ShowNativeEntries(Program& p) {
   // the receiver is told to switch to the native protocol.
   const bool keldor = p.config.keldorOption && p.rs232() && p.binaryData() && p.rx.KeldorSwitchedToBinary != 1;
   const bool native = p.binaryData() && !keldor;
-  {
-    NavigationFm& nav = p.nav();
-    nav.MnuWindowType[2].setEnabled(native);
-    nav.NavInitPosCmd.setEnabled(!keldor);
-    nav.NavUTCCmd.setEnabled(!keldor);
+  // Only windows that exist: an option click must not make the main window
+  // (whose load restores the settings), and a window made later is set when
+  // the View menu shows it.
+  if (auto* nav = p.forms.find<NavigationFm>()) {
+    nav->MnuWindowType[2].setEnabled(native);
+    nav->NavInitPosCmd.setEnabled(!keldor);
+    nav->NavUTCCmd.setEnabled(!keldor);
   }
-  SatelliteFm& sat = p.satellites();
-  sat.SatMaskAngEntry.setEnabled(native);
-  sat.SatMaskAngSet.setEnabled(native);
-  ErrorFm& err = p.errors();
-  err.ErrThresholdCmd.setEnabled(native);
-  for (forms::TextBox* entry : {&err.ErrEHPE_Entry, &err.ErrEVPE_Entry}) {
-    entry->setEnabled(native);
-    entry->setBackColor(native ? forms::color::kWindowBackground : forms::color::kGrey);
+  if (auto* sat = p.forms.find<SatelliteFm>()) {
+    sat->SatMaskAngEntry.setEnabled(native);
+    sat->SatMaskAngSet.setEnabled(native);
+  }
+  if (auto* err = p.forms.find<ErrorFm>()) {
+    err->ErrThresholdCmd.setEnabled(native);
+    for (forms::TextBox* entry : {&err->ErrEHPE_Entry, &err->ErrEVPE_Entry}) {
+      entry->setEnabled(native);
+      entry->setBackColor(native ? forms::color::kWindowBackground : forms::color::kGrey);
+    }
   }
 }
 
