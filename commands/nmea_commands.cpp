@@ -83,8 +83,8 @@ struct AngleItems {
   std::string field;
   bool negative = false;
 };
-std::optional<AngleItems> angleItems(std::string_view text, int format, int degreeDigits, int maxDegrees) {
-  const double angle = ReadEntryAngle(text, format);
+std::optional<AngleItems> angleItems(std::string_view text, int degreeDigits, int maxDegrees) {
+  const double angle = ReadEntryAngle(text);
   if (!std::isfinite(angle) || std::fabs(angle) > maxDegrees) return std::nullopt;
   auto field = NmeaAngleField(angle, degreeDigits);
   if (!field) return std::nullopt;
@@ -93,17 +93,14 @@ std::optional<AngleItems> angleItems(std::string_view text, int format, int degr
 
 }  // namespace
 
-double ReadEntryAngle(std::string_view text, int latLonFormat) {
+double ReadEntryAngle(std::string_view text) {
   const double degrees = numtext::leadingNumber(text);
-  if (latLonFormat != 2 && latLonFormat != 3) return degrees;
   const double sign = startsNegative(text) ? -1.0 : 1.0;
   const auto after = [&](char delimiter) {
     const auto pos = text.find(delimiter);
     return pos == std::string_view::npos ? 0.0 : numtext::leadingNumber(text.substr(pos + 1));
   };
-  const double minutes = after('d');
-  if (latLonFormat == 2) return degrees + sign * minutes / 60;
-  return degrees + sign * (minutes + after('m') / 60) / 60;
+  return degrees + sign * (after('d') + after('m') / 60) / 60;
 }
 
 std::optional<std::string> NmeaAngleField(double degrees, int degreeDigits) {
@@ -136,9 +133,7 @@ void SendBinarySwitch(Program& p) {
 void SetBinaryMode(Program& p) {
   SendBinarySwitch(p);
   p.options().GPSDataType[1].setValue(true);
-  if (auto* errorTerms = p.nav().MnuWindowType.at(2)) errorTerms->setEnabled(true);
-  p.satellites().SatMaskAngEntry.setEnabled(true);
-  p.satellites().SatMaskAngSet.setEnabled(true);
+  ui::ShowNativeEntries(p);
   WriteIniValue(p, ini::DataType, "BINARY");
   link::Delay(p, 1000);
   p.nav().MnuSetRcvr[1].setChecked(true);
@@ -171,16 +166,15 @@ void SaveInitTimeLabels(Program& p) {
 
 void SendInitPosition(Program& p) {
   auto& nav = p.nav();
-  const int format = p.ui.LatLonFormat;
   const std::string latText = nav.NavInitPosLAT.text();
   const std::string lonText = nav.NavInitPosLON.text();
   const std::string altText = nav.NavInitPosALT.text();
   const std::string spdText = nav.NavInitVelSpd.text();
   const std::string dirText = nav.NavInitVelDir.text();
 
-  const auto lat = angleItems(latText, format, 2, 90);
+  const auto lat = angleItems(latText, 2, 90);
   if (!lat) return refuse(p, "Latitude must be between +/- 90 Degrees!", nav.NavInitPosLAT);
-  const auto lon = angleItems(lonText, format, 3, 180);
+  const auto lon = angleItems(lonText, 3, 180);
   if (!lon) return refuse(p, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON);
   const double alt = numtext::leadingNumber(altText);
   if (!(alt >= -40000 && alt <= 40000)) {

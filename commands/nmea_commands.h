@@ -12,13 +12,14 @@ struct Program;
 
 namespace skytally::commands {
 
-// An entered latitude or longitude in degrees, read in the display format:
-// 3 "33d45m30s", 2 "33d45.5m0s", 1 "33.758d0m0s" (any other format reads as
-// 1). The lower-case "d", "m" and "s" end the pieces; a missing delimiter
-// leaves the piece after it at 0. A "-" as first character after any blanks
-// makes the minutes and seconds count south or west too ("-0d30m0s" is -0.5,
-// " -10d30m0s" -10.5).
-double ReadEntryAngle(std::string_view text, int latLonFormat);
+// An entered latitude or longitude in degrees: the entry is always typed as
+// degrees, minutes and seconds ("33d45m30s", "33d45.5m0s", "33.758d0m0s"),
+// and every piece is read, whatever format the program shows positions in:
+// what was typed is what goes out. The lower-case "d", "m" and "s" end the
+// pieces; a missing delimiter leaves the piece after it at 0. A "-" as first
+// character after any blanks makes the minutes and seconds count south or
+// west too ("-0d30m0s" is -0.5, " -10d30m0s" -10.5).
+double ReadEntryAngle(std::string_view text);
 
 // An angle as an NMEA field without its sign: degrees zero-padded to
 // `degreeDigits` (2 latitude, 3 longitude), minutes to two digits, three

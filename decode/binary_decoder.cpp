@@ -402,9 +402,16 @@ void decode1003(Program& p, WordArray& w) {
   edit.orderByFallingKey(ui::ElevationColumn);
   edit.commit(list);
   if (testRunning(p)) {
+    // The test window lists in its own columns (CH, PRN, C/No): the row's
+    // number, then the satellite's PRN and C/No, highest satellite first.
     auto& mirror = p.testForm().TstSatList;
     mirror.clear();
-    for (std::size_t i = 0; i < edit.size(); ++i) mirror.addItem(std::string(edit.line(i)));
+    for (std::size_t i = 0; i < edit.size(); ++i) {
+      const std::string_view line = edit.line(i);
+      std::string item(1, ' ');
+      item.append(std::to_string(i + 1)).append(1, kTab).append(ui::PrnField(line)).append(1, kTab);
+      mirror.addItem(item.append(ui::CNoField(line)));
+    }
   }
 
   if (p.hooks.PlotSatellites) p.hooks.PlotSatellites();

@@ -23,7 +23,11 @@ class Test : public forms::Form {
   forms::Label& TstStatus = make<forms::Label>("TstStatus");
   forms::Label& TstTimeLog = make<forms::Label>("TstTimeLog");
   forms::ProgressBar& TstProgress = make<forms::ProgressBar>("TstProgress");
+  // The list's heading as designed; spaced by blanks, its words cannot stand
+  // over the list's tab columns in a proportional font, so it stays hidden
+  // and TstSatListColumn shows a word over each column instead.
   forms::Label& TstSatListHeading = make<forms::Label>("TstSatListHeading");
+  forms::ControlArray<forms::Label>& TstSatListColumn = makeArray<forms::Label>("TstSatListColumn", 0, 2);
   forms::ListBox& TstSatList = make<forms::ListBox>("TstSatList");
 
   // Result fields, written by the test steps and the decoders.
@@ -61,7 +65,8 @@ class Test : public forms::Form {
   long WatchdogLastSeconds = 0;
 
  private:
-  forms::Label& fixedCaption(std::string name, std::string text);
+  // A fixed caption beside a result field, placed in pixels.
+  forms::Label& fixedCaption(std::string name, std::string text, int x, int y, int width);
   void design();
   void Form_Initialize();
   void Form_Load();

@@ -43,11 +43,8 @@ void switchToKeldor(Program& p) {
     nav.mnuMessage.setEnabled(false);
     for (int i = 12; i <= 14; ++i) nav.mnuMessageType[i].setEnabled(false);
     nav.mnuKeldor.setEnabled(true);
-    nav.NavInitPosCmd.setEnabled(false);
-    nav.NavUTCCmd.setEnabled(false);
   }
-  p.satellites().SatMaskAngSet.setEnabled(false);
-  p.errors().ErrThresholdCmd.setEnabled(false);
+  ShowNativeEntries(p);
   p.channels().Channel_List_Lbl.setCaption(std::string(decode::kKeldorChannelListHeader));
   link::Delay(p, kKeldorRestartMs);
   if (p.hooks.SendKeldorMsg) p.hooks.SendKeldorMsg(commands::FrameKeldorMsg("Ea01"));
@@ -158,12 +155,15 @@ void MnuWindowType_Click(Program& p, int index) {
   switch (index) {
     case 0:
       p.satellites().show();
+      // A window made afresh after its close box has its entries as designed.
+      ShowNativeEntries(p);
       break;
     case 1:
       p.channels().show();
       break;
     case 2:
       p.errors().show();
+      ShowNativeEntries(p);
       break;
     case 3:
       p.forms.get<prodtest::SampleMain>().show();

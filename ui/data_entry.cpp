@@ -102,11 +102,10 @@ void NavInitPosCmd_Click(Program& p) {
   }
 
   NavigationFm& nav = p.nav();
-  const int format = p.ui.LatLonFormat;
   commands::InitPosition pos;
-  pos.latitudeDeg = commands::ReadEntryAngle(nav.NavInitPosLAT.text(), format);
+  pos.latitudeDeg = commands::ReadEntryAngle(nav.NavInitPosLAT.text());
   if (!inRange(p, pos.latitudeDeg, -90, 90, "Latitude must be between +/- 90 Degrees!", nav.NavInitPosLAT)) return;
-  pos.longitudeDeg = commands::ReadEntryAngle(nav.NavInitPosLON.text(), format);
+  pos.longitudeDeg = commands::ReadEntryAngle(nav.NavInitPosLON.text());
   if (!inRange(p, pos.longitudeDeg, -180, 180, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON)) {
     return;
   }

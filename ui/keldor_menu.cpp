@@ -83,9 +83,11 @@ std::optional<std::string> enter(Program& p, const ValueEntry& e) {
   for (;;) {
     const auto text = p.prompts.inputBox(e.prompt, e.title, e.defaultText);
     if (!text || text->empty()) return std::nullopt;
-    const double v = numtext::leadingNumber(*text);
-    const bool inRange = v >= e.min && v <= e.max && (!e.wholeOnly || v == std::floor(v));
-    if (inRange) return numtext::commandField(v * e.scale, e.width);
+    // A text that is not one number as a whole ("abc", "12abc") is refused
+    // like a value out of range, instead of going out as its leading number.
+    const std::optional<double> v = numtext::wholeNumber(*text);
+    const bool inRange = v && *v >= e.min && *v <= e.max && (!e.wholeOnly || *v == std::floor(*v));
+    if (inRange) return numtext::commandField(*v * e.scale, e.width);
     if (p.prompts.messageBox(e.error, MsgButtons::OkCancel, MsgIcon::None, e.errorTitle) != MsgAnswer::Ok) {
       return std::nullopt;
     }
@@ -136,6 +138,7 @@ void ShowNativeProtocolMenus(Program& p) {
     if (auto* item = nav.mnuMessageType.at(i)) item->setEnabled(true);
   }
   nav.mnuKeldor.setEnabled(false);
+  ShowNativeEntries(p);
   ChannelFm& channels = p.channels();
   channels.Channel_List.clear();
   channels.Channel_List_Lbl.setCaption(std::string(ChannelFm::kStandardChannelHeading));

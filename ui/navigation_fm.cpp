@@ -179,7 +179,7 @@ void NavigationFm::designControls() {
   };
   for (const UtcField& f : {
            UtcField{lblUTCOffset, "Offset", NavUTCOffset, "7", NavUTCOffsetUpDown, -12, 12},
-           UtcField{lblUTCYear, "Year", NavUTCYear, "2000", NavUTCYearUpDown, 1980, 2020},
+           UtcField{lblUTCYear, "Year", NavUTCYear, "2000", NavUTCYearUpDown, 1980, 2079},
            UtcField{lblUTCMonth, "Month", NavUTCMonth, "9", NavUTCMonthUpDown, 1, 12},
            UtcField{lblUTCDay, "Day", NavUTCDay, "18", NavUTCDayUpDown, 1, 31},
            UtcField{lblUTCHr, "Hr", NavUTCHr, "12", NavUTCHrUpDown, 0, 24},
@@ -321,12 +321,9 @@ void NavigationFm::LoadSettings() {
 
   const bool nmea = contains(ini("DATA", "TYPE"), "NMEA");
   p_.options().GPSDataType[nmea ? 0 : 1].setValue(true);
+  ShowNativeEntries(p_);
   {
     NavigationFm& nav = p_.nav();
-    nav.MnuWindowType[2].setEnabled(!nmea);
-    SatelliteFm& sat = p_.satellites();
-    sat.SatMaskAngEntry.setEnabled(!nmea);
-    sat.SatMaskAngSet.setEnabled(!nmea);
     nav.MnuSetRcvr[0].setChecked(nmea);
     nav.MnuSetRcvr[1].setChecked(!nmea);
     if (nmea) {

@@ -95,7 +95,7 @@ void frmOptions::GPSDataType_Click(int index) {
   nav.MnuSetRcvr[0].setChecked(!binary);
   nav.MnuSetRcvr[1].setChecked(binary);
   nav.mnuMessage.setEnabled(binary);
-  nav.MnuWindowType[2].setEnabled(binary);
+  ShowNativeEntries(p_);
 }
 
 void frmOptions::BaudRate_Click(int index) {
@@ -104,6 +104,8 @@ void frmOptions::BaudRate_Click(int index) {
 }
 
 void frmOptions::IO_Mode_Click(int index) {
+  // The Keldor build reads "@@" on the serial port only.
+  ShowNativeEntries(p_);
   if (index != 1) return;
   BaudRate[0].setValue(true);
   // The protocol item of the selected data type, and "...to &4800".
@@ -136,10 +138,7 @@ void frmOptions::cmdOK_Click() {
   // The polling follows the port's new speed.
   p_.nav().Timer1.setInterval(PollIntervalMs(p_));
   const bool nmea = GPSDataType[0].value();
-  p_.nav().MnuWindowType[2].setEnabled(!nmea);
-  SatelliteFm& sat = p_.satellites();
-  sat.SatMaskAngEntry.setEnabled(!nmea);
-  sat.SatMaskAngSet.setEnabled(!nmea);
+  ShowNativeEntries(p_);
   commands::WriteIniValue(p_, "DATA", "TYPE", nmea ? "NMEA" : "BINARY");
   // The bus is read from the buttons wherever it is needed; OK only keeps it.
   commands::WriteIniValue(p_, "SERIAL", "MODE", p_.IoMode());

@@ -38,8 +38,13 @@ void ShowErrorIdle(ErrorFm& err) {
 
 namespace {
 
+// A test window that is not open is left uncreated: creating it would run
+// its set-up, which switches the fixture's relays and addresses the
+// multimeter.
 void resetTestWindow(Program& p) {
-  prodtest::Test& t = p.testForm();
+  prodtest::Test* window = p.forms.find<prodtest::Test>();
+  if (window == nullptr) return;
+  prodtest::Test& t = *window;
   struct Field {
     forms::Label& label;
     bool flagged;  // its background marks a checked result

@@ -144,6 +144,32 @@ void stopLive(Program& p) {
   endRecording(p);
 }
 
+// Live reception started or stopped as Timer1 says.
+void toggleLive(Program& p) {
+  if (!p.nav().Timer1.enabled()) {
+    ResetViewDisplays(p);
+    ResetFileIndications(p);
+    p.stats.reset();
+  }
+  if (!serialPortFollowsRunFlag(p)) return;
+  (void)p.gps().Comm1.setInputMode(p.binaryData() ? platform::InputMode::Binary : platform::InputMode::Text);
+
+  // Read again: the pause before a reopen lets other handlers run.
+  if (!p.nav().Timer1.enabled()) {
+    ShowRunning(p, true);
+    // The recording keeps the settings its run starts with.
+    if (p.rec.RecordActive == 1 && p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
+    if (p.rs232()) {
+      startSerial(p);
+    } else {
+      startUsb(p);
+    }
+  } else {
+    stopLive(p);
+  }
+  p.ui.UsbSilenceTicks = 0;
+}
+
 }  // namespace
 
 void ShowRunning(Program& p, bool running) {
@@ -177,29 +203,16 @@ void MnuFileTypeRun_Click(Program& p, int index) {
     playReplay(p);
     return;
   }
+  toggleLive(p);
+}
 
-  if (!p.nav().Timer1.enabled()) {
-    ResetViewDisplays(p);
-    ResetFileIndications(p);
-    p.stats.reset();
-  }
-  if (!serialPortFollowsRunFlag(p)) return;
-  (void)p.gps().Comm1.setInputMode(p.binaryData() ? platform::InputMode::Binary : platform::InputMode::Text);
-
-  // Read again: the pause before a reopen lets other handlers run.
-  if (!p.nav().Timer1.enabled()) {
-    ShowRunning(p, true);
-    // The recording keeps the settings its run starts with.
-    if (p.rec.RecordActive == 1 && p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
-    if (p.rs232()) {
-      startSerial(p);
-    } else {
-      startUsb(p);
-    }
-  } else {
-    stopLive(p);
-  }
-  p.ui.UsbSilenceTicks = 0;
+void ToggleLiveRun(Program& p) {
+  if (p.ui.reopeningPort) return;
+  p.nav().NavRxData.setText("");
+  const bool replayChosen = p.rec.ReplayMode == 1;
+  toggleLive(p);
+  // A stop forgets the choice; this restart is no stop of the user's.
+  if (replayChosen) p.rec.ReplayMode = 1;
 }
 
 }  // namespace skytally::ui

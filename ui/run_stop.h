@@ -14,6 +14,12 @@ namespace skytally::ui {
 // as Timer1 says; a USB start returns only when the run is stopped.
 void MnuFileTypeRun_Click(Program& p, int index);
 
+// Live reception started or stopped as Timer1 says, as File > Run does when
+// no replay is chosen: the restart of the live link after a protocol switch.
+// It never plays nor ends a replay, and a file chosen for replay stays chosen
+// for the next File > Run.
+void ToggleLiveRun(Program& p);
+
 // The lamps (port window and data lamp) and the Run item's caption.
 void ShowRunning(Program& p, bool running);
 

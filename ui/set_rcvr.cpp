@@ -41,16 +41,9 @@ void checkProtocolItem(Program& p, bool binary) {
   nav.MnuSetRcvr[1].setChecked(binary);
 }
 
-// View > "&Error Terms" and the mask-angle entry serve binary data only.
-void enableBinaryEntries(Program& p, bool binary) {
-  p.nav().MnuWindowType[2].setEnabled(binary);
-  SatelliteFm& sat = p.satellites();
-  sat.SatMaskAngEntry.setEnabled(binary);
-  sat.SatMaskAngSet.setEnabled(binary);
-}
-
-// File > Run/Stop as if chosen: stops a run, starts a stopped one.
-void runOrStop(Program& p) { MnuFileTypeRun_Click(p, 0); }
+// Live reception stopped or started again; a replay file chosen meanwhile
+// is neither played nor forgotten.
+void runOrStop(Program& p) { ToggleLiveRun(p); }
 
 // The serial port closed and opened again to read text; false, after the
 // box, when it does not open.
@@ -71,7 +64,7 @@ bool reopenForText(Program& p) {
 bool toNmea(Program& p) {
   commands::SendMsg1331(p, "NMEA");
   p.options().GPSDataType[0].setValue(true);
-  enableBinaryEntries(p, false);
+  ShowNativeEntries(p);
   commands::WriteIniValue(p, commands::ini::DataType, "NMEA");
   if (p.rs232()) {
     runOrStop(p);
@@ -97,7 +90,7 @@ bool toNmea(Program& p) {
 void toBinary(Program& p) {
   commands::SendBinarySwitch(p);
   p.options().GPSDataType[1].setValue(true);
-  enableBinaryEntries(p, true);
+  ShowNativeEntries(p);
   commands::WriteIniValue(p, commands::ini::DataType, "BINARY");
 
   // Reception restarts on RS232; its stop ends a recording, which then goes

@@ -1,8 +1,11 @@
 #include "ui/views.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "commands/builders.h"
@@ -10,6 +13,7 @@
 #include "platform/numtext.h"
 #include "ui/design.h"
 #include "ui/idle_texts.h"
+#include "ui/navigation_fm.h"
 
 namespace skytally::ui {
 
@@ -97,6 +101,70 @@ void SatelliteFm::SatMaskAngSet_Click() {
   SatMaskAngDisp.setCaption("Mask Angle: * * * *");
 }
 
+namespace {
+
+// The channel window, placed by twips: the list's tab columns come every 80
+// pixels from its text, and the heading stands a word over each column.
+constexpr int kChanListLeft = 120;
+constexpr int kChanListWidth = 8760;
+constexpr int kChanTextLeft = kChanListLeft + 4 * forms::kTwipsPerPixel;
+constexpr int kChanColumn = 80 * forms::kTwipsPerPixel;
+// Blanks of the list's font before the C/No.
+constexpr int kChanSevenBlanks = 26 * forms::kTwipsPerPixel;
+constexpr int kChanFourBlanks = 15 * forms::kTwipsPerPixel;
+constexpr int kChanHeadingTop = 450;
+constexpr int kChanHeadingHeight = 360;
+
+// A heading's word and where its column starts.
+struct ColumnWord {
+  std::string_view word;
+  int left;  // twips from the list's text
+};
+
+// Native and NMEA lines: the flags of DGPS, in track, ephemeris and used in
+// navigation (the fourth column is empty), then the C/No after seven blanks.
+constexpr ColumnWord kStandardWords[] = {{"DGPS", kChanColumn},
+                                         {"In-Track", 2 * kChanColumn},
+                                         {"Ephemeris-Avail", 3 * kChanColumn},
+                                         {"Used-in-Nav", 5 * kChanColumn},
+                                         {"C/No", 6 * kChanColumn + kChanSevenBlanks}};
+// "@@" lines: the tracking mode, two flag columns, what the channel is used
+// for, then the C/No after four blanks.
+constexpr ColumnWord kKeldorWords[] = {{"MODE", kChanColumn},
+                                       {"FLAGS", 2 * kChanColumn},
+                                       {"USING FOR", 4 * kChanColumn},
+                                       {"C/No", 5 * kChanColumn + kChanFourBlanks}};
+
+// The words of a heading: what stands between runs of two or more blanks
+// ("USING FOR" is one word of the timing receiver's heading).
+std::vector<std::string_view> headingWords(std::string_view heading) {
+  std::vector<std::string_view> words;
+  std::size_t at = heading.find_first_not_of(' ');
+  while (at != std::string_view::npos) {
+    std::size_t end = heading.find("  ", at);
+    if (end == std::string_view::npos) end = heading.size();
+    std::string_view word = heading.substr(at, end - at);
+    while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+    words.push_back(word);
+    at = heading.find_first_not_of(' ', end);
+  }
+  return words;
+}
+
+// The column words of a known heading, whatever its spacing; empty for any other.
+std::span<const ColumnWord> columnWordsOf(std::string_view heading) {
+  const std::vector<std::string_view> words = headingWords(heading);
+  const auto matches = [&words](std::span<const ColumnWord> layout) {
+    return std::equal(words.begin(), words.end(), layout.begin(), layout.end(),
+                      [](std::string_view w, const ColumnWord& c) { return w == c.word; });
+  };
+  if (matches(kStandardWords)) return kStandardWords;
+  if (matches(kKeldorWords)) return kKeldorWords;
+  return {};
+}
+
+}  // namespace
+
 ChannelFm::ChannelFm(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), p_(p) {
   setCaption("Skytally - Channel Status");
   menuItem(MnuFleType, mnuFile, 0, "E&xit");
@@ -104,41 +172,20 @@ ChannelFm::ChannelFm(forms::Registry& r, Program& p) : forms::Form(r, std::strin
   Label1.setCaption("CH#");
   Channel_List_Lbl.setCaption(std::string(kStandardChannelHeading));
 
-  // Placed by twips: the list's tab columns come every 80 pixels, and the
-  // header's words, spaced by blanks, stand over them at this point size.
   setGeometry({0, 0, 9000, 4560});
   Label4.setFontBold(true);
   Label4.setGeometry({120, 90, 3000, 300});
-  constexpr int kListLeft = 120;
-  constexpr int kTextInset = 4 * forms::kTwipsPerPixel;
-  constexpr int kColumn = 80 * forms::kTwipsPerPixel;
   Label1.setFontSize(12);
-  Label1.setGeometry({kListLeft + kTextInset, 450, 1000, 360});
+  Label1.setGeometry({kChanTextLeft, kChanHeadingTop, 1000, kChanHeadingHeight});
+  // Shown as it is only when it is none of the headings laid over the columns.
   Channel_List_Lbl.setFontSize(12);
-  Channel_List_Lbl.setGeometry({kListLeft + kTextInset + kColumn, 450, 7500, 360});
+  Channel_List_Lbl.setGeometry({kChanTextLeft + kChanColumn, kChanHeadingTop, 7500, kChanHeadingHeight});
   Line1.setBorderColor(0x808080);
-  Line1.setPoints(kListLeft, 840, 8880, 840);
-  Channel_List.setGeometry({kListLeft, 900, 8760, 3540});
+  Line1.setPoints(kChanListLeft, 840, 8880, 840);
+  Channel_List.setGeometry({kChanListLeft, 900, kChanListWidth, 3540});
   useWindowBackground(*this);
 
-  // The standard heading's words over the list's columns: the flags of DGPS,
-  // in track, ephemeris and used in navigation (the fourth column is empty),
-  // then the C/No, which follows seven blanks in its column.
-  struct Head {
-    const char* word;
-    int left;  // from the list's text
-  };
-  constexpr int kSevenBlanks = 26 * forms::kTwipsPerPixel;
-  constexpr Head kHeads[] = {{"DGPS", kColumn}, {"In-Track", 2 * kColumn}, {"Ephemeris-Avail", 3 * kColumn},
-                             {"Used-in-Nav", 5 * kColumn}, {"C/No", 6 * kColumn + kSevenBlanks}};
-  constexpr int kLast = static_cast<int>(std::size(kHeads)) - 1;
-  for (int i = 0; i <= kLast; ++i) {
-    const int left = kListLeft + kTextInset + kHeads[i].left;
-    const int right = i < kLast ? kListLeft + kTextInset + kHeads[i + 1].left : kListLeft + 8760;
-    ColumnHead[i].setCaption(kHeads[i].word);
-    ColumnHead[i].setFontSize(12);
-    ColumnHead[i].setGeometry({left, 450, right - left, 360});
-  }
+  for (const auto& [i, head] : ColumnHead) head->setFontSize(12);
   showHeading();
   r.addObserver(this);
 
@@ -152,9 +199,22 @@ void ChannelFm::controlChanged(forms::Control& c, forms::Prop prop) {
 }
 
 void ChannelFm::showHeading() {
-  const bool standard = Channel_List_Lbl.caption() == kStandardChannelHeading;
-  Channel_List_Lbl.setVisible(!standard);
-  for (auto& [i, head] : ColumnHead) head->setVisible(standard);
+  // Words spaced by blanks cannot line up with the list's tab columns in a
+  // proportional font: a known heading shows as a word over each column.
+  const std::span<const ColumnWord> words = columnWordsOf(Channel_List_Lbl.caption());
+  Channel_List_Lbl.setVisible(words.empty());
+  for (auto& [i, head] : ColumnHead) {
+    const auto n = static_cast<std::size_t>(i);
+    if (n >= words.size()) {
+      head->setVisible(false);
+      continue;
+    }
+    const int left = kChanTextLeft + words[n].left;
+    const int right = n + 1 < words.size() ? kChanTextLeft + words[n + 1].left : kChanListLeft + kChanListWidth;
+    head->setCaption(std::string(words[n].word));
+    head->setGeometry({left, kChanHeadingTop, right - left, kChanHeadingHeight});
+    head->setVisible(true);
+  }
 }
 
 ErrorFm::ErrorFm(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), p_(p) {
@@ -199,6 +259,32 @@ void ErrorFm::ErrThresholdCmd_Click() {
   commands::SendMsg1217(p_, *ehpe, *evpe);
   commands::WriteIniValue(p_, "GPS", "ERR_EHPE", ErrEHPE_Entry.text());
   commands::WriteIniValue(p_, "GPS", "ERR_EVPE", ErrEVPE_Entry.text());
+}
+
+void ShowNativeEntries(Program& p) {
+  // The Keldor build reads "@@" from a serial receiver in binary mode until
+  // the receiver is told to switch to the native protocol.
+  const bool keldor = p.config.keldorOption && p.rs232() && p.binaryData() && p.rx.KeldorSwitchedToBinary != 1;
+  const bool native = p.binaryData() && !keldor;
+  // Only windows that exist: an option click must not make the main window
+  // (whose load restores the settings), and a window made later is set when
+  // the View menu shows it.
+  if (auto* nav = p.forms.find<NavigationFm>()) {
+    nav->MnuWindowType[2].setEnabled(native);
+    nav->NavInitPosCmd.setEnabled(!keldor);
+    nav->NavUTCCmd.setEnabled(!keldor);
+  }
+  if (auto* sat = p.forms.find<SatelliteFm>()) {
+    sat->SatMaskAngEntry.setEnabled(native);
+    sat->SatMaskAngSet.setEnabled(native);
+  }
+  if (auto* err = p.forms.find<ErrorFm>()) {
+    err->ErrThresholdCmd.setEnabled(native);
+    for (forms::TextBox* entry : {&err->ErrEHPE_Entry, &err->ErrEVPE_Entry}) {
+      entry->setEnabled(native);
+      entry->setBackColor(native ? forms::color::kWindowBackground : forms::color::kGrey);
+    }
+  }
 }
 
 }  // namespace skytally::ui

@@ -60,10 +60,10 @@ class ChannelFm : public forms::Form, private forms::Observer {
   forms::Line& Line2 = make<forms::Line>("Line2");
   forms::Line& Line3 = make<forms::Line>("Line3");
   forms::Line& Line4 = make<forms::Line>("Line4");
-  // The standard heading, a word over each column of the list: its words,
-  // spaced by blanks, cannot line up with the list's tab columns in a
-  // proportional font. While the heading label shows another heading (the
-  // timing receiver's), that label shows instead.
+  // The heading, a word over each column of the list: its words, spaced by
+  // blanks, cannot line up with the list's tab columns in a proportional
+  // font. The standard heading and the timing receiver's show so; the
+  // heading label shows itself only for any other text.
   forms::ControlArray<forms::Label>& ColumnHead = makeArray<forms::Label>("ColumnHead", 0, 4);
 
  private:
@@ -101,5 +101,13 @@ class ErrorFm : public forms::Form {
  private:
   Program& p_;
 };
+
+// The entries that send native binary messages follow what the program
+// reads: View > "&Error Terms", the mask-angle entry and its Set, the
+// threshold entries and Set Thresholds are enabled only while it reads
+// native binary data; Set Pos+Vel and Set UTC (which have an NMEA form) are
+// disabled while it reads the Keldor "@@" protocol. Every path that changes
+// the data type, the bus or the protocol calls it.
+void ShowNativeEntries(Program& p);
 
 }  // namespace skytally::ui

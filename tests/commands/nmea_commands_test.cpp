@@ -33,34 +33,33 @@ std::string fileText(const std::filesystem::path& path) {
 struct AngleCase {
   const char* name;
   const char* text;
-  int format;
   double degrees;
 };
 
 class EntryAngle : public ::testing::TestWithParam<AngleCase> {};
 
-TEST_P(EntryAngle, ReadsInTheDisplayFormat) {
-  EXPECT_NEAR(ReadEntryAngle(GetParam().text, GetParam().format), GetParam().degrees, 1e-9) << GetParam().text;
+// Every piece typed is read, whatever format positions are shown in.
+TEST_P(EntryAngle, ReadsDegreesMinutesAndSeconds) {
+  EXPECT_NEAR(ReadEntryAngle(GetParam().text), GetParam().degrees, 1e-9) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Formats, EntryAngle,
-    ::testing::Values(AngleCase{"DegreesMinutesSeconds", "33d45m30s", 3, 33.758333333333},  //
-                      AngleCase{"NegativeDegreesMinutesSeconds", "-33d45m30s", 3, -33.758333333333},
-                      AngleCase{"WithBlanks", "10d 20m 30s", 3, 10.341666666667},
+    Texts, EntryAngle,
+    ::testing::Values(AngleCase{"DegreesMinutesSeconds", "33d45m30s", 33.758333333333},  //
+                      AngleCase{"NegativeDegreesMinutesSeconds", "-33d45m30s", -33.758333333333},
+                      AngleCase{"WithBlanks", "10d 20m 30s", 10.341666666667},
+                      AngleCase{"WholeMinutes", "33d 45m 0s", 33.75},
                       // The sign of the first character also turns the minutes.
-                      AngleCase{"MinusZeroDegrees", "-0d 30m 0s", 3, -0.5},
+                      AngleCase{"MinusZeroDegrees", "-0d 30m 0s", -0.5},
                       // Blanks in front: the sign is still the first character's.
-                      AngleCase{"BlankBeforeTheSign", " -10d 30m 0s", 3, -10.5},
-                      AngleCase{"BlanksBeforeMinusZero", "  -0d 30m 0s", 3, -0.5},
-                      AngleCase{"DegreesAndMinutes", "45d 30.5m 0s", 2, 45.508333333333},  // seconds ignored
-                      AngleCase{"SecondsIgnoredInMinutes", "45d 30.5m 59s", 2, 45.508333333333},
-                      AngleCase{"DecimalDegrees", "33.5d 0m 0s", 1, 33.5},  //
-                      AngleCase{"MinutesIgnoredInDegrees", "33.5d 10m 0s", 1, 33.5},
-                      // No format stored yet: read as decimal degrees.
-                      AngleCase{"NoFormatStored", "33.5d 10m 0s", 0, 33.5},
+                      AngleCase{"BlankBeforeTheSign", " -10d 30m 0s", -10.5},
+                      AngleCase{"BlanksBeforeMinusZero", "  -0d 30m 0s", -0.5},
+                      AngleCase{"DecimalMinutes", "45d 30.5m 0s", 45.508333333333},
+                      AngleCase{"DecimalMinutesAndSeconds", "45d 30.5m 59s", 45.524722222222},
+                      AngleCase{"DecimalDegrees", "33.5d 0m 0s", 33.5},  //
+                      AngleCase{"DecimalDegreesAndMinutes", "33.5d 10m 0s", 33.666666666667},
                       // Upper-case letters are no delimiters.
-                      AngleCase{"UpperCaseLetters", "33D45M30S", 3, 33.0}),
+                      AngleCase{"UpperCaseLetters", "33D45M30S", 33.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FieldCase {
@@ -96,7 +95,12 @@ TEST(AngleField, RefusesDegreesThatDoNotFitTheField) {
 // ---------------------------------------------------------------------------
 // The switch to the binary protocol.
 
-class BinaryMode : public CommandTest {};
+// The standard build: binary data is read as native messages (the Keldor
+// build reads "@@" until the receiver is switched, tested with the entries).
+class BinaryMode : public CommandTest {
+ protected:
+  BinaryMode() : CommandTest(skytally::Config{.keldorOption = false}) {}
+};
 
 TEST_F(BinaryMode, Rs232WritesTheSentenceOneCharacterPerWriteAndSwitchesTheProgram) {
   useRs232();
@@ -259,6 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{"MinutesZeroPadded", 3, "33d5m30s", "5d0m0s", "3305.500,N,00500.000,E,"},
                       PositionCase{"DecimalMinutes", 2, "33d45.5m0s", "-117d45.5m0s", "3345.500,N,11745.500,W,"},
                       PositionCase{"DecimalDegrees", 1, "33.758333d0m0s", "-0.5d0m0s", "3345.500,N,00030.000,W,"},
+                      // Minutes and seconds count in every format.
+                      PositionCase{"DmsInDecimalDegrees", 1, "33d45m30s", "-117d45m0s", "3345.500,N,11745.000,W,"},
+                      PositionCase{"DmsInDecimalMinutes", 2, "33d45m30s", "117d45.5m30s", "3345.500,N,11746.000,E,"},
                       PositionCase{"SouthOfTheEquatorByMinutes", 3, "-0d30m0s", "0d0m0s", "0030.000,S,00000.000,E,"},
                       PositionCase{"LeadingBlank", 3, " -10d30m0s", "10d0m0s", "1030.000,S,01000.000,E,"},
                       PositionCase{"Poles", 3, "-90d0m0s", "180d0m0s", "9000.000,S,18000.000,E,"}),

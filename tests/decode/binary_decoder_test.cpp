@@ -738,8 +738,9 @@ TEST_F(BinaryDecoderTest, SatelliteListMirroredOnTheTestWindowOnlyDuringATest) {
   runTest(4);
   p.testForm().TstSatList.addItem("old");
   decode(m.n(15));
-  EXPECT_EQ(p.testForm().TstSatList.items(), p.satellites().Satellite_List.items());
-  EXPECT_EQ(p.testForm().TstSatList.listCount(), 2);
+  // In the test window's columns: row, PRN and C/No, highest first.
+  EXPECT_EQ(p.testForm().TstSatList.items(), (std::vector<std::string>{" 1\t9\tn/a", " 2\t5\tn/a"}));
+  EXPECT_EQ(p.satellites().Satellite_List.items(), (std::vector<std::string>{"9\t20\t0\t\tn/a", "5\t10\t0\t\tn/a"}));
 }
 
 TEST_F(BinaryDecoderTest, MaskAngleAndUtcOffsetChangeOnlyTheirTexts) {

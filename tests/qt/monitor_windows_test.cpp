@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -146,6 +148,57 @@ TEST_F(MonitorWindows, SatelliteChannelAndErrorWindows) {
   }
   shoot(chan, "channels");
   shoot(p.errors(), "errors");
+}
+
+// The timing receiver's channel lines under its heading: a word over each
+// column, as for the standard heading.
+TEST_F(MonitorWindows, KeldorChannelWindow) {
+  skytally::ui::ChannelFm& chan = p.channels();
+  chan.Channel_List_Lbl.setCaption("MODE      FLAGS                     USING FOR             C/No");
+  for (const char* line : {"3\tAv4Pos\t----\t----\tPOSITION\t    45", "17\tEphAcq\tSPOOF\tMOMEMTUM\tTIME\t    38",
+                           "22\tCdSrch\t----\tHEALTH\t------ -- ------\t    0"}) {
+    chan.Channel_List.addItem(line);
+  }
+  shoot(chan, "channels_keldor");
+}
+
+// The test window during a test: it keeps its width whatever the test
+// writes, and its satellite list shows the columns its heading names, each
+// word over its column.
+TEST_F(MonitorWindows, TestWindowDuringATest) {
+  skytally::prodtest::Test& t = p.testForm();
+  t.show();
+  qttest::settle();
+  QWidget* window = view_->window(t);
+  const int width = window->width();
+
+  t.TstStatus.setCaption("TEST FAILED!! - C/No > 46 SAT 1 C/No HI SAT 2 C/No HI FW-VER SW-VER");
+  t.TstTimeLog.setCaption("Test Time = 123 sec");
+  t.TstPosLat.setCaption(" 33d  45m 30.000000s N");
+  t.TstPosLon.setCaption("-117d  45m 30.000000s W");
+  t.TstPosHgt.setCaption("-1234.56");
+  t.TstDate.setCaption("06-18-1992");
+  t.TstTime.setCaption("10:20:30");
+  t.TstFWdate.setCaption("06/19/00");
+  t.TstEHPE.setCaption("1234.5");
+  for (int i = 1; i <= 12; ++i) t.TstSatList.addItem(" " + std::to_string(i) + "\t" + std::to_string(120 + i) + "\tn/a");
+  qttest::settle();
+  EXPECT_EQ(window->width(), width);
+  shoot(t, "test_running");
+
+  // Every line whole in the list: nothing to scroll to.
+  auto* list = qobject_cast<QListWidget*>(view_->widget(t.TstSatList));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+  // Each word over its tab column (80 pixels apart from the list's text).
+  const int textLeft = list->mapTo(window, list->visualItemRect(list->item(0)).topLeft()).x();
+  for (int i = 0; i < 3; ++i) {
+    QWidget* head = view_->widget(t.TstSatListColumn[i]);
+    ASSERT_NE(head, nullptr);
+    EXPECT_TRUE(head->isVisible()) << i;
+    EXPECT_NEAR(head->mapTo(window, QPoint(0, 0)).x(), textLeft + 80 * i, 5) << i;
+  }
+  EXPECT_FALSE(view_->widget(t.TstSatListHeading)->isVisible());
 }
 
 TEST_F(MonitorWindows, AboutAndSplash) {

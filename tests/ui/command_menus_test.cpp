@@ -97,7 +97,10 @@ TEST_F(MessagesMenu, RestartThenEveryDisplayReadsIdle) {
   EXPECT_EQ(p.nav().NavLat.caption(), "Latitude:  * * * *");
   EXPECT_EQ(p.satellites().Satellite_List.listCount(), 0);
   EXPECT_EQ(p.errors().ErrEHPE_Disp.caption(), "EHPE (Expected Horizontal Position Error):  * * * *");
-  EXPECT_EQ(p.testForm().TstTimeLog.caption(), "Test Time = 000 sec");
+  // The test window was never opened: the restart neither creates it nor
+  // runs its set-up, which switches the fixture's relays.
+  EXPECT_FALSE(p.forms.isLoaded("Test"));
+  EXPECT_EQ(idsSent(), std::vector<int>{1303});
 }
 
 TEST_F(MessagesMenu, TheMenuIsGreyedInNmeaAndAfterASwitchToNmea) {

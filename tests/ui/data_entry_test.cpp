@@ -118,6 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {0xF5D1, 0x04BB, 0, 0, 0, 0, 0, 0, 0}},
         PositionCase{"DecimalDegreesFormat", 1, "33.5d 0m 0s", "0d 0m 0s", "0", "0", "0",
                      {0x28B2, 0x037C, 0, 0, 0, 0, 0, 0, 0}},
+        // Every piece typed counts, whatever format positions are shown in.
+        PositionCase{"MinutesAndSecondsInTheDegreesFormat", 1, "33d 45m 0s", "-117d 45m 30s", "0", "0", "0",
+                     {0xD11E, 0x0382, 0xE7E8, 0xF3BF, 0, 0, 0, 0, 0}},
+        PositionCase{"SecondsInTheMinutesFormat", 2, "45d 30.5m 59s", "0d 0m 0s", "0", "0", "0",
+                     {0x658D, 0x04BC, 0, 0, 0, 0, 0, 0, 0}},
         PositionCase{"TinyNegativeIsAllOnesHigh", 1, "-0.000001d 0m 0s", "0.000001d 0m 0s", "0", "0", "0",
                      {0xFFFE, 0xFFFF, 0x0002, 0x0000, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -192,6 +197,17 @@ INSTANTIATE_TEST_SUITE_P(Texts, SetPosVelDelimiters,
                                            DelimiterCase{"Empty", "", ""},
                                            DelimiterCase{"LongitudeWithoutSeconds", "33d 30m 0s", "117d 30m"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without a stored format positions show in decimal degrees; the entry's
+// minutes still go out.
+TEST_F(SetPosVel, TheDefaultFormatSendsTheMinutesToo) {
+  startRunning();
+  ASSERT_EQ(p.ui.LatLonFormat, 1);
+  enter("33d 45m 0s", "0d 0m 0s", "0", "0", "0");
+  set();
+  EXPECT_EQ(positionWords(), (Words{0xD11E, 0x0382, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ini("GPS", "INIT_LAT"), "33d 45m 0s");
+}
 
 TEST_F(SetPosVel, RefusedWhileStopped) {
   startWith("BINARY", "RS232");
@@ -284,12 +300,29 @@ TEST_F(SetUtc, TheOffsetShowsItsSignAndIsKeptButNeverSent) {
 TEST_F(SetUtc, TheUpDownsStopAtTheirRanges) {
   startWith("BINARY", "RS232");
   NavigationFm& nav = p.nav();
-  nav.NavUTCMinUpDown.setValue(59);
-  nav.NavUTCMinUpDown.up();
-  EXPECT_EQ(nav.NavUTCMin.caption(), " 59");
-  nav.NavUTCOffsetUpDown.setValue(-12);
-  nav.NavUTCOffsetUpDown.down();
-  EXPECT_EQ(nav.NavUTCOffset.caption(), "-12");
+  struct Click {
+    forms::UpDown& updown;
+    forms::Label& label;
+    int from;
+    bool up;
+    const char* shown;
+  };
+  for (const Click& c : {
+           // The current year can be chosen, up to 2079.
+           Click{nav.NavUTCYearUpDown, nav.NavUTCYear, 2020, true, " 2021"},
+           Click{nav.NavUTCYearUpDown, nav.NavUTCYear, 2079, true, " 2079"},
+           Click{nav.NavUTCYearUpDown, nav.NavUTCYear, 1980, false, " 1980"},
+           Click{nav.NavUTCMinUpDown, nav.NavUTCMin, 59, true, " 59"},
+           Click{nav.NavUTCOffsetUpDown, nav.NavUTCOffset, -12, false, "-12"},
+       }) {
+    c.updown.setValue(c.from);
+    if (c.up) {
+      c.updown.up();
+    } else {
+      c.updown.down();
+    }
+    EXPECT_EQ(c.label.caption(), c.shown) << c.updown.name() << " from " << c.from;
+  }
 }
 
 struct UtcRefusal {

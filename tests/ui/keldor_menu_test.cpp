@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Values, KeldorEntry,
                          ::testing::Values(EntryCase{"Latitude33", 6, {"33"}, "Ad0714BE80"},
                                            EntryCase{"LatitudeMinus90", 6, {"-90"}, "AdECB02700"},
                                            EntryCase{"Latitude0", 6, {"0"}, "Ad00000000"},
-                                           EntryCase{"LatitudeNotANumberIs0", 6, {"north"}, "Ad00000000"},
+                                           EntryCase{"LatitudeWithBlanksAround", 6, {" 33 "}, "Ad0714BE80"},
                                            EntryCase{"LongitudeMinus117", 7, {"-117"}, "AeE6E4FF80"},
                                            EntryCase{"Longitude10", 7, {"10"}, "Ae02255100"},
                                            EntryCase{"Height18000", 8, {"18000"}, "Af001B774000"},
@@ -185,6 +185,64 @@ TEST_F(KeldorMenu, AValueOutOfRangeIsRefusedOkAsksAgainCancelEnds) {
   clickKeldor(5);
   EXPECT_TRUE(commandsSent().empty());
 }
+
+struct NotANumberCase {
+  const char* name;
+  int item;  // 5 Ea, 6 Ad, 7 Ae, 8 Af
+  const char* typed;
+  const char* refusal;
+  const char* title;
+  const char* retyped;
+  const char* sent;
+};
+
+void PrintTo(const NotANumberCase& c, std::ostream* os) { *os << c.name; }
+
+class KeldorNotANumber : public KeldorMenu, public ::testing::WithParamInterface<NotANumberCase> {};
+
+// A text that is not one number as a whole gets the range box; OK asks
+// again, and only the number typed then goes out.
+TEST_P(KeldorNotANumber, IsRefusedWithTheRangeBox) {
+  const NotANumberCase& c = GetParam();
+  const auto choose = [&] {
+    switch (c.item) {
+      case 5: clickKeldor(5); break;
+      case 6: nav().mnuKeldorTypeAD[1].click(); break;
+      case 7: nav().mnuKeldorTypeAE[1].click(); break;
+      default: nav().mnuKeldorTypeAF[1].click(); break;
+    }
+  };
+  prompts().answerInput(std::string(c.typed)).answer(MsgAnswer::Ok, c.refusal).answerInput(std::string(c.retyped));
+  choose();
+  EXPECT_EQ(commandsSent(), std::vector<std::string>{c.sent});
+  const auto& log = prompts().log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].text, c.refusal);
+  EXPECT_EQ(log[1].title, c.title);
+
+  // Cancel at the box sends nothing.
+  port().clearOutputs();
+  prompts().answerInput(std::string(c.typed)).answer(MsgAnswer::Cancel, c.refusal);
+  choose();
+  EXPECT_TRUE(commandsSent().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, KeldorNotANumber,
+    ::testing::Values(NotANumberCase{"LatitudeLetters", 6, "abc", "Latitude must be between -90 to 90 degrees",
+                                     "Latitude Error", "33", "Ad0714BE80"},
+                      NotANumberCase{"LatitudeNumberThenLetters", 6, "12abc",
+                                     "Latitude must be between -90 to 90 degrees", "Latitude Error", "-90",
+                                     "AdECB02700"},
+                      NotANumberCase{"LongitudeWithUnit", 7, "-117 deg",
+                                     "Longitude must be between -180 to 180 degrees", "Longitude Error", "10",
+                                     "Ae02255100"},
+                      NotANumberCase{"HeightWithExponent", 8, "1E3",
+                                     "Height must be between -1,000 to +18,000 meters", "Height Error", "18000",
+                                     "Af001B774000"},
+                      NotANumberCase{"RateSignAlone", 5, "+", "Rate must be between 0 and 255 seconds",
+                                     "Message Rate Error", "2", "Ea02"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeldorMenu, AnEmptyOrCancelledEntrySendsNothing) {
   prompts().answerInput("").answerInput(std::nullopt);

@@ -20,8 +20,11 @@ using uitest::selectedOf;
 using skytally::ui::frmOptions;
 using skytally::ui::NavigationFm;
 
+// The standard build (the Keldor build reads "@@" in binary mode, which
+// turns the binary entries off; tested with the entries).
 class Options : public uitest::UiTest {
  protected:
+  Options() : UiTest(skytally::Config{.keldorOption = false}) {}
   // Started from a settings file of an RS232 set-up at 19200 baud, binary data.
   void SetUp() override {
     writeIni("[BAUD]\r\nRATE=19200,n,8,1\r\n[DATA]\r\nTYPE=BINARY\r\n[SERIAL]\r\nMODE=RS232\r\n");

@@ -127,13 +127,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ResetWhileFileInUse,
                                            FileState{"Replaying", 2, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Reset, LoadsTheTestWindowHiddenAndLetsItInitialiseFirst) {
+// Creating the test window would run its set-up, which touches the bench.
+TEST_F(Reset, LeavesATestWindowThatIsNotOpenUncreated) {
   ASSERT_FALSE(p.forms.isLoaded("Test"));
+  p.test.TestReport[3] = "PASS";
   skytally::ui::ResetDisplays(p);
-  ASSERT_TRUE(p.forms.isLoaded("Test"));
-  EXPECT_FALSE(p.testForm().visible());
-  EXPECT_EQ(p.testForm().TstStatus.caption(), "Test Status: Stopped");
-  EXPECT_EQ(p.testForm().TstTimeLog.caption(), "Test Time = 000 sec");
+  EXPECT_FALSE(p.forms.isLoaded("Test"));
+  EXPECT_EQ(p.test.TestReport[3], "");
+  EXPECT_EQ(p.nav().NavLat.caption(), "Latitude:  * * * *");
 }
 
 TEST_F(Reset, IsTheProgramsDisplayResetHook) {

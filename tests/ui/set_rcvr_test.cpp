@@ -41,6 +41,23 @@ class SetRcvr : public LiveTest {
     }
     return ids;
   }
+  // Options > Datalog to a File with a new file; its path.
+  std::string startRecording() {
+    const std::string gps = (dir() / "run1.gps").string();
+    prompts().answerFile(gps);
+    p.nav().MnuOptionsType[1].click();
+    EXPECT_EQ(p.rec.RecordActive, 1);
+    return gps;
+  }
+  // Options > Replay a Datalog with an earlier recording; its path.
+  std::string chooseReplay() {
+    const std::string replay = (dir() / "earlier.gps").string();
+    std::ofstream(replay, std::ios::binary) << "$GPGGA\r\n";
+    prompts().answerFile(replay);
+    p.nav().MnuOptionsType[2].click();
+    EXPECT_EQ(p.rec.ReplayMode, 1);
+    return replay;
+  }
   bool journalHas(const std::vector<std::string>& journal, std::string_view entry) {
     return std::find(journal.begin(), journal.end(), entry) != journal.end();
   }
@@ -125,10 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SetRcvrPolling,
 
 TEST_F(SetRcvr, ToBinaryWhileRecordingGoesOnInTheSameFile) {
   startRunning("NMEA");
-  const std::string gps = (dir() / "run1.gps").string();
-  prompts().answerFile(gps);
-  p.nav().MnuOptionsType[1].click();
-  ASSERT_EQ(p.rec.RecordActive, 1);
+  const std::string gps = startRecording();
   port().arrive(livetest::kGga);
   loop().advance(p.nav().Timer1.interval());
 
@@ -175,6 +189,65 @@ TEST_F(SetRcvr, ToBinaryOnUsbTellsTheControlAndKeepsPolling) {
   EXPECT_EQ(p.nav().Timer1.interval(), 100u);
   EXPECT_EQ(selectedOf(p.options().GPSDataType), 1);
   EXPECT_EQ(checkedOf(p.nav().MnuSetRcvr, {0, 1}), std::vector<int>{1});
+}
+
+// --- a replay file chosen during the live run ---
+
+struct ReplayChosenCase {
+  const char* name;
+  const char* from;  // the data type of the run
+  int item;
+  std::size_t binaryFrom;       // the switch sentence's bytes come first
+  std::vector<int> restartIds;  // what the restart asks the receiver for
+};
+
+void PrintTo(const ReplayChosenCase& c, std::ostream* os) { *os << c.name; }
+
+class SetRcvrWithReplayChosen : public SetRcvr, public ::testing::WithParamInterface<ReplayChosenCase> {};
+
+// The protocol switch restarts the live link; the chosen file stays chosen
+// for File > Run, and nothing plays.
+TEST_P(SetRcvrWithReplayChosen, RestartsTheLiveRunAndPlaysNothing) {
+  const ReplayChosenCase& c = GetParam();
+  startRunning(c.from);
+  const std::string replay = chooseReplay();
+  int replays = 0;
+  p.hooks.StartReplay = [&] { ++replays; };
+  port().clearOutputs();
+
+  choose(c.item);
+  EXPECT_EQ(replays, 0);
+  EXPECT_TRUE(p.running());
+  EXPECT_TRUE(p.nav().Timer1.enabled());
+  EXPECT_TRUE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(p.nav().MnuFileTypeRun[0].caption(), "&Stop");
+  EXPECT_EQ(idsSentFrom(c.binaryFrom), c.restartIds);
+  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.nav().LogFileName.text(), replay);
+
+  // File > Run then plays the chosen file.
+  clickRun();
+  EXPECT_EQ(replays, 1);
+  EXPECT_FALSE(p.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, SetRcvrWithReplayChosen,
+    ::testing::Values(ReplayChosenCase{"ToNmea", "BINARY", 0, 0, {1331, 1102, 1003, 1012}},
+                      ReplayChosenCase{"ToBinary", "NMEA", 1, 21, {1102, 1003, 1012}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SetRcvr, ToBinaryWithAReplayChosenGoesOnRecording) {
+  startRunning("NMEA");
+  startRecording();
+  chooseReplay();
+  int replays = 0;
+  p.hooks.StartReplay = [&] { ++replays; };
+
+  choose(1);
+  EXPECT_EQ(replays, 0);
+  EXPECT_TRUE(p.running());
+  EXPECT_EQ(p.rec.RecordActive, 1);
 }
 
 // --- to NMEA ---

@@ -231,8 +231,8 @@ TEST_F(Views, TheCloseBoxDiscardsTheWindowSoItComesBackAsDesigned) {
             "DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No");
 }
 
-// The standard channel heading stands a word over each list column; another
-// heading (the timing receiver's) shows as the one label it is.
+// The channel heading stands a word over each list column, the standard one
+// and the timing receiver's; any other heading shows as the one label it is.
 TEST(ViewsDesign, TheChannelHeadingStandsOverTheListColumns) {
   testsupport::ProgramParts parts;
   skytally::ui::ChannelFm& ch = parts.program->channels();
@@ -246,7 +246,24 @@ TEST(ViewsDesign, TheChannelHeadingStandsOverTheListColumns) {
   EXPECT_EQ(heads, expected);
   EXPECT_FALSE(ch.Channel_List_Lbl.visible());
 
-  ch.Channel_List_Lbl.setCaption("MODE    FLAGS    USING FOR    C/No");
+  // The timing receiver's heading, as Run and as the switch to "@@" write it:
+  // mode, flags (two columns), what the channel is used for, then the C/No
+  // after four blanks.
+  for (const char* keldor : {"MODE    FLAGS    USING FOR    C/No",
+                             "MODE      FLAGS                     USING FOR             C/No"}) {
+    ch.Channel_List_Lbl.setCaption(keldor);
+    EXPECT_FALSE(ch.Channel_List_Lbl.visible()) << keldor;
+    heads.clear();
+    for (const auto& [i, head] : ch.ColumnHead) {
+      if (head->visible()) heads.emplace_back(head->caption(), head->geometry().left);
+    }
+    EXPECT_EQ(heads, (std::vector<std::pair<std::string, int>>{
+                         {"MODE", 1380}, {"FLAGS", 2580}, {"USING FOR", 4980}, {"C/No", 6405}}))
+        << keldor;
+  }
+
+  // Any other heading shows as the one label it is.
+  ch.Channel_List_Lbl.setCaption("PRN  STATE");
   EXPECT_TRUE(ch.Channel_List_Lbl.visible());
   for (const auto& [i, head] : ch.ColumnHead) EXPECT_FALSE(head->visible()) << i;
   ch.Channel_List_Lbl.setCaption("DGPS   In-Track     Ephemeris-Avail     Used-in-Nav      C/No");
