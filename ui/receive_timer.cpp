@@ -55,10 +55,6 @@ void watchTestStep(Program& p, std::string_view status, std::int16_t prodtest::T
   p.test.*ticks = 0;
 }
 
-void toUsbTestStep(Program& p, std::string& bufferData) {
-  if (p.hooks.UsbTestStep) p.hooks.UsbTestStep(bufferData, p.rx.RxMsgId, p.rx.RxWordCount);
-}
-
 }  // namespace
 
 void Timer1_Timer(Program& p) {
@@ -119,7 +115,9 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
   if (!p.binaryData()) {
     link::ClearNmeaSeenWhenAllSet(p.rx);
     if (p.test.TestRunning == 1) {
-      toUsbTestStep(p, bufferData);
+      // The event's own ID and count: a packet can come this way (the control
+      // still cuts packets while NMEA is selected).
+      if (p.hooks.UsbTestStep) p.hooks.UsbTestStep(bufferData, packetId, packetCount);
     } else {
       link::DispatchNmeaSentence(p, bufferData);
     }
@@ -130,7 +128,7 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
   p.rx.RxMsgId = packetId;
   p.rx.RxWordCount = packetCount;
   if (p.test.TestRunning == 1) {
-    toUsbTestStep(p, bufferData);
+    if (p.hooks.UsbTestStep) p.hooks.UsbTestStep(bufferData, packetId, packetCount);
   } else if (bufferData.find('$') != std::string::npos) {
     link::DispatchNmeaSentence(p, bufferData);
   } else {

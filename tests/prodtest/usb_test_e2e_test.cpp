@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
@@ -65,6 +70,30 @@ TEST_F(UsbUnitOnTheControl, AHealthyUnitPasses) {
   EXPECT_FALSE(realUsb().enabled());
   EXPECT_EQ(relays(), 0u);
   EXPECT_TRUE(prompts().log().empty());
+}
+
+// An operator who picks NMEA in the options dialog while the test runs: the
+// control still cuts packets, which reach the test's steps with their own
+// message IDs and counts; none is read as another message.
+TEST_F(UsbUnitOnTheControl, PacketsWhileNmeaIsSelectedGoToTheirStepsByTheirOwnHeader) {
+  int picked = 0;
+  struct PickNmea : forms::Observer {
+    std::function<void()> fn;
+    void controlChanged(forms::Control& c, forms::Prop prop) override {
+      if (prop == forms::Prop::Caption && c.name() == "TstStatus") fn();
+    }
+  } pick;
+  pick.fn = [&] {
+    if (p.test.TestRunning != 1 || !p.binaryData()) return;
+    ++picked;
+    p.options().GPSDataType[0].setValue(true);
+  };
+  p.forms.addObserver(&pick);
+  prodtest::TstRun_Click(p);
+  p.forms.removeObserver(&pick);
+  EXPECT_GT(picked, 5);
+  EXPECT_EQ(banner(), "TEST PASSED!! - Load Next UUT");
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
 }
 
 TEST_F(UsbUnitOnTheControl, AUnitUnpluggedDuringTheTestIsHaltedAndTheBoxSaysWhy) {
