@@ -67,7 +67,9 @@ void completed(Program& p, std::size_t index) {
   const Step& step = kSteps[index];
   if (!step.stageAfter.empty()) t.TestFailList = step.stageAfter;
   if (index == kTtffStep) {
-    if (!ShowTtff(p)) {
+    const std::int64_t ttff = ShowTtff(p);
+    t.TestReport[kTtffSlot] = std::to_string(ttff);
+    if (ttff > kTtffLimitSeconds) {
       t.TestFailed = 1;
       t.TestFailList = "TTFF";
     }
