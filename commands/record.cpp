@@ -1,5 +1,6 @@
 #include "commands/record.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,7 @@ constexpr std::string_view kErrorTitle = "Skytally - Error";
 constexpr std::string_view kLogging = "LOGGING";
 constexpr std::string_view kStopped = "RECORDING STOPPED";
 constexpr std::string_view kSection = "GPS";
+constexpr std::string_view kDataTypeKey = "NMEA_BINARY";
 
 bool startsLine(std::string_view item) { return item.starts_with("81FF"); }
 
@@ -69,7 +71,7 @@ const std::array<RecordSetting, 17> kSettings{{
      [](P p, V v) { p.satellites().SatMaskAngEntry.setText(v); }},
     {"ERR_EHPE", [](P p) { return p.errors().ErrEHPE_Entry.text(); }, [](P p, V v) { p.errors().ErrEHPE_Entry.setText(v); }},
     {"ERR_EVPE", [](P p) { return p.errors().ErrEVPE_Entry.text(); }, [](P p, V v) { p.errors().ErrEVPE_Entry.setText(v); }},
-    {"NMEA_BINARY", [](P p) { return choiceOf(p.options().GPSDataType); },
+    {kDataTypeKey, [](P p) { return choiceOf(p.options().GPSDataType); },
      [](P p, V v) { choose(p.options().GPSDataType, v); }},
     {"RS232_USB", [](P p) { return choiceOf(p.options().IO_Mode); }, [](P p, V v) { choose(p.options().IO_Mode, v); }},
     {"BAUD", [](P p) { return choiceOf(p.options().BaudRate); }, [](P p, V v) { choose(p.options().BaudRate, v); }},
@@ -185,11 +187,13 @@ void RecordLiveData(Program& p) {
   p.nav().LogFileNameStatus.setCaption(std::string(kLogging));
 }
 
-void SaveRecordSettings(Program& p) {
-  if (p.rec.RecordActive != 1 || p.rec.recordSettingsSaved || p.rec.RecordSettingsIni.empty()) return;
-  p.rec.recordSettingsSaved = true;
+namespace {
+
+// Writes these of the recording's settings from the windows; a failure is
+// told in a box (the first one).
+void writeRecordSettings(Program& p, std::span<const RecordSetting> settings) {
   platform::Status failed;
-  for (const RecordSetting& s : kSettings) {
+  for (const RecordSetting& s : settings) {
     platform::Status st = platform::writeProfileString(p.rec.RecordSettingsIni, kSection, s.key, s.current(p));
     if (!st.isOk() && failed.isOk()) failed = std::move(st);
   }
@@ -197,6 +201,22 @@ void SaveRecordSettings(Program& p) {
     p.prompts.messageBox("Could not write the recording's settings: " + failed.message, platform::MsgButtons::Ok,
                          platform::MsgIcon::Exclamation, kErrorTitle);
   }
+}
+
+}  // namespace
+
+void SaveRecordSettings(Program& p) {
+  if (p.rec.RecordActive != 1 || p.rec.recordSettingsSaved || p.rec.RecordSettingsIni.empty()) return;
+  p.rec.recordSettingsSaved = true;
+  writeRecordSettings(p, kSettings);
+}
+
+void RecordFollowsDataType(Program& p) {
+  // Settings not written yet get the type when they are.
+  if (p.rec.RecordActive != 1 || !p.rec.recordSettingsSaved) return;
+  const auto dataType = std::find_if(kSettings.begin(), kSettings.end(),
+                                     [](const RecordSetting& s) { return s.key == kDataTypeKey; });
+  writeRecordSettings(p, std::span(dataType, 1));
 }
 
 void RecordItem(Program& p, std::string_view item) {

@@ -42,6 +42,13 @@ void RecordLiveData(Program& p);
 // the recording ending before any run) writes them, later calls keep them.
 void SaveRecordSettings(Program& p);
 
+// The program has followed the receiver to another data type during the
+// recording (a USB receiver that talks NMEA while BINARY was selected): the
+// recording's settings name the type selected now, which its lines are in
+// from here on, so that its replay reads them in it. Settings not written
+// yet take the type when they are written.
+void RecordFollowsDataType(Program& p);
+
 // The readers' record sink. RecordItem appends the item without a line end;
 // an item beginning "81FF" first ends the current line. RecordLine does the
 // same and ends the line after any other item.

@@ -170,13 +170,15 @@ void speed(Program& p, double mps) {
 
 // The date steps of the test. The program also compared the date at step 4
 // and counted days from the PC's date at step 8 without acting on either.
+// The date after the restart is the report's EPOCH, as the NMEA test has it
+// (never its FW-VER column).
 void dateSteps(Program& p) {
   auto& t = p.tables;
   auto& test = p.test;
   p.testForm().TstDate.setCaption(t.NavText[15]);
   switch (test.TestStep) {
     case 4:
-      if (test.TestGotRmc == 0) test.TestReport[10] = t.NavText[15];
+      if (test.TestGotRmc == 0) test.TestReport[11] = t.NavText[15];
       test.TestGotEpochDate = 1;
       break;
     case 5:
@@ -213,7 +215,12 @@ void decode1000(Program& p, WordArray& w) {
   if (const auto v = HexLongValue(w, 26)) {
     t.NavText[3] = numtext::general(*v * 1e-2);
     p.nav().NavAlt.setCaption("Altitude: " + t.NavText[3] + " meters");
-    if (testRunning(p)) p.testForm().TstPosHgt.setCaption(t.NavText[3]);
+    if (testRunning(p)) {
+      p.testForm().TstPosHgt.setCaption(t.NavText[3]);
+      // The report's altitude is the one of the first fix, as the NMEA
+      // test takes it.
+      if (p.test.TestStep == 6) p.test.TestReport[12] = t.NavText[3];
+    }
   }
   // Units of 10^-8 radian; the two formulas are the program's own.
   if (const auto v = HexLongValue(w, 22)) position(p, static_cast<double>(*v) / (2 * kPi) * 360 * 1e-8, false);
@@ -454,6 +461,12 @@ void decode1011(Program& p, WordArray& w) {
   const std::string date = charsOf(w, {{27, false}, {27, true}}) + "/" + charsOf(w, {{25, true}, {26, false}}) + "/" +
                            charsOf(w, {{24, false}, {24, true}});
   p.options().GPS_Rx_SW.setCaption("GPS Rcvr Software Version:  " + version + "      Date: " + date);
+  // The firmware's date and version for the report, as the NMEA test takes
+  // them from the identity sentence at the same step.
+  if (testRunning(p) && p.test.TestStep == 2) {
+    p.test.TestReport[9] = date;
+    p.test.TestReport[10] = version;
+  }
   if (p.test.TestStep == 2) {
     for (const auto& f : kOemFields) {
       if (wordValue(w, f.word) != f.expected) failAppending(p, f.item);

@@ -37,7 +37,7 @@ constexpr std::array<BinaryMsgRow, 15> kRows{{
     {1190, When::CountPositive, &RS::Msg1190Words, 13, false, nullptr},
 }};
 
-constexpr std::size_t kMaxLastIndex = 253;
+constexpr std::size_t kMaxLastIndex = kMaxBodyWords;
 
 bool accepts(const BinaryMsgRow& row, std::int16_t count) {
   switch (row.when) {
@@ -68,8 +68,11 @@ const BinaryMsgRow* FindBinaryMsgRow(std::int16_t id) {
   return nullptr;
 }
 
-bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
+bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count, BinarySource source) {
   if (count < 0 || row.words == nullptr) return false;
+  // Its own USB path reads live USB text, whatever the bus or a replay.
+  const bool selected = source == BinarySource::Selected;
+  const auto replay = [&p, selected] { return selected && replaying(p); };
   const int last = count + 1;
   if (last > row.lastIndex) {
     // More words than the message can have: the header is wrong; read nothing.
@@ -79,9 +82,9 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
   // The words with their halves swapped, for a replayed USB recording (filled up to `last`).
   std::uint16_t swappedValue[kMaxLastIndex + 1];
   bool swappedValid[kMaxLastIndex + 1];
-  const bool serial = p.rs232();
+  const bool serial = selected && p.rs232();
   int i = 1;
-  if (serial && !replaying(p) && p.rec.RecordActive != 1) {
+  if (serial && !replay() && p.rec.RecordActive != 1) {
     std::uint16_t values[kMaxLastIndex + 1];
     const QuietWords quiet = takeQuietWords(p, std::span(values, static_cast<std::size_t>(last)));
     const auto store = [&](WordArray& words, std::uint16_t value) {
@@ -109,7 +112,7 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
     bool record = true;
     char text[4];
     std::string_view itemText;
-    if (replaying(p)) {
+    if (replay()) {
       const std::string item = takeReplayItem(p);
       itemText = std::string_view(text, item.copy(text, sizeof text));
     } else {
@@ -145,7 +148,7 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
     if (record) RecordReceivedItem(p, itemText, i == 1, i == last);
   }
   WordArray& words = rowWords(p, row);
-  if (!p.rs232() && replaying(p)) {
+  if (!p.rs232() && replay()) {
     for (int i = 1; i <= last; ++i) words[static_cast<std::size_t>(i)] = Word{swappedValue[i], swappedValid[i]};
   }
   const bool good = CheckDataChkSum(p, words, count);
@@ -155,17 +158,19 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count) {
   return true;
 }
 
-void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count) {
+void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count, BinarySource source) {
   p.loop.doEvents();
+  const bool selected = source == BinarySource::Selected;
   const BinaryMsgRow* row = FindBinaryMsgRow(id);
   if (row == nullptr) {
     // An ID this program does not know: start again on fresh bytes.
-    (void)p.gps().Comm1.clearInput();
+    if (selected) (void)p.gps().Comm1.clearInput();
     return;
   }
   if (!accepts(*row, count)) return;
-  const bool passed = ReadBinaryMsg(p, *row, count);
-  if (row->testFlag != nullptr && passed && p.test.TestRunning == 1 && !replaying(p)) p.test.*row->testFlag = 1;
+  const bool passed = ReadBinaryMsg(p, *row, count, source);
+  const bool live = !selected || !replaying(p);
+  if (row->testFlag != nullptr && passed && p.test.TestRunning == 1 && live) p.test.*row->testFlag = 1;
 }
 
 }  // namespace skytally::link

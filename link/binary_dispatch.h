@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "link/input.h"
 #include "link/receive_state.h"
 #include "prodtest/test_state.h"
 
@@ -32,13 +33,17 @@ const BinaryMsgRow* FindBinaryMsgRow(std::int16_t id);
 
 // Calls the reader of the message ID (when the count meets its row's
 // condition); an ID outside the table discards the serial port's pending
-// input. Called after a good header, before any body word is taken.
-void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count);
+// input (read from the selected input). Called after a good header, before
+// any body word is taken.
+void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count,
+                       BinarySource source = BinarySource::Selected);
 
-// The reader of one row: takes count + 1 words from the live input (or the
-// replayed line), records them, checks the data checksum and decodes a good
-// message. Returns whether a body was read and passed its check. A count
-// the row's array cannot hold reads nothing and counts one bad packet.
-bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count);
+// The reader of one row: takes count + 1 words from the source (the live
+// input or the replayed line), records them, checks the data checksum and
+// decodes a good message. Returns whether a body was read and passed its
+// check. A count the row's array cannot hold reads nothing and counts one
+// bad packet.
+bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count,
+                   BinarySource source = BinarySource::Selected);
 
 }  // namespace skytally::link

@@ -115,7 +115,7 @@ bool PushHeaderByte(ReceiveState& rx, std::string_view byteText) {
   return false;
 }
 
-void ProcessBinaryByte(Program& p, std::string_view byteText) {
+void ProcessBinaryByte(Program& p, std::string_view byteText, BinarySource source) {
   if (!PushHeaderByte(p.rx, byteText)) return;
   CheckHdrChkSum(p, p.rx.HdrWords);
   if (p.rx.HdrBad == 1) {
@@ -124,11 +124,12 @@ void ProcessBinaryByte(Program& p, std::string_view byteText) {
   }
   p.rx.RxState = 6;
   record(p, p.rx);
-  if (p.rs232()) {
+  const bool ownUsb = source == BinarySource::OwnUsb;
+  if (!ownUsb && p.rs232()) {
     showHeader(p, true);
   } else {
     p.rx.UsbRxHex = HeaderText(p.rx);
-    if (!replaying(p)) {
+    if (ownUsb || !replaying(p)) {
       // The USB caller appends the body, cuts the header off and dispatches.
       p.nav().NavRxData.setText(p.rx.UsbRxHex);
       return;
@@ -137,10 +138,10 @@ void ProcessBinaryByte(Program& p, std::string_view byteText) {
   dispatchAndReset(p);
 }
 
-void ProcessBinaryByte(Program& p, std::uint8_t byte) {
+void ProcessBinaryByte(Program& p, std::uint8_t byte, BinarySource source) {
   char text[2];
   byteHex(byte, text);
-  ProcessBinaryByte(p, std::string_view(text, 2));
+  ProcessBinaryByte(p, std::string_view(text, 2), source);
 }
 
 void ReadBinaryPacket(Program& p, std::uint8_t byte) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/input.h"
+
 namespace skytally {
 struct Program;
 }
@@ -24,9 +26,10 @@ std::string HeaderText(const ReceiveState& rx);
 
 // Push framer, one byte a call (USB readers, the sample application, replay):
 // on a complete header checks it, records and shows it, and dispatches it
-// (live USB: leaves RxState 6 and the header text in UsbRxHex for the caller).
-void ProcessBinaryByte(Program& p, std::string_view byteText);
-void ProcessBinaryByte(Program& p, std::uint8_t byte);
+// (live USB: leaves RxState 6 and the header text in UsbRxHex for the caller,
+// which reads the body; from its own USB path always).
+void ProcessBinaryByte(Program& p, std::string_view byteText, BinarySource source = BinarySource::Selected);
+void ProcessBinaryByte(Program& p, std::uint8_t byte, BinarySource source = BinarySource::Selected);
 
 // Pull framer for the serial receive loop: given one received byte, and on
 // FF 81 reads the rest of the header itself and dispatches the whole message.

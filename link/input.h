@@ -18,6 +18,13 @@ namespace skytally::link {
 // file merely chosen the live input is read.
 bool replaying(Program& p);
 
+// Where a binary message's header and words come from: the input the
+// program's settings select (the serial port or the USB packet text, the
+// replayed line while a replay runs), or the USB packet text whatever they
+// select (the sample application's own USB path, which never touches the
+// main window's serial port).
+enum class BinarySource { Selected, OwnUsb };
+
 // How long a reader waits for a byte that has not arrived yet: a few
 // character times at the port's speed plus 100 ms.
 std::uint32_t serialByteWaitMs(Program& p);

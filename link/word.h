@@ -3,6 +3,7 @@
 // (serial), from hex text (USB packets, replayed lines); `valid` says the word
 // came from exactly four upper-case hex digits, so the checks and the decoder
 // can tell a garbled text from a word that happens to read as some value.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ struct Word {
 // The words of one received message: data words at 1..count, the data
 // checksum at count + 1 (index 0 unused, as the message layout counts from 1).
 using WordArray = std::vector<Word>;
+
+// The most words a message body has (its data words and the data checksum):
+// the longest body any reader takes. A header that announces more is wrong.
+inline constexpr std::size_t kMaxBodyWords = 253;
 
 // A word of four upper-case hex digits, as the serial path forms it.
 constexpr Word wordOf(std::uint16_t v) { return Word{v, true}; }

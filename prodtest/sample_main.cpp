@@ -30,8 +30,13 @@ constexpr std::string_view kNoParameters =
     " Systems Parameters have not been set.  Please see Options:Set Parameter";
 constexpr std::string_view kAboutTitle = "About Help";
 constexpr std::string_view kDefaultProductIdHex = "1000";
-// The timer's pass: often enough for a receiver that sends a report at a time.
+// The timer's pass, which takes every report that waits.
 constexpr std::uint32_t kTimerMs = 50;
+// A receiver sends a few dozen reports a second; a device that sends faster
+// than they are read still lets the pass end (what waits is read next pass).
+constexpr int kMaxReportsPerPass = 1000;
+constexpr std::string_view kHalted = " Halted";
+constexpr std::string_view kNoReceiverOpen = "no USB receiver is open";
 // Power command values of this application.
 constexpr std::uint8_t kPowerOn = 2;
 constexpr std::uint8_t kPowerOff = 8;
@@ -134,7 +139,7 @@ void SampleMain::cmdRun_Click() {
 void SampleMain::cmdStop_Click() {
   if (!p_.sample.DeviceConfigured) return;
   Timer1.setTimerEnabled(false);
-  Status.setCaption(" Halted");
+  Status.setCaption(std::string(kHalted));
 }
 
 void SampleMain::cmdPowerControl_Click() {
@@ -256,9 +261,14 @@ void OpenHidDevice(Program& p) {
   const auto vendor = hexId(s.VendorIdHex);
   const auto product = hexId(s.ProductIdHex);
   // IDs that are no 16-bit numbers name no device.
-  if (!vendor || !product || !hid.FindHid(*vendor, *product)) {
+  if (!vendor || !product) {
     hid.CloseHid();
-    window(p).Status.setCaption("False");
+    window(p).Status.setCaption("False - " + s.VendorIdHex + ":" + s.ProductIdHex + " are no USB IDs");
+    return;
+  }
+  if (!hid.FindHid(*vendor, *product)) {
+    hid.CloseHid();
+    window(p).Status.setCaption("False - " + hid.failure());
     return;
   }
   hid.GetDeviceCapabilities();
@@ -282,8 +292,9 @@ void ReportBytesToText(Program& p, std::span<const std::uint8_t> data) {
 void HexReportToBinary(Program& p, std::span<const std::uint8_t> data) {
   link::ReceiveState& rx = p.rx;
   for (std::uint8_t b : data) {
+    // Its own USB path, whatever the main window's bus.
     if (rx.RxState < 6) {
-      link::ProcessBinaryByte(p, b);
+      link::ProcessBinaryByte(p, b, link::BinarySource::OwnUsb);
       continue;
     }
     char text[2];
@@ -295,19 +306,40 @@ void HexReportToBinary(Program& p, std::span<const std::uint8_t> data) {
     const std::size_t bodyChars = (static_cast<std::size_t>(static_cast<std::uint16_t>(rx.RxWordCount)) + 1) * 4;
     if (rx.UsbRxHex.size() < kHeaderChars + bodyChars) continue;
     rx.UsbRxHex.erase(0, kHeaderChars);
-    link::DispatchBinaryMsg(p, rx.RxMsgId, rx.RxWordCount);
+    link::DispatchBinaryMsg(p, rx.RxMsgId, rx.RxWordCount, link::BinarySource::OwnUsb);
     p.rx.RxState = 1;
     p.rx.UsbRxHex.clear();
     p.nav().NavRxData.setText("");
   }
 }
 
-void ReadHidReports(Program& p) {
+namespace {
+
+// Nothing can be read (no receiver open, or it went away): the timer stops
+// and the window says why.
+void stopReading(Program& p, std::string_view why) {
+  SampleMain& w = window(p);
+  w.Timer1.setTimerEnabled(false);
+  w.Status.setCaption(std::string(kHalted).append(" - ").append(why));
+}
+
+// One report: read, its data used when it is new, acknowledged, and a
+// sentence it completed dispatched. False when none was read.
+bool readReport(Program& p) {
   SampleState& s = p.sample;
   s.UsbSentence.clear();
   std::vector<std::uint8_t> report;
   usbcontrol::VelmiraSysCalls& hid = sysCalls(p);
-  if (hid.ReadUSBReport(report) != usbcontrol::VelmiraSysCalls::ReadOutcome::Report) return;
+  const bool wasOpen = hid.MyDeviceDetected();
+  switch (hid.ReadUSBReport(report)) {
+    case usbcontrol::VelmiraSysCalls::ReadOutcome::Report:
+      break;
+    case usbcontrol::VelmiraSysCalls::ReadOutcome::Nothing:
+      return false;
+    case usbcontrol::VelmiraSysCalls::ReadOutcome::Failed:
+      stopReading(p, wasOpen ? hid.failure() : kNoReceiverOpen);
+      return false;
+  }
   const std::uint8_t seq = usbcontrol::ReportSequence(report);
   if (seq != s.LastSeq) {
     s.LastSeq = seq;
@@ -320,10 +352,18 @@ void ReadHidReports(Program& p) {
     p.loop.doEvents();
   }
   (void)hid.VelmiraUSBReadComplete(seq);
-  if (s.UsbSentence.find('$') == std::string::npos) return;
+  if (s.UsbSentence.find('$') == std::string::npos) return true;
   p.nav().NavRxData.setText(s.UsbSentence);
   const std::string sentence = s.UsbSentence;
   link::DispatchNmeaSentence(p, sentence);
+  return true;
+}
+
+}  // namespace
+
+void ReadHidReports(Program& p) {
+  for (int n = 0; n < kMaxReportsPerPass && readReport(p); ++n) {
+  }
 }
 
 }  // namespace skytally::prodtest

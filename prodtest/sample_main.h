@@ -92,12 +92,15 @@ class Velmira_ID : public forms::Form {
 };
 
 // File > Open Connection: finds and opens the receiver by the IDs set, reads
-// its report lengths and starts it.
+// its report lengths and starts it; the status says "True", or "False" and
+// why not.
 void OpenHidDevice(Program& p);
 // The close sequence: the receiver is given up.
 void CloseHid(Program& p);
-// One timer pass: reads a report, turns a new one's bytes into a sentence or
-// a packet, acknowledges it, and dispatches a completed sentence.
+// One timer pass: reads every report that waits, turns each new one's bytes
+// into a sentence or a packet, acknowledges it, and dispatches each sentence
+// it completed, in order. With no receiver to read (none open, or it went
+// away) the timer stops and the status says why.
 void ReadHidReports(Program& p);
 // The data bytes of one report into the sentence; and into the binary
 // framer and the packet text.

@@ -117,7 +117,7 @@ void runSteps(Program& p) {
     if (i == kTtffStep) {
       // A stop alone takes effect at the next step's check.
       if (t.TestFailed == 1) return;
-      if (!ShowTtff(p)) {
+      if (ShowTtff(p) > kTtffLimitSeconds) {
         t.TestFailed = 1;
         t.TestFailList = "TTFF";
         return;

@@ -78,15 +78,12 @@ void ShowTestTime(Program& p) {
   p.testForm().TstTimeLog.setCaption("Test Time = " + numtext::signColumn(ElapsedSeconds(p)) + " sec");
 }
 
-bool ShowTtff(Program& p) {
+std::int64_t ShowTtff(Program& p) {
   using std::chrono::floor;
   using std::chrono::seconds;
-  constexpr double kLimitSeconds = 1000;
-  const auto ttff = (floor<seconds>(p.loop.now()) - floor<seconds>(p.test.NavStartTime)).count();
-  std::string shown = std::to_string(ttff);
-  forms::Label& label = p.testForm().TstTTFF;
-  label.setCaption(shown.append(" s"));
-  return numtext::leadingNumber(label.caption()) <= kLimitSeconds;
+  const std::int64_t ttff = (floor<seconds>(p.loop.now()) - floor<seconds>(p.test.NavStartTime)).count();
+  p.testForm().TstTTFF.setCaption(std::to_string(ttff) + " s");
+  return ttff;
 }
 
 std::string ShowVerdict(Program& p) {

@@ -40,8 +40,9 @@ std::int64_t ElapsedSeconds(const Program& p);
 void ShowTestTime(Program& p);
 
 // The time to first fix: the whole seconds since NavStartTime, shown as
-// "245 s"; false past the 1000 s limit.
-bool ShowTtff(Program& p);
+// "245 s" and returned. A unit fails past the limit (1000 s passes).
+std::int64_t ShowTtff(Program& p);
+inline constexpr std::int64_t kTtffLimitSeconds = 1000;
 
 // The verdict on the banner: failed (with the failure list), halted, or
 // passed, in that order. Returns the banner's text.

@@ -80,6 +80,8 @@ struct TestState {
 // Report values every end of a test writes.
 inline constexpr std::size_t kVerdictSlot = 19;
 inline constexpr std::size_t kTimeSlot = 20;
+// The time to first fix that the USB test measured.
+inline constexpr std::size_t kTtffSlot = 13;
 
 // Marks an inline test procedure for its lifetime.
 class InlineRun {

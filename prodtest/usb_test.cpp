@@ -11,6 +11,7 @@
 #include "commands/nmea_commands.h"
 #include "link/binary_dispatch.h"
 #include "link/nmea_dispatch.h"
+#include "link/word.h"
 #include "platform/scoped_flag.h"
 #include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
@@ -32,25 +33,15 @@ const Step* current(const Program& p) {
   return i >= 0 && i < static_cast<int>(kSteps.size()) ? &kSteps[static_cast<std::size_t>(i)] : nullptr;
 }
 
-// Message ID and word count from a packet's wire-order hex text ("FF81", then
-// each header word low byte first).
+// Message ID and word count from a packet's text as the control delivers it:
+// the header words in conventional order, "81FF" first.
 std::optional<std::pair<std::int16_t, std::int16_t>> packetHeader(std::string_view text) {
   constexpr std::size_t kHeaderDigits = 12;
-  if (text.size() < kHeaderDigits || !text.starts_with("FF81")) return std::nullopt;
-  const auto word = [&](std::size_t at) -> std::optional<std::int16_t> {
-    unsigned value = 0;
-    for (std::size_t i : {at + 2, at + 3, at, at + 1}) {
-      const char c = text[i];
-      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (digit < 0) return std::nullopt;
-      value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return static_cast<std::int16_t>(value);
-  };
-  const auto id = word(4);
-  const auto count = word(8);
-  if (!id || !count) return std::nullopt;
-  return std::make_pair(*id, *count);
+  if (text.size() < kHeaderDigits || !text.starts_with("81FF")) return std::nullopt;
+  const link::Word id = link::wordOfText(text.substr(4, 4));
+  const link::Word count = link::wordOfText(text.substr(8, 4));
+  if (!id.valid || !count.valid) return std::nullopt;
+  return std::make_pair(static_cast<std::int16_t>(id.value), static_cast<std::int16_t>(count.value));
 }
 
 void sendRequests(Program& p, const Step& step) {
@@ -76,7 +67,9 @@ void completed(Program& p, std::size_t index) {
   const Step& step = kSteps[index];
   if (!step.stageAfter.empty()) t.TestFailList = step.stageAfter;
   if (index == kTtffStep) {
-    if (!ShowTtff(p)) {
+    const std::int64_t ttff = ShowTtff(p);
+    t.TestReport[kTtffSlot] = std::to_string(ttff);
+    if (ttff > kTtffLimitSeconds) {
       t.TestFailed = 1;
       t.TestFailList = "TTFF";
     }
@@ -190,14 +183,13 @@ void UsbTestStep(Program& p, std::string& text, std::int16_t& id, std::int16_t& 
   if (sentence) {
     link::DispatchNmeaSentence(p, text);
   } else {
-    // A sentence still on its way when the unit switched takes the program
-    // back to NMEA, and the event then carries no message ID: the packet's
-    // own header has it.
+    // A packet while NMEA is selected (chosen meanwhile) takes the program
+    // back to binary; it goes by its own header's ID and count (the event's
+    // when its text has none).
     if (!p.binaryData()) p.options().GPSDataType[1].setValue(true);
-    if (const auto header = packetHeader(text)) {
-      p.rx.RxMsgId = header->first;
-      p.rx.RxWordCount = header->second;
-    }
+    const auto header = packetHeader(text);
+    p.rx.RxMsgId = header ? header->first : id;
+    p.rx.RxWordCount = header ? header->second : count;
     link::DispatchBinaryMsg(p, p.rx.RxMsgId, p.rx.RxWordCount);
   }
   const Step* step = current(p);

@@ -55,10 +55,6 @@ void watchTestStep(Program& p, std::string_view status, std::int16_t prodtest::T
   p.test.*ticks = 0;
 }
 
-void toUsbTestStep(Program& p, std::string& bufferData) {
-  if (p.hooks.UsbTestStep) p.hooks.UsbTestStep(bufferData, p.rx.RxMsgId, p.rx.RxWordCount);
-}
-
 }  // namespace
 
 void Timer1_Timer(Program& p) {
@@ -109,9 +105,13 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
     const std::string shown = withoutLast(bufferData, kNextSync);
     p.nav().NavRxData.setText(shown);
     // A receiver that talks NMEA while binary is selected takes the program
-    // along, menus and all.
-    if (p.nav().NavRxData.text().starts_with('$') && p.binaryData()) p.options().GPSDataType[0].setValue(true);
-    if (p.rec.RecordActive == 1 && p.hooks.RecordItem) p.hooks.RecordItem(shown);
+    // along, menus and all, and a recording's settings with it.
+    if (p.nav().NavRxData.text().starts_with('$') && p.binaryData()) {
+      p.options().GPSDataType[0].setValue(true);
+      commands::RecordFollowsDataType(p);
+    }
+    // A sentence that took it along is recorded by its reader, as NMEA.
+    if (p.rec.RecordActive == 1 && p.binaryData() && p.hooks.RecordItem) p.hooks.RecordItem(shown);
   }
 
   p.rx.UsbRxHex = bufferData.size() > kHeaderChars ? bufferData.substr(kHeaderChars) : std::string();
@@ -119,7 +119,9 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
   if (!p.binaryData()) {
     link::ClearNmeaSeenWhenAllSet(p.rx);
     if (p.test.TestRunning == 1) {
-      toUsbTestStep(p, bufferData);
+      // The event's own ID and count: a packet can come this way (the control
+      // still cuts packets while NMEA is selected).
+      if (p.hooks.UsbTestStep) p.hooks.UsbTestStep(bufferData, packetId, packetCount);
     } else {
       link::DispatchNmeaSentence(p, bufferData);
     }
@@ -130,7 +132,7 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
   p.rx.RxMsgId = packetId;
   p.rx.RxWordCount = packetCount;
   if (p.test.TestRunning == 1) {
-    toUsbTestStep(p, bufferData);
+    if (p.hooks.UsbTestStep) p.hooks.UsbTestStep(bufferData, packetId, packetCount);
   } else if (bufferData.find('$') != std::string::npos) {
     link::DispatchNmeaSentence(p, bufferData);
   } else {

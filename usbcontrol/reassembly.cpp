@@ -120,11 +120,19 @@ void PacketDecoder::AppendPacketByte(std::string_view byteText) {
     state_ = kHunting;
     return;
   }
+  // The data words and the checksum word. A count no message has (one that
+  // passed the checksum by chance) would hold everything after it for a
+  // body: the packet is bad, and the bytes after its header are hunted.
+  const std::size_t bodyWords = static_cast<std::size_t>(wordTextValue(hdrWord_[3])) + 1;
+  if (bodyWords > link::kMaxBodyWords) {
+    ++badHeaders_;
+    state_ = kHunting;
+    return;
+  }
   packetId_ = static_cast<std::int16_t>(wordTextValue(hdrWord_[2]));
   packetCount_ = static_cast<std::int16_t>(wordTextValue(hdrWord_[3]));
   text_ = hdrWord_[1] + hdrWord_[2] + hdrWord_[3] + hdrWord_[4] + hdrWord_[5];
-  // The data words and the checksum word, two bytes each.
-  bodyBytesLeft_ = (static_cast<std::size_t>(static_cast<std::uint16_t>(packetCount_)) + 1) * 2;
+  bodyBytesLeft_ = bodyWords * 2;
   state_ = kBody;
 }
 

@@ -42,8 +42,9 @@ using HeaderWords = std::array<std::string, 6>;
 
 // Hunts for FF 81, collects the four header words after it, checks the
 // header checksum and takes the count + 1 words of the body that the header
-// announces. The next packet's FF 81 is hunted afresh, so packets sent back
-// to back are all delivered, and FF 81 inside the data ends nothing.
+// announces (a header that announces more than any message's body is bad).
+// The next packet's FF 81 is hunted afresh, so packets sent back to back are
+// all delivered, and FF 81 inside the data ends nothing.
 class PacketDecoder {
  public:
   // Packet states: 1 hunting for the sync, 2 to 5 header word 2 to 5, 6 body.
@@ -64,7 +65,8 @@ class PacketDecoder {
   // before the first).
   std::int16_t PacketID() const { return packetId_; }
   std::int16_t PacketCount() const { return packetCount_; }
-  // Headers that failed their check; the control never reports it.
+  // Headers that failed their check or announced too long a body; the
+  // control never reports it.
   std::int16_t badHeaders() const { return badHeaders_; }
   bool headerMismatch() const { return mismatch_; }
 

@@ -287,6 +287,27 @@ TEST_F(Recording, AUsbPacketIsRecordedOnceAsItCame) {
   EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n81FF03E8000200007A173412CDABFF41");
 }
 
+// A USB run started with BINARY selected whose receiver talks NMEA: the
+// program follows it, and the recording's settings say NMEA, the type its
+// lines are in; the sentence that took it along is recorded once, as NMEA.
+TEST_F(Recording, ARunThatFollowsTheReceiverToNmeaRecordsNmeaAndSaysSo) {
+  startWith("BINARY", "USB");
+  const std::string gps = file("followed.gps"), ini = file("followed.ini");
+  chooseRecordFile(gps);
+  std::string before;
+  loop().callAfter(200, [&] { before = contents(ini); });  // written when the run started
+  fakeUsb().raiseDataEventAfter(300, livetest::kGga);
+  loop().callAfter(600, [this] { clickRun(); });
+  clickRun();
+  EXPECT_NE(before.find("NMEA_BINARY=1\r\n"), std::string::npos) << before;
+  ASSERT_TRUE(p.options().GPSDataType[0].value());
+  EXPECT_EQ(afterFirstLine(contents(gps)),
+            "$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000,*5D\r\n");
+  const std::string settings = contents(ini);
+  EXPECT_NE(settings.find("NMEA_BINARY=0\r\nRS232_USB=1\r\n"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("NMEA_BINARY=1"), std::string::npos) << settings;
+}
+
 // --- one file slot: a new choice or a 1PPS log ends what held it ---
 
 TEST_F(Recording, ANewChoiceEndsTheRecordingBeforeWithItsSettings) {

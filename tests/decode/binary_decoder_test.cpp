@@ -438,13 +438,16 @@ TEST_F(BinaryDecoderTest, SecondRunningModeChecksOnlyTheSpeed) {
 TEST_F(BinaryDecoderTest, DateStepsOfTheTest) {
   const auto date = [](Msg m, int year) { return m.w(15, 6).w(14, 18).w(16, static_cast<std::uint16_t>(year)); };
 
+  // The date after the restart is the report's EPOCH column (11), never its
+  // FW-VER (10).
   runTest(4);
   decode(date(Msg{1000, {}}, 2000));
-  EXPECT_EQ(p.test.TestReport[10], "06-18-2000");
+  EXPECT_EQ(p.test.TestReport[11], "06-18-2000");
+  EXPECT_EQ(p.test.TestReport[10], "");
   EXPECT_EQ(p.test.TestGotEpochDate, 1);
   p.test.TestGotRmc = 1;  // the date already reported by another sentence
   decode(date(Msg{1000, {}}, 2001));
-  EXPECT_EQ(p.test.TestReport[10], "06-18-2000");
+  EXPECT_EQ(p.test.TestReport[11], "06-18-2000");
 
   runTest(5);
   decode(date(Msg{1000, {}}, 1992));

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "prodtest/sample_main.h"
+#include "ui/gps_form.h"
 #include "tests/support/usb_receiver.h"
+#include "tests/ui/live_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "tests/usbcontrol/usb_fixture.h"
 #include "ui/navigation_fm.h"
@@ -23,7 +25,7 @@ using usbtest::Bytes;
 class Sample : public uitest::UiTest {
  protected:
   void SetUp() override {
-    writeIni("[DATA]\r\nTYPE=NMEA\r\n[SERIAL]\r\nMODE=USB\r\n");
+    writeIni("[DATA]\r\nTYPE=NMEA\r\n[SERIAL]\r\nMODE=" + std::string(mainBus()) + "\r\n");
     start();
     p.hooks.DecodeNMEAMsg = [this](std::string_view kind, skytally::decode::NmeaFields&) {
       nmea.emplace_back(kind);
@@ -35,6 +37,9 @@ class Sample : public uitest::UiTest {
       binary.push_back(s);
     };
   }
+
+  // The main window's bus in the settings file.
+  virtual const char* mainBus() const { return "USB"; }
 
   SampleMain& w() { return p.forms.get<SampleMain>(); }
   Velmira_ID& ids() { return p.forms.get<Velmira_ID>(); }
@@ -97,18 +102,35 @@ TEST_F(Sample, OpenFindsTheReceiverAndStartsIt) {
   EXPECT_EQ(d.openHandles(), 0);
 }
 
-TEST_F(Sample, OpenWithoutTheReceiverLeavesTheWindowUsable) {
+TEST_F(Sample, OpenWithoutTheReceiverSaysWhyAndRunHaltsAtOnce) {
   configure("1240", "2000");
   plugReceiver();
   w().mOpen.click();
-  EXPECT_EQ(w().Status.caption(), "False");
+  EXPECT_EQ(w().Status.caption(), "False - no USB receiver 1240:2000 is plugged in");
+  // Nothing to read: the window stays usable and says so instead of "Running".
   w().cmdRun.click();
   loop().advance(500);
-  EXPECT_EQ(w().Status.caption(), "Running");
+  EXPECT_FALSE(w().Timer1.timerEnabled());
+  EXPECT_EQ(w().Status.caption(), " Halted - no USB receiver is open");
+  EXPECT_TRUE(prompts().log().empty());
   // IDs that are no 16-bit numbers find nothing either.
   configure("12345", "1000");
   w().mOpen.click();
-  EXPECT_EQ(w().Status.caption(), "False");
+  EXPECT_EQ(w().Status.caption(), "False - 12345:1000 are no USB IDs");
+}
+
+TEST_F(Sample, AReceiverUnpluggedWhileRunningHaltsTheWindowWithTheReason) {
+  auto& d = plugReceiver();
+  configure();
+  w().mOpen.click();
+  w().cmdRun.click();
+  d.queueInput(usbtest::inputReport(0x14, usbtest::hexBytes("24 41 42 43")));
+  loop().advance(100);
+  EXPECT_EQ(w().Status.caption(), "Running");
+  hid().unplug(usbtest::kPath);
+  loop().advance(100);
+  EXPECT_FALSE(w().Timer1.timerEnabled());
+  EXPECT_EQ(w().Status.caption(), " Halted - the USB receiver stopped answering: No such device (/dev/hidraw0)");
 }
 
 TEST_F(Sample, PowerTogglesWithItsOwnValues) {
@@ -169,8 +191,18 @@ TEST_F(Sample, ARepeatedSequenceByteIsAcknowledgedAndNotUsedAgain) {
   EXPECT_EQ(p.nav().NavRxData.text(), "$ABC\r\n");
 }
 
-TEST_F(Sample, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
+// The sample application reads its packets from its own USB path whatever
+// the main window's bus: with RS232 there, a live serial stream waits on the
+// main window's port and is left alone.
+class SamplePacket : public Sample, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const char* mainBus() const override { return GetParam(); }
+};
+
+TEST_P(SamplePacket, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
   p.options().GPSDataType[1].setValue(true);
+  ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));
+  port().arrive("$GPGGA,1");
   auto& d = plugReceiver();
   configure();
   w().mOpen.click();
@@ -181,11 +213,52 @@ TEST_F(Sample, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
   d.queueInput(usbtest::inputReport(0x21, usbtest::hexBytes("81")));
   skytally::prodtest::ReadHidReports(p);
   EXPECT_EQ(binary, Strings{"1003 2565 62971"});  // 0A05, F5FB
-  EXPECT_EQ(p.rx.RxState, 1);
+  EXPECT_EQ(p.rx.RxState, 2);  // FF 81 made the next sync
   EXPECT_TRUE(p.rx.UsbRxHex.empty());
   EXPECT_EQ(p.nav().NavRxData.text(), "");
+  // Then the rest of a packet of an ID the program does not know (1234,
+  // count 0): dropped, and nothing discarded on the main window's port.
+  d.queueInput(usbtest::inputReport(0x38, usbtest::hexBytes("D2 04 00 00 00 00 2F 79")));
+  d.queueInput(usbtest::inputReport(0x42, usbtest::hexBytes("00 00")));
   skytally::prodtest::ReadHidReports(p);
-  EXPECT_EQ(p.rx.RxState, 2);  // FF 81 made the next sync
+  EXPECT_EQ(binary, Strings{"1003 2565 62971"});
+  EXPECT_EQ(p.rx.RxState, 1);
+  EXPECT_EQ(port().waiting(), 8u);
+  EXPECT_EQ(port().clearInputCalls(), 0);
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainBus, SamplePacket, ::testing::Values("USB", "RS232"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// One timer pass takes every report that waits: a stream of many reports
+// arrives whole and in order within one pass.
+TEST_F(Sample, AStreamLongerThanOneReportAPassArrivesWholeInOnePass) {
+  std::vector<std::string> decoded;
+  p.hooks.DecodeNMEAMsg = [&](std::string_view kind, skytally::decode::NmeaFields& f) {
+    decoded.push_back(std::string(kind) + " " + (f.size() > 2 ? f[2] : ""));
+  };
+  auto& d = plugReceiver();
+  configure();
+  w().mOpen.click();
+  (void)sent(d);
+  const std::string stream = livetest::sentence("GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,,M,,") +
+                             livetest::sentence("GPGSA,A,3,01,02,03,04,,,,,,,,,2.0,1.0,1.7") +
+                             livetest::sentence("GPRMC,102030.00,A,3345.0000,N,11749.8000,W,0.1,90.0,050324,,") +
+                             livetest::sentence("GPGGA,102031.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,,M,,");
+  std::size_t reports = 0;
+  for (std::size_t at = 0; at < stream.size(); at += 15, ++reports) {
+    const std::string piece = stream.substr(at, 15);
+    const auto seq = static_cast<std::uint8_t>((reports % 15 + 1) << 4 | piece.size());
+    d.queueInput(usbtest::inputReport(seq, Bytes(piece.begin(), piece.end())));
+  }
+  ASSERT_GT(reports, 10u);
+  w().cmdRun.click();
+  loop().advance(50);  // one pass of the timer
+  EXPECT_EQ(decoded, (Strings{"GGA 102030.00", "GSA A", "RMC 102030.00", "GGA 102031.00"}));
+  EXPECT_EQ(d.outputs().size(), reports);  // each acknowledged
+  EXPECT_EQ(p.nav().NavRxData.text(), stream.substr(stream.rfind('$')));
+  EXPECT_EQ(w().Status.caption(), "Running");
 }
 
 TEST_F(Sample, TheIdFieldsTakeHexDigitsInUpperCase) {

@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The unit behind the scripted USB control: what the program assigns to
 // OutputData reaches it (a sentence as text, anything else as hex pairs), and
-// each message it sends becomes one data event while the control's loop runs.
+// what it sends is cut into data events as the control cuts it while the
+// control's loop runs.
 std::unique_ptr<SimulatedUnit> onUsb(const sim::Options& o, platform::VirtualEventLoop& loop,
                                      testsupport::FakeUsbIo& usb) {
   auto taken = std::make_shared<std::size_t>(0);
@@ -188,20 +189,7 @@ std::unique_ptr<SimulatedUnit> onUsb(const sim::Options& o, platform::VirtualEve
         return fresh;
       },
       [&usb](const sim::Bytes& m) {
-        if (!usb.portOpen() || !usb.enabled() || m.size() < 6) return;
-        if (m.front() == '$') {
-          usb.raiseDataEvent(std::string(m.begin(), m.end()));
-          return;
-        }
-        std::string hex;
-        for (std::uint8_t b : m) {
-          static constexpr char kDigits[] = "0123456789ABCDEF";
-          hex += kDigits[b >> 4];
-          hex += kDigits[b & 15];
-        }
-        const auto id = static_cast<std::int16_t>(m[2] | (m[3] << 8));
-        const auto count = static_cast<std::int16_t>(m[4] | (m[5] << 8));
-        usb.raiseDataEvent(hex + "FF81", id, count);
+        if (usb.portOpen() && usb.enabled()) usb.receive(m);
       });
 }
 

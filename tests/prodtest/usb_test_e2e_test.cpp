@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
@@ -65,6 +70,86 @@ TEST_F(UsbUnitOnTheControl, AHealthyUnitPasses) {
   EXPECT_FALSE(realUsb().enabled());
   EXPECT_EQ(relays(), 0u);
   EXPECT_TRUE(prompts().log().empty());
+}
+
+// The report row of a passing unit, column by column: every slot that a
+// value of the USB test fills. No part of the test learns the unit's serial
+// number, so SN stays empty.
+TEST_F(UsbUnitOnTheControl, APassingUnitsReportRowHoldsWhatTheTestFound) {
+  const auto path = dir() / "units.log";
+  prompts().answerFile(path.string());
+  prodtest::mnuTestOptionsType_Click(p, 2);
+  prodtest::TstRun_Click(p);
+  ASSERT_EQ(banner(), "TEST PASSED!! - Load Next UUT");
+
+  std::ifstream in(path, std::ios::binary);
+  std::string header, row;
+  std::getline(in, header);
+  std::getline(in, row);
+  ASSERT_TRUE(row.ends_with('\r')) << row;
+  row.pop_back();
+  std::vector<std::string> columns;
+  for (std::size_t at = 0;;) {
+    const std::size_t tab = row.find('\t', at);
+    columns.push_back(row.substr(at, tab - at));
+    if (tab == std::string::npos) break;
+    at = tab + 1;
+  }
+  const std::vector<std::pair<const char*, const char*>> expected{
+      {"PN", "ZR41-M300-007"},
+      {"SN", ""},
+      {"PASS/FAIL", "TEST PASSED!! - Load Next UUT"},
+      {"TEST-TIME", "46"},
+      // The built-in test's answer (1100).
+      {"BIT-RAM", "0000"},
+      {"BIT-ROM", "0000"},
+      {"BIT-EE", "0000"},
+      {"BIT-DPR", "0000"},
+      {"BIT-DSP", "0000"},
+      {"BIT-SW", "02.30"},
+      // The multimeter.
+      {"CURRENT", "23.00"},
+      // The identity (1011) at the OEM data step.
+      {"FW-DATE", "12/23/97"},
+      {"FW-VER", "02.30"},
+      // The date after the restart, the time to the fix after it and that
+      // fix's altitude, then the position step (1000 each).
+      {"EPOCH", "03-05-2024"},
+      {"TTFF", "31"},
+      {"LATITUDE", "33.750144d  N"},
+      {"LONGITUDE", "-117.830014d  W"},
+      {"ALTITUDE", "150.94"},
+      {"SPEED", "0.5"},
+      {"NAV DATE", "03-05-2024"},
+  };
+  ASSERT_EQ(columns.size(), expected.size()) << row;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(columns[i], expected[i].second) << expected[i].first;
+  }
+}
+
+// An operator who picks NMEA in the options dialog while the test runs: the
+// control still cuts packets, which reach the test's steps with their own
+// message IDs and counts; none is read as another message.
+TEST_F(UsbUnitOnTheControl, PacketsWhileNmeaIsSelectedGoToTheirStepsByTheirOwnHeader) {
+  int picked = 0;
+  struct PickNmea : forms::Observer {
+    std::function<void()> fn;
+    void controlChanged(forms::Control& c, forms::Prop prop) override {
+      if (prop == forms::Prop::Caption && c.name() == "TstStatus") fn();
+    }
+  } pick;
+  pick.fn = [&] {
+    if (p.test.TestRunning != 1 || !p.binaryData()) return;
+    ++picked;
+    p.options().GPSDataType[0].setValue(true);
+  };
+  p.forms.addObserver(&pick);
+  prodtest::TstRun_Click(p);
+  p.forms.removeObserver(&pick);
+  EXPECT_GT(picked, 5);
+  EXPECT_EQ(banner(), "TEST PASSED!! - Load Next UUT");
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
 }
 
 TEST_F(UsbUnitOnTheControl, AUnitUnpluggedDuringTheTestIsHaltedAndTheBoxSaysWhy) {

@@ -104,4 +104,14 @@ void FakeUsbIo::raiseDataEventAfter(std::uint32_t ms, std::string bufferData, st
   });
 }
 
+void FakeUsbIo::receive(std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    if (dataType_ == "NMEA") {
+      if (auto sentence = sentences_.feed(b)) raiseDataEvent(std::move(*sentence), packets_.PacketID(), packets_.PacketCount());
+    } else if (auto packet = packets_.feed(b)) {
+      raiseDataEvent(std::move(packet->text), packet->id, packet->count);
+    }
+  }
+}
+
 }  // namespace testsupport

@@ -3,15 +3,20 @@
 // ("PortOpen=True", "DataType=BINARY", "OutputData=FF81...", failed ones with
 // " !<error>"), so a test sees exactly what the program told the control.
 // The device side is scripted: whether a receiver is plugged in (and with
-// which identifiers), what the power state reads back, and data events.
+// which identifiers), what the power state reads back, and data events, given
+// as texts or as the receiver's bytes, which are cut as the real control cuts
+// them (packets in its form: header words "81FF..." high byte first, the
+// body as received, then "FF81").
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/event_loop.h"
+#include "usbcontrol/reassembly.h"
 #include "usbcontrol/usb_io.h"
 
 namespace testsupport {
@@ -56,6 +61,10 @@ class FakeUsbIo : public skytally::usbcontrol::UsbIo {
   // (needs the loop).
   void raiseDataEventAfter(std::uint32_t ms, std::string bufferData, std::int16_t packetId = 0,
                            std::int16_t packetCount = 0);
+  // Bytes of the receiver: by DataType joined into sentences ("NMEA") or
+  // packets (any other), and one data event raised per whole one, with the
+  // ID and count the real control gives it.
+  void receive(std::span<const std::uint8_t> bytes);
 
   // --- what the program did ---
   // Every assignment in order.
@@ -82,6 +91,8 @@ class FakeUsbIo : public skytally::usbcontrol::UsbIo {
   bool anyDevice_ = true;
   std::optional<std::pair<std::uint16_t, std::uint16_t>> device_;
   std::optional<bool> powerReadBack_;
+  skytally::usbcontrol::SentenceDecoder sentences_;
+  skytally::usbcontrol::PacketDecoder packets_;
   std::vector<std::string> journal_;
   std::vector<std::string> outputs_;
 };

@@ -2,7 +2,8 @@
 // receiver (its output paced as on a 19200-baud line, in virtual time), then
 // replays the recording. Every text goes through the same values in the same
 // order as it did live, and each time a new time shows, every text (the
-// lists too) is what it was live, in both protocols.
+// lists too) is what it was live, in both protocols. On USB, the replay
+// decodes the messages the run decoded.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,9 +12,12 @@
 #include <vector>
 
 #include "commands/file_slots.h"
+#include "link/binary_frame.h"
 #include "tests/support/display_texts.h"
+#include "tests/support/usb_receiver.h"
 #include "tests/tools/sim_support.h"
 #include "tests/ui/live_fixture.h"
+#include "tests/ui/ui_fixture.h"
 #include "ui/navigation_fm.h"
 #include "ui/views.h"
 
@@ -163,6 +167,88 @@ INSTANTIATE_TEST_SUITE_P(Table, RecordReplayRoundTrip,
                          ::testing::Values(RoundTripCase{"Nmea", Protocol::Nmea, "NMEA"},
                                            RoundTripCase{"Binary", Protocol::Binary, "BINARY"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The round trip on USB, through the real USB control on the fake HID bus
+// with the simulated receiver plugged in: the replay decodes the messages the
+// run decoded, the same ones in the same order, sentences and packets. The
+// usual start has BINARY selected and the receiver powering up in NMEA: the
+// program follows it to NMEA, and so does the recording.
+struct UsbRoundTripCase {
+  const char* name;
+  Protocol protocol;  // the receiver's at power-up
+  const char* dataType;
+  // Set Rcvr > "...to Binary" half way through the run.
+  bool toBinaryHalfWay;
+};
+
+class UsbRecordReplay : public uitest::UiTest, public ::testing::WithParamInterface<UsbRoundTripCase> {
+ protected:
+  // Every message a decoder takes from here on, with all its fields or words.
+  void traceDecodes() {
+    auto nmea = p.hooks.DecodeNMEAMsg;
+    p.hooks.DecodeNMEAMsg = [this, nmea](std::string_view kind, skytally::decode::NmeaFields& fields) {
+      std::string s(kind);
+      for (std::size_t i = 1; i < fields.size(); ++i) s.append(1, ',').append(fields[i]);
+      decoded.push_back(std::move(s));
+      nmea(kind, fields);
+    };
+    auto binary = p.hooks.DecodeBinaryMsg;
+    p.hooks.DecodeBinaryMsg = [this, binary](std::int16_t id, skytally::link::WordArray& words) {
+      std::string s = std::to_string(id);
+      for (std::size_t i = 1; i < words.size(); ++i) {
+        s.append(1, ' ').append(words[i].valid ? skytally::link::wordText(words[i].value) : "?");
+      }
+      decoded.push_back(std::move(s));
+      binary(id, words);
+    };
+  }
+  void clickRun() { p.nav().MnuFileTypeRun[0].click(); }
+
+  std::vector<std::string> decoded;
+};
+
+TEST_P(UsbRecordReplay, TheReplayDecodesWhatTheRunDecoded) {
+  writeIni("[COM]\r\nPORT= 1\r\n[DATA]\r\nTYPE=" + std::string(GetParam().dataType) + "\r\n[SERIAL]\r\nMODE=USB\r\n");
+  start();
+  p.rx.KeldorSwitchedToBinary = 1;
+  const Options options = optionsFor(GetParam().protocol);
+  testsupport::UsbReceiver receiver(hid(), loop(), options, *options.start);
+  const std::string gps = (dir() / "usb.gps").string();
+  prompts().answerFile(gps);
+  p.hooks.RecordLiveData();
+  ASSERT_EQ(p.rec.RecordActive, 1);
+  traceDecodes();
+
+  if (GetParam().toBinaryHalfWay) loop().callAfter(6000, [this] { p.nav().MnuSetRcvr[1].click(); });
+  loop().callAfter(kSeconds * 1000, [this] { clickRun(); });  // Stop
+  clickRun();
+  ASSERT_FALSE(p.files.isOpen(skytally::commands::kRecordFile));
+  const std::vector<std::string> live = std::move(decoded);
+  decoded.clear();
+  ASSERT_GT(live.size(), 20u);
+  if (GetParam().toBinaryHalfWay) {
+    // Sentences first, packets after the switch.
+    EXPECT_TRUE(live.front().starts_with("G")) << live.front();
+    EXPECT_TRUE(live.back().starts_with("1")) << live.back();
+  }
+
+  prompts().answerFile(gps);
+  p.hooks.OpenReplayFile();
+  p.rec.ReplayStepDelay = 100;
+  loop().callAfter(1000, [this] { p.nav().NavReplayControl.press(forms::ReplayBar::Button::Play); });
+  clickRun();
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "EOF");
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+  EXPECT_EQ(decoded, live);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UsbRecordReplay,
+    ::testing::Values(UsbRoundTripCase{"NmeaReceiverBinarySelected", Protocol::Nmea, "BINARY", false},
+                      UsbRoundTripCase{"NmeaReceiverNmeaSelected", Protocol::Nmea, "NMEA", false},
+                      UsbRoundTripCase{"SwitchedToBinaryHalfWay", Protocol::Nmea, "NMEA", true},
+                      UsbRoundTripCase{"FollowedToNmeaThenSwitchedToBinary", Protocol::Nmea, "BINARY", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace simtest

@@ -24,11 +24,15 @@ inline std::string sentence(std::string_view body) {
 inline const std::string kGga =
     sentence("GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000");
 
-// A binary packet as the USB control delivers it: wire-order hex text of
-// the message, then the next packet's sync.
+// A binary packet as the USB control delivers it: the five header words
+// high byte first ("81FF..."), the data words and checksum as they came (low
+// byte first), then the next packet's sync "FF81".
 inline std::string usbPacket(std::uint16_t id, const std::vector<std::uint16_t>& data) {
+  const std::vector<std::uint16_t> words = skytally::link::buildBinaryMsg(id, 0, data);
   std::string text;
-  for (std::uint16_t w : skytally::link::buildBinaryMsg(id, 0, data)) text += skytally::link::wireText(w);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += i < 5 ? skytally::link::wordText(words[i]) : skytally::link::wireText(words[i]);
+  }
   return text + "FF81";
 }
 

@@ -225,7 +225,7 @@ TEST_F(UsbEvent, ASentenceInBinaryModeSwitchesTheProgramToNmeaAndIsDecodedAsNmea
 TEST_F(UsbEvent, ABinaryPacketIsShownWithoutTheNextSyncAndDecoded) {
   startWith("BINARY", "USB");
   const std::string packet = livetest::usbPacket(1012, {0x1234, 0x0001, 0x00FF});
-  ASSERT_EQ(packet.substr(0, 8), "FF81F403");
+  ASSERT_EQ(packet.substr(0, 8), "81FF03F4");
   fakeUsb().raiseDataEvent(packet, 1012, 3);
   EXPECT_EQ(p.nav().NavRxData.text(), packet.substr(0, packet.size() - 4));
   // The words came from the text's 21st character on; the reader took them
@@ -270,11 +270,13 @@ TEST_P(UsbEventDuringTest, EveryTextGoesToTheTestsStepMachine) {
   EXPECT_EQ(p.nav().NavTimeOfDay.caption(), "UTC Time:  * * * *");
 }
 
-// In NMEA mode the test gets the last binary header's values.
+// Whatever the mode, the test gets the event's own ID and count, never the
+// last binary header's (7 8).
 INSTANTIATE_TEST_SUITE_P(Table, UsbEventDuringTest,
-                         ::testing::Values(TestStepCase{"NmeaSentence", "NMEA", true, "7 8"},
+                         ::testing::Values(TestStepCase{"NmeaSentence", "NMEA", true, "1012 3"},
                                            TestStepCase{"BinaryPacket", "BINARY", false, "1012 3"},
-                                           TestStepCase{"SentenceInBinaryMode", "BINARY", true, "7 8"}),
+                                           TestStepCase{"PacketInNmeaMode", "NMEA", false, "1012 3"},
+                                           TestStepCase{"SentenceInBinaryMode", "BINARY", true, "1012 3"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UsbEvent, ASeenFlagSetCompleteIsClearedBeforeTheNextSentence) {

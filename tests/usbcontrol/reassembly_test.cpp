@@ -87,6 +87,28 @@ TEST(PacketDecoder, ACountOfZeroTakesTheChecksumWordOnly) {
             std::vector<std::string>{"1011 0 81FF03F3000000007A0E0000FF81"});
 }
 
+// The longest body a reader takes is 253 words (252 data words and the
+// checksum); a header that announces one word more is bad and holds nothing.
+TEST(PacketDecoder, ABodyLongerThanAnyMessagesIsBad) {
+  PacketDecoder d;
+  // ID 1000, count 252 (00FC): checksum 791D; 253 words of zeros.
+  usbtest::Bytes longest = usbtest::hexBytes("FF 81 E8 03 FC 00 00 00 1D 79");
+  longest.resize(longest.size() + 253 * 2, 0x00);
+  const auto out = packetsOf(d, longest);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].substr(0, 29), "1000 252 81FF03E800FC0000791D");
+  EXPECT_EQ(out[0].size(), 9 + 20 + 253 * 4 + 4);
+  EXPECT_EQ(d.badHeaders(), 0);
+
+  // Count 253 (00FD): checksum 791C. Bad at once; the packet right behind it
+  // is delivered.
+  EXPECT_EQ(packetsOf(d, usbtest::hexBytes("FF 81 E8 03 FD 00 00 00 1C 79"
+                                           "FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5")),
+            std::vector<std::string>{"1003 1 81FF03EB000100007A15050AFBF5FF81"});
+  EXPECT_EQ(d.badHeaders(), 1);
+  EXPECT_EQ(d.PacketID(), 1003);
+}
+
 TEST(PacketDecoder, RepeatedEightyOnesWithoutAnFFHoldNothing) {
   PacketDecoder d;
   const usbtest::Bytes noise(100000, 0x81);
