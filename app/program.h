@@ -138,6 +138,7 @@ struct Program {
   commands::PpsLogState pps;
   commands::FileSlots files;  // the data files by number (1 record, 2 replay, 3 test log)
   commands::SettingsFileState settingsFile;
+  commands::SettingsFileState userSettingsFile;
   ui::UiState ui;
   prodtest::TestState test;
   prodtest::SampleState sample;

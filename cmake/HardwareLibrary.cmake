@@ -7,7 +7,16 @@
 function(skytally_hardware_library target)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   list(JOIN ARGN "; " patterns)
-  file(WRITE ${script} "{\n  global: ${patterns};\n  local: *;\n};\n")
+  set(content "{\n  global: ${patterns};\n  local: *;\n};\n")
+  # Written only when it changes: the library links again whenever the
+  # script is newer, so a rewrite at every configure relinked it every time.
+  set(old "")
+  if(EXISTS ${script})
+    file(READ ${script} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${script} "${content}")
+  endif()
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
     CXX_VISIBILITY_PRESET hidden

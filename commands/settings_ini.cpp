@@ -17,13 +17,16 @@ std::string ReadIniValue(Program& p, std::string_view section, std::string_view 
 std::string ReadIniValue(Program& p, IniKey key) { return ReadIniValue(p, key.section, key.key); }
 
 void WriteIniValue(Program& p, std::string_view section, std::string_view key, std::string_view value) {
-  const platform::Status st = platform::writeProfileString(p.paths.settingsIni(), section, key, value);
+  TellSettingsSave(p, p.settingsFile, platform::writeProfileString(p.paths.settingsIni(), section, key, value));
+}
+
+void TellSettingsSave(Program& p, SettingsFileState& store, const platform::Status& st) {
   if (st) {
-    p.settingsFile.failureShown = false;
+    store.failureShown = false;
     return;
   }
-  if (p.settingsFile.failureShown) return;
-  p.settingsFile.failureShown = true;
+  if (store.failureShown) return;
+  store.failureShown = true;
   p.prompts.messageBox("The settings were not saved.\r\r" + st.message, platform::MsgButtons::Ok,
                        platform::MsgIcon::Exclamation, "Skytally - Error");
 }

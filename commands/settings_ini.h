@@ -52,7 +52,8 @@ inline constexpr std::array<IniKey, 19> kMainWindowLoadOrder{
     ini::InitSpd,       ini::InitDir,       ini::ComPort,     ini::BaudRate,   ini::DataType,
     ini::SerialMode,    ini::SatMaskAngle,  ini::ErrEhpe,     ini::ErrEvpe};
 
-// Whether the user knows that a setting was not saved.
+// Whether the user knows that a setting of one store (the settings file, the
+// per-user settings) was not saved.
 struct SettingsFileState {
   bool failureShown = false;
 };
@@ -64,6 +65,11 @@ std::string ReadIniValue(Program& p, IniKey key);
 // caller goes on either way: the control keeps the value for this run.
 void WriteIniValue(Program& p, std::string_view section, std::string_view key, std::string_view value);
 void WriteIniValue(Program& p, IniKey key, std::string_view value);
+
+// The outcome of a save to a store, told as WriteIniValue tells it: the first
+// failure in a box naming the file and the reason, then nothing until a save
+// to that store works again.
+void TellSettingsSave(Program& p, SettingsFileState& store, const platform::Status& st);
 
 // Makes sure the settings file's folder exists, so that the first write on a
 // new machine is kept. Start-up calls it once, before the main window loads.

@@ -1,8 +1,14 @@
 #include "datapump/bit_table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <streambuf>
 #include <string_view>
 
 namespace datapump {
@@ -55,18 +61,111 @@ std::optional<BitEntry> parse(std::string_view line) {
   return e;
 }
 
+// One line of the file, of which at most kBitLineMax + 1 characters are kept
+// (enough to tell that it is too long); the CR of a CR LF end is not part of it.
+struct Line {
+  std::string text;
+  bool longer = false;  // characters past the kept ones were read over
+  bool blank = true;    // separators only, the whole line through
+};
+
+void take(Line& line, char c) {
+  if (line.text.size() <= kBitLineMax) {
+    line.text.push_back(c);
+  } else {
+    line.longer = true;
+  }
+  if (!separator(c)) line.blank = false;
+}
+
+// The next line, or false at the end of the bytes.
+bool nextLine(std::streambuf& bytes, Line& line) {
+  line = Line{};
+  using Traits = std::streambuf::traits_type;
+  Traits::int_type c = bytes.sbumpc();
+  if (Traits::eq_int_type(c, Traits::eof())) return false;
+  bool cr = false;  // a CR held back: it ends the line if LF follows
+  for (; !Traits::eq_int_type(c, Traits::eof()) && Traits::to_char_type(c) != '\n'; c = bytes.sbumpc()) {
+    if (cr) take(line, '\r');
+    cr = Traits::to_char_type(c) == '\r';
+    if (!cr) take(line, Traits::to_char_type(c));
+  }
+  return true;
+}
+
+// A file's bytes as they are read, noting a failed read.
+class FileBytes final : public std::streambuf {
+ public:
+  explicit FileBytes(int fd) : fd_(fd) {}
+  int error() const { return error_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t n = 0;
+    do {
+      n = ::read(fd_, buf_, sizeof buf_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) error_ = errno;
+    if (n <= 0) return traits_type::eof();
+    setg(buf_, buf_, buf_ + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  char buf_[4096];
+};
+
 }  // namespace
+
+BitTableLoad loadBitTableFile(const char* path) {
+  BitTableLoad load;
+  constexpr const char* kOpening = "Error opening bit definition file";
+  struct stat st {};
+  if (::stat(path, &st) != 0) {
+    load.failure = kOpening;
+    return load;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    load.failure = std::string(kOpening) + ": not a plain file";
+    return load;
+  }
+  // Checked again on what was opened: the name may have changed hands.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    load.failure = kOpening;
+    return load;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    load.failure = std::string(kOpening) + ": not a plain file";
+    return load;
+  }
+  FileBytes bytes(fd);
+  std::istream in(&bytes);
+  load = readBitTable(in);
+  ::close(fd);
+  if (bytes.error() != 0) {
+    load = BitTableLoad{};
+    load.failure = std::string("Error reading bit definition file: ") + std::strerror(bytes.error());
+  }
+  return load;
+}
 
 BitTableLoad readBitTable(std::istream& in) {
   BitTableLoad load;
+  std::streambuf* bytes = in.rdbuf();
+  if (bytes == nullptr) return load;
   load.entries.reserve(kGrowth);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  Line raw;
+  while (nextLine(*bytes, raw)) {
+    const std::string& line = raw.text;
     if (line.starts_with("//")) continue;
-    if (line.find_first_not_of(" ,\t") == std::string::npos) continue;
+    if (raw.blank) continue;
     std::optional<BitEntry> entry;
-    if (line.size() <= kBitLineMax && line.find('\0') == std::string::npos) entry = parse(line);
+    if (!raw.longer && line.size() <= kBitLineMax && line.find('\0') == std::string::npos) entry = parse(line);
     if (!entry) {
       ++load.skipped;
       continue;

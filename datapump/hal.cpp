@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 
 #include "datapump/lumox_internal.h"
@@ -214,12 +213,11 @@ LUMOX_EXPORT int16_t HAL_Load(uint16_t hwType, uint16_t, const char* bitDefFile,
   auto dp = std::make_unique<DataPump>();
   dp->id = static_cast<std::uint16_t>(slot);
   dp->hwType = hwType;
-  std::ifstream file(bitDefFile, std::ios::binary);
-  if (!file) {
-    datapump::writeErrorLog(0, "Lumox: LoadBitTable", "Error opening bit definition file");
+  datapump::BitTableLoad table = datapump::loadBitTableFile(bitDefFile);
+  if (!table.failure.empty()) {
+    datapump::writeErrorLog(0, "Lumox: LoadBitTable", table.failure);
     return -1;
   }
-  datapump::BitTableLoad table = datapump::readBitTable(file);
   if (table.tooMany) {
     datapump::writeErrorLog(0, "Lumox: LoadBitTable", "Error allocating memory");
     return -1;

@@ -77,7 +77,8 @@ class EventLoop {
   // runUntil for a predicate that a file descriptor's input makes true (a
   // serial port's bytes): a loop that sleeps in the kernel wakes when fd
   // becomes readable instead of looking every few milliseconds. fd < 0: as
-  // runUntil.
+  // runUntil. fd must stay open until the wait returns, whatever the
+  // handlers run inside it do (a serial port's readyHandle() does).
   virtual bool runUntilReadable(int fd, const std::function<bool()>& pred, std::uint32_t timeoutMs) {
     (void)fd;
     return runUntil(pred, timeoutMs);

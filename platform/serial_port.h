@@ -80,7 +80,9 @@ class SerialPort {
   virtual int commEvent() = 0;
 
   // A descriptor that polls readable when bytes arrive, for waits that sleep
-  // until then; -1 when there is none (closed, gone, or not a device).
+  // until then; -1 when there is none. It stays valid as long as the port
+  // object, through closes and reopens (a handler run inside such a wait may
+  // close the port), and is never readable while the port is closed or gone.
   virtual int readyHandle() const { return -1; }
 
   // Approximate time of one character at the current speed, for read bounds.

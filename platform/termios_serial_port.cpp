@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -52,9 +53,20 @@ speed_t speedOf(int baud) {
 
 }  // namespace
 
-TermiosSerialPort::TermiosSerialPort() = default;
+TermiosSerialPort::TermiosSerialPort() : ready_(::epoll_create1(EPOLL_CLOEXEC)) {}
 
-TermiosSerialPort::~TermiosSerialPort() { closeFd(); }
+TermiosSerialPort::~TermiosSerialPort() {
+  closeFd();
+  if (ready_ >= 0) ::close(ready_);
+}
+
+void TermiosSerialPort::watchDevice(bool on) {
+  if (ready_ < 0 || fd_ < 0) return;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = fd_;
+  (void)::epoll_ctl(ready_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd_, &ev);
+}
 
 std::string TermiosSerialPort::devicePathFor(int number) {
   const std::string var = "SKYTALLY_COM" + std::to_string(number);
@@ -162,6 +174,7 @@ Status TermiosSerialPort::setPortOpen(bool open) {
   lost_ = false;
   event_ = comm_event::kNone;
   buf_.clear();
+  watchDevice(true);
   struct serial_icounter_struct ic {};
   haveCounters_ = ::ioctl(fd_, TIOCGICOUNT, &ic) == 0;
   if (haveCounters_) {
@@ -200,6 +213,7 @@ void TermiosSerialPort::closeFd() {
   ::tcflush(fd_, lost_ || outputPending() ? TCIOFLUSH : TCIFLUSH);
   if (saved_) ::tcsetattr(fd_, TCSANOW, saved_.get());
   (void)::ioctl(fd_, TIOCNXCL);
+  if (!lost_) watchDevice(false);
   ::close(fd_);
   fd_ = -1;
   path_.clear();
@@ -211,6 +225,7 @@ void TermiosSerialPort::closeFd() {
 }
 
 void TermiosSerialPort::markLost() {
+  if (!lost_) watchDevice(false);
   lost_ = true;
   event_ = comm_event::kDeviceLost;
 }

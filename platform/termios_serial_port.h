@@ -45,7 +45,7 @@ class TermiosSerialPort final : public SerialPort {
   const std::string& devicePath() const { return path_; }
   // The open descriptor, -1 while closed; for checks of the line settings.
   int fd() const { return fd_; }
-  int readyHandle() const override { return lost_ ? -1 : fd_; }
+  int readyHandle() const override { return ready_; }
 
   // The raw line of a settings text on top of t: what open and setSettings
   // ask the driver for.
@@ -60,6 +60,8 @@ class TermiosSerialPort final : public SerialPort {
   // line errors and loss of the device.
   void refresh();
   void markLost();
+  // Enters the open device into the readiness set, or takes it out.
+  void watchDevice(bool on);
   Status applySettings(const SerialSettings& s);
   void closeFd();
   // Waits, bounded by the line's speed, until written output has left.
@@ -72,6 +74,12 @@ class TermiosSerialPort final : public SerialPort {
 
   int fd_ = -1;
   std::string path_;
+  // The readiness set (an epoll descriptor) that readyHandle() gives out: it
+  // lives as long as this object and holds the device only while it is open
+  // and there, so a wait that watches it is never left watching a descriptor
+  // that a handler run inside the wait has closed (or one the next open
+  // reused), nor wakes for a line that hung up.
+  int ready_ = -1;
   bool lost_ = false;
   int event_ = comm_event::kNone;
   int writeStallMs_ = 2000;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/program.h"
+#include "commands/settings_ini.h"
 #include "platform/numtext.h"
 #include "platform/process.h"
 
@@ -125,8 +126,12 @@ void GPS::ToggleRunFlag() {
 }
 
 void GPS::Form_Unload() {
-  (void)p_.userSettings.saveSetting("Commport", "Port", "Number", std::to_string(Comm1.commPort()));
-  (void)p_.userSettings.saveSetting("AutoRun", "RunFlag", "AutoRun", RunFlag.checked() ? "True" : "False");
+  const platform::Status port =
+      p_.userSettings.saveSetting("Commport", "Port", "Number", std::to_string(Comm1.commPort()));
+  const platform::Status autoRun =
+      p_.userSettings.saveSetting("AutoRun", "RunFlag", "AutoRun", RunFlag.checked() ? "True" : "False");
+  // Both go to one file: one outcome, the first failure.
+  commands::TellSettingsSave(p_, p_.userSettingsFile, port ? autoRun : port);
 }
 
 }  // namespace skytally::ui

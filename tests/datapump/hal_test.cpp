@@ -1,12 +1,20 @@
 // Loading datapumps, the bit table, bits and registers through the bit
 // controller, the reset and hook sequences, and the error log.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "datapump/lumox.h"
 #include "datapump/lumox_internal.h"
@@ -161,6 +169,64 @@ TEST_F(Hal, AMissingBitFileFailsTheLoad) {
   EXPECT_TRUE(sim->calls.empty());
   EXPECT_EQ(HAL_Unload(0), 0);  // nothing was left in the slot
 }
+
+// A bit-definition path that names something other than a plain file fails
+// the load at once with its reason: a FIFO (whose open waits for a writer),
+// a device that never ends and a folder (which loaded an empty table).
+struct BitFileKind {
+  const char* name;
+  std::function<std::string(const fs::path& dir)> make;  // the path to load
+};
+void PrintTo(const BitFileKind& kind, std::ostream* os) { *os << kind.name; }
+
+class HalBitFileKind : public Hal, public ::testing::WithParamInterface<BitFileKind> {
+ protected:
+  // HAL_Load on a thread of its own: a load that has not returned within the
+  // deadline fails the test instead of hanging it, and a FIFO's writer end is
+  // then opened and closed so that a blocked open lets go.
+  std::optional<std::int16_t> loadWithin(const std::string& bits) {
+    auto result = std::make_shared<std::promise<std::int16_t>>();
+    std::future<std::int16_t> done = result->get_future();
+    std::thread loader([result, bits, log = logPath] { result->set_value(HAL_Load(101, 0, bits.c_str(), log.c_str())); });
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+      loader.join();
+      return done.get();
+    }
+    ADD_FAILURE() << "HAL_Load of " << bits << " did not return within 10 s";
+    const int writer = ::open(bits.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
+      loader.join();
+    } else {
+      loader.detach();
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_P(HalBitFileKind, FailsAtOnceWithItsReason) {
+  const std::string bits = GetParam().make(dir);
+  EXPECT_EQ(loadWithin(bits), std::optional<std::int16_t>(-1));
+  EXPECT_EQ(logText(), "Lumox: LoadBitTable[0]    Error opening bit definition file: not a plain file\r\n");
+  EXPECT_TRUE(sim->calls.empty());
+  EXPECT_EQ(HAL_Unload(0), 0);  // nothing was left in the slot
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HalBitFileKind,
+                         ::testing::Values(BitFileKind{"Fifo",
+                                                       [](const fs::path& dir) {
+                                                         const fs::path p = dir / "bits.fifo";
+                                                         EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0);
+                                                         return p.string();
+                                                       }},
+                                           BitFileKind{"EndlessDevice", [](const fs::path&) { return std::string("/dev/zero"); }},
+                                           BitFileKind{"Folder",
+                                                       [](const fs::path& dir) {
+                                                         const fs::path p = dir / "bits.d";
+                                                         fs::create_directories(p);
+                                                         return p.string();
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Hal, AMissingBitControllerFailsTheLoad) {
   ::setenv("SKYTALLY_LIB_QUILLMOD", (dir / "libquillmod.so").c_str(), 1);

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "platform/serial_port.h"
 #include "platform/termios_serial_port.h"
 #include "platform/virtual_event_loop.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -59,66 +59,8 @@ bool waitReally(const std::function<bool()>& pred) {
   return true;
 }
 
-// The far end of a pseudo-terminal pair; the port under test opens the slave.
-class Pty {
- public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    char name[128];
-    if (::ptsname_r(master_, name, sizeof name) == 0) slave_ = name;
-  }
-  ~Pty() { closeMaster(); }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return master_ >= 0 && !slave_.empty(); }
-  const std::string& slavePath() const { return slave_; }
-  void closeMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-
-  void send(const Bytes& b) {
-    std::size_t done = 0;
-    while (done < b.size()) {
-      const ssize_t w = ::write(master_, b.data() + done, b.size() - done);
-      ASSERT_GT(w, 0) << "pty master write failed";
-      done += static_cast<std::size_t>(w);
-    }
-  }
-
-  // Up to n bytes from the line, waiting at most timeoutMs for them.
-  Bytes receive(std::size_t n, int timeoutMs = 2000) {
-    Bytes got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0) continue;
-      std::uint8_t chunk[4096];
-      const ssize_t r = ::read(master_, chunk, std::min(sizeof chunk, n - got.size()));
-      if (r <= 0) break;
-      got.insert(got.end(), chunk, chunk + r);
-    }
-    return got;
-  }
-
- private:
-  int master_ = -1;
-  std::string slave_;
-};
-
-// Points SKYTALLY_COM<n> at a path for the life of the object.
-class ScopedComEnv {
- public:
-  ScopedComEnv(int n, const std::string& path) : name_("SKYTALLY_COM" + std::to_string(n)) {
-    ::setenv(name_.c_str(), path.c_str(), 1);
-  }
-  ~ScopedComEnv() { ::unsetenv(name_.c_str()); }
-
- private:
-  std::string name_;
-};
+using testsupport::Pty;
+using testsupport::ScopedComEnv;
 
 // ---------------------------------------------------------------------------
 // Settings texts

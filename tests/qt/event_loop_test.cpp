@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_prompts.h"
+#include "platform/termios_serial_port.h"
 #include "qt_test_util.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -167,6 +170,47 @@ TEST(QtEventLoop, AWaitOnADescriptorWakesWhenItsInputComesAndSleepsMeanwhile) {
   EXPECT_FALSE(inner);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// A handler run inside a wait on the serial port's input (a menu item chosen
+// while the receive path waits for a late byte) closes the port, waits itself
+// and opens it again, as a protocol switch does. Qt is never left watching a
+// closed descriptor (it would say "QSocketNotifier: Invalid socket ..." and
+// drop the watch), and the outer wait still wakes on the reopened port's
+// bytes. A line that hangs up does not keep the wait awake either.
+TEST(QtEventLoop, AWaitOnAPortOutlivesItsCloseAndReopenInsideTheWait) {
+  testsupport::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  testsupport::ScopedComEnv com(1, pty.slavePath());
+  QtEventLoop loop;
+  platform::TermiosSerialPort port;
+  ASSERT_TRUE(port.setPortOpen(true).isOk());
+  const int handle = port.readyHandle();
+  ASSERT_GE(handle, 0);
+  qttest::QtLog qtLog;
+
+  bool reopened = false;
+  loop.post([&] {
+    (void)port.setPortOpen(false);
+    loop.runFor(60);
+    reopened = port.setPortOpen(true).isOk();
+    loop.runFor(20);
+    pty.send({0x41});
+  });
+  EXPECT_TRUE(loop.runUntilReadable(handle, [&] { return port.inBufferCount().valueOr(0) > 0; }, 5000));
+  EXPECT_TRUE(reopened);
+  EXPECT_EQ(port.readyHandle(), handle);
+  EXPECT_EQ(port.readByte(), std::optional<std::uint8_t>(0x41));
+  EXPECT_EQ(qtLog.lines(), std::vector<std::string>{});
+
+  // The far end goes: the port is gone, and the wait sleeps to its time-out.
+  pty.closeMaster();
+  int looks = 0;
+  EXPECT_FALSE(loop.runUntilReadable(
+      handle, [&] { ++looks; return port.inBufferCount().valueOr(0) > 0; }, 300));
+  EXPECT_EQ(port.commEvent(), platform::comm_event::kDeviceLost);
+  EXPECT_LT(looks, 40);
+  EXPECT_EQ(qtLog.lines(), std::vector<std::string>{});
 }
 
 TEST(QtEventLoopDeathTest, EndProgramInATickRunsTheEndHooksAndEndsTheProcessWithItsCode) {

@@ -11,10 +11,14 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "link/input.h"
 #include "live_program.h"
+#include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/outer_space.h"
@@ -145,6 +149,32 @@ TEST_F(ProtocolSwitchEndToEnd, NmeaToBinaryToNmeaThroughSetRcvr) {
   EXPECT_TRUE(prompts_.log().empty());
   receiver_->stop();
   EXPECT_EQ(receiver_->stats().switches, 2u);
+}
+
+// A menu item chosen while the receive path waits for a late byte runs
+// inside that wait: "...to NMEA" closes the port, pauses and opens it again
+// there. The wait goes on on the reopened port, and Qt is never left watching
+// the closed one (it said "QSocketNotifier: Invalid socket ..." on the
+// terminal).
+TEST_F(ProtocolSwitchEndToEnd, SetRcvrChosenWhileTheReceivePathWaitsForALateByte) {
+  choose(nav().MnuFileTypeRun[0]);
+  ASSERT_TRUE(p().running());
+  // A silent receiver: the wait below lasts its whole time.
+  receiver_->stop();
+  (void)p().gps().Comm1.clearInput();
+  qttest::QtLog qtLog;
+  bool switched = false;
+  loop_.post([&] {
+    choose(nav().MnuSetRcvr[0]);
+    switched = true;
+  });
+  EXPECT_EQ(skytally::link::readSerialByte(p(), 1500), std::nullopt);
+  EXPECT_TRUE(switched);
+  EXPECT_TRUE(p().running());
+  EXPECT_TRUE(p().gps().Comm1.portOpen());
+  EXPECT_EQ(qtLog.lines(), std::vector<std::string>{});
+  choose(nav().MnuFileTypeRun[0]);
+  EXPECT_TRUE(prompts_.log().empty());
 }
 
 }  // namespace

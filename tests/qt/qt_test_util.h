@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qttest {
 
@@ -117,6 +118,37 @@ template <class T>
 [[nodiscard]] ModalWatch whenModal(std::function<void(T*)> act, int delayMs = 0) {
   return ModalWatch::on<T>(std::move(act), delayMs);
 }
+
+// What Qt logs while it lives (its own warnings, such as a watch of a
+// descriptor that was closed), passed on to the handler before it too.
+class QtLog {
+ public:
+  QtLog() : outer_(active_) {
+    active_ = this;
+    previous_ = qInstallMessageHandler(&QtLog::handle);
+  }
+  ~QtLog() {
+    qInstallMessageHandler(previous_);
+    active_ = outer_;
+  }
+  QtLog(const QtLog&) = delete;
+  QtLog& operator=(const QtLog&) = delete;
+
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (active_ != nullptr) {
+      active_->lines_.push_back(message.toStdString());
+      if (active_->previous_ != nullptr) active_->previous_(type, context, message);
+    }
+  }
+
+  static inline QtLog* active_ = nullptr;
+  QtLog* outer_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+  std::vector<std::string> lines_;
+};
 
 // Posted Qt events, layout requests and deferred deletes.
 inline void settle() {

@@ -151,6 +151,35 @@ TEST_F(PortWindow, AnOrderlyUnloadStoresPortAndAutoRun) {
   EXPECT_EQ(stored("AutoRun", "RunFlag", "AutoRun"), "False");
 }
 
+// A lost port or auto-run choice is not silent: the user is told once, as
+// for the settings file, and again only after a save has worked in between.
+TEST_F(PortWindow, AnUnloadWhoseSavesFailTellsTheUserOnceUntilASaveWorks) {
+  const std::string told = "The settings were not saved.\r\r/cfg/usersettings.ini: Permission denied";
+  userSettings().failSaves(platform::Status::fail(platform::err::kFileError, "/cfg/usersettings.ini: Permission denied"));
+  p.gps();
+  prompts().expect(told, "Skytally - Error");
+  p.forms.unload("GPS");
+  ASSERT_EQ(prompts().log().size(), 1u);
+  EXPECT_EQ(prompts().last()->icon, platform::MsgIcon::Exclamation);
+  EXPECT_EQ(stored("Commport", "Port", "Number"), "<none>");
+
+  p.gps();
+  p.forms.unload("GPS");  // still failing: no second box
+  EXPECT_EQ(prompts().log().size(), 1u);
+
+  userSettings().failSaves(platform::Status::ok());
+  p.gps();
+  p.forms.unload("GPS");
+  EXPECT_EQ(stored("AutoRun", "RunFlag", "AutoRun"), "False");
+  EXPECT_EQ(prompts().log().size(), 1u);
+
+  userSettings().failSaves(platform::Status::fail(platform::err::kFileError, "/cfg/usersettings.ini: Permission denied"));
+  p.gps();
+  prompts().expect(told, "Skytally - Error");
+  p.forms.unload("GPS");
+  EXPECT_EQ(prompts().log().size(), 2u);
+}
+
 TEST_F(PortWindow, ChoosingAPortThatOpensChecksItAndLeavesItOpen) {
   GPS& gps = p.gps();
   gps.Port[4].click();
