@@ -99,34 +99,36 @@ void BM_StartUpWithLargeSettings(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpWithLargeSettings)->Unit(benchmark::kMillisecond);
 
-// The load's keys read one at a time, each a read of the whole file.
-void BM_EachKeyReadAlone(benchmark::State& state) {
+// The load's keys read from the large file by `read` (the program it is
+// given reads that file), the bus among them.
+template <class Read>
+void readKeys(benchmark::State& state, Read read) {
   testsupport::HeadlessProgram h;
   skytally::Program& p = h.p();
   p.paths = platform::Paths(settingsFolder());
   std::vector<std::string> values;
-  for (auto _ : state) {
-    values.clear();
-    for (const skytally::commands::IniKey& key : skytally::commands::kMainWindowLoadOrder) {
-      values.push_back(skytally::commands::ReadIniValue(p, key));
-    }
-  }
+  for (auto _ : state) values = read(p);
   if (values.at(kModeAt) != "RS232") state.SkipWithError("the bus was not read");
   state.counters["peak_rss_rise_MB"] = peakRssMb() - gBaselineMb;
 }
+
+// One key at a time, each a read of the whole file.
+void BM_EachKeyReadAlone(benchmark::State& state) {
+  readKeys(state, [](skytally::Program& p) {
+    std::vector<std::string> values;
+    for (const skytally::commands::IniKey& key : skytally::commands::kMainWindowLoadOrder) {
+      values.push_back(skytally::commands::ReadIniValue(p, key));
+    }
+    return values;
+  });
+}
 BENCHMARK(BM_EachKeyReadAlone)->Unit(benchmark::kMillisecond);
 
-// The same keys from one read of the file.
+// All of them from one read of the file.
 void BM_AllKeysReadOnce(benchmark::State& state) {
-  testsupport::HeadlessProgram h;
-  skytally::Program& p = h.p();
-  p.paths = platform::Paths(settingsFolder());
-  std::vector<std::string> values;
-  for (auto _ : state) {
-    values = skytally::commands::ReadIniValues(p, skytally::commands::kMainWindowLoadOrder);
-  }
-  if (values.at(kModeAt) != "RS232") state.SkipWithError("the bus was not read");
-  state.counters["peak_rss_rise_MB"] = peakRssMb() - gBaselineMb;
+  readKeys(state, [](skytally::Program& p) {
+    return skytally::commands::ReadIniValues(p, skytally::commands::kMainWindowLoadOrder);
+  });
 }
 BENCHMARK(BM_AllKeysReadOnce)->Unit(benchmark::kMillisecond);
 

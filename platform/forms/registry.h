@@ -97,7 +97,6 @@ class Registry {
    private:
     Registry& registry_;
   };
-  bool inputHeld() const { return inputHolds_ > 0; }
   // Internal: a user's event on a control of `f`. True when it waits (and
   // `event` runs later); false when it is to run now.
   bool holdsUserEvent(Form& f, std::function<void()> event);
