@@ -113,6 +113,13 @@ bool isProgramSettingsFile(Program& p, const std::string& ini) {
   return false;
 }
 
+// Whichever control asked for the recording, File > Run is to run live now,
+// not replay a file chosen before (a playing replay ends by its own flag).
+void endReplayChoice(Program& p) {
+  if (p.rec.ReplayMode == 1) p.rec.ReplayMode = 0;
+  p.nav().NavReplayControl.setVisible(false);
+}
+
 }  // namespace
 
 std::string RecordSettingsPath(std::string_view recordPath) {
@@ -129,14 +136,20 @@ void RecordLiveData(Program& p) {
     p.rec.RecordActive = 0;
     CloseDataFile(p, kRecordFile);
   }
+  // A recording goes to a new file as readily as to an old one, which it
+  // replaces without asking.
   platform::FileDialogRequest request;
+  request.mode = platform::FileDialogRequest::Mode::Save;
+  request.confirmReplace = false;
   request.title = "Record Live Data to File";
   request.filter = "GPS Files (*.gps)|*.gps";
   const std::optional<std::string> chosen = p.prompts.fileDialog(request);
   if (!chosen) {
     p.rec.FileDialogCancelled = 1;
     p.nav().LogFileNameStatus.setCaption("");
+    // The file box names nothing now, so nothing is left to replay either.
     p.nav().LogFileName.setText("");
+    endReplayChoice(p);
     return;
   }
   if (chosen->empty()) {
@@ -149,6 +162,7 @@ void RecordLiveData(Program& p) {
   // plays gives way (a recording is of live data).
   ReleaseRecordSlot(p);
   if (p.rec.replayActive) p.rec.replayEnd = ReplayEnd::NewChoice;
+  endReplayChoice(p);
   p.nav().LogFileName.setText(path);
 
   const std::string ini = RecordSettingsPath(path);

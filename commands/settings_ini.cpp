@@ -16,6 +16,13 @@ std::string ReadIniValue(Program& p, std::string_view section, std::string_view 
 
 std::string ReadIniValue(Program& p, IniKey key) { return ReadIniValue(p, key.section, key.key); }
 
+std::vector<std::string> ReadIniValues(Program& p, std::span<const IniKey> keys) {
+  std::vector<platform::ProfileKey> wanted;
+  wanted.reserve(keys.size());
+  for (const IniKey& k : keys) wanted.push_back({k.section, k.key});
+  return platform::readProfileStrings(p.paths.settingsIni(), wanted, "", kBufferLength);
+}
+
 void WriteIniValue(Program& p, std::string_view section, std::string_view key, std::string_view value) {
   TellSettingsSave(p, p.settingsFile, platform::writeProfileString(p.paths.settingsIni(), section, key, value));
 }

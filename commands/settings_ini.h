@@ -1,11 +1,13 @@
 #pragma once
-// The settings file: one key at a time, with the profile functions' rules
-// (at most 31 characters come back; a missing file, section or key reads "").
-// There is no copy in memory: the windows' controls are the live settings and
-// the file is their mirror, written by whoever changes one.
+// The settings file, with the profile functions' rules (at most 31
+// characters come back; a missing file, section or key reads ""). There is no
+// copy in memory: the windows' controls are the live settings and the file is
+// their mirror, written by whoever changes one.
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -60,6 +62,9 @@ struct SettingsFileState {
 
 std::string ReadIniValue(Program& p, std::string_view section, std::string_view key);
 std::string ReadIniValue(Program& p, IniKey key);
+// Several keys from one read of the file, in the order given, each as
+// ReadIniValue gives it (a load reads a large file once, not once a key).
+std::vector<std::string> ReadIniValues(Program& p, std::span<const IniKey> keys);
 // A write that fails tells the user once (a box naming the file and the
 // reason); further failures stay quiet until a write succeeds again. The
 // caller goes on either way: the control keeps the value for this run.

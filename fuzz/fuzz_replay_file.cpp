@@ -1,38 +1,27 @@
 // Arbitrary record files through the replay: the file reader, the settings
 // file named on the first line (or the one beside it, or none), and every
-// line through the framer, the readers and the NMEA dispatcher, as File > Run
-// and Play start it. The first byte picks the settings file beside the
-// recording; the rest is the file. Nothing may crash, hang or read out of
-// bounds, and every replay must end.
+// line through the framer, the readers, the NMEA dispatcher and the real
+// decoders, as File > Run and Play start it. The first byte picks the
+// settings file beside the recording; the rest is the file. Nothing may
+// crash, hang or read out of bounds, and every replay must end.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "commands/record_replay.h"
 #include "tests/support/headless_program.h"
 #include "ui/navigation_fm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t mode = data[0];
-  // One program for all inputs; each replay starts from fresh receive and
-  // replay state.
+  // One program for all inputs (building one is what would take the time);
+  // each input starts from fresh state, empty displays and an empty port,
+  // and its lines go through the real decoders (reply boxes answered OK).
   static testsupport::HeadlessProgram h;
   skytally::Program& p = h.p();
-  p.rx = skytally::link::ReceiveState{};
-  p.stats.reset();
-  p.rec = skytally::commands::RecordReplayState{};
-  p.test = skytally::prodtest::TestState{};
-  p.hooks.DecodeBinaryMsg = [](std::int16_t id, skytally::link::WordArray& words) {
-    volatile std::size_t n = static_cast<std::size_t>(id);
-    for (const auto& w : words) n = n + w.value;
-  };
-  p.hooks.DecodeNMEAMsg = [](std::string_view kind, skytally::decode::NmeaFields& fields) {
-    volatile std::size_t n = kind.size();
-    for (const auto& f : fields) n = n + f.size();
-  };
+  h.freshInput();
 
   const std::filesystem::path dir = p.paths.configDir();
   const std::filesystem::path gps = dir / "fuzz.gps", ini = dir / "fuzz.ini";

@@ -73,9 +73,11 @@ void classify(Line& line, std::string_view content) {
   }
 }
 
-std::vector<Line> splitLines(std::string_view text) {
-  std::vector<Line> lines;
+// Calls fn(line) for each line of the text in turn, classified.
+template <class F>
+void forEachLine(std::string_view text, F&& fn) {
   std::size_t pos = 0;
+  bool first = true;
   while (pos < text.size()) {
     Line line;
     line.begin = pos;
@@ -93,10 +95,19 @@ std::vector<Line> splitLines(std::string_view text) {
       pos = nl + 1;
     }
     std::string_view content = text.substr(line.begin, line.length);
-    if (lines.empty() && content.starts_with(kUtf8Bom)) content.remove_prefix(kUtf8Bom.size());
+    if (first && content.starts_with(kUtf8Bom)) content.remove_prefix(kUtf8Bom.size());
+    first = false;
     classify(line, content);
-    lines.push_back(line);
+    if (!fn(line)) return;
   }
+}
+
+std::vector<Line> splitLines(std::string_view text) {
+  std::vector<Line> lines;
+  forEachLine(text, [&lines](const Line& line) {
+    lines.push_back(line);
+    return true;
+  });
   return lines;
 }
 
@@ -321,23 +332,51 @@ std::string withKey(std::string_view text, std::string_view section, std::string
 
 }  // namespace
 
-std::optional<std::string> lookupProfileValue(const fs::path& file, std::string_view section,
-                                              std::string_view key) {
+std::vector<std::optional<std::string>> lookupProfileValues(const fs::path& file,
+                                                           std::span<const ProfileKey> keys) {
+  std::vector<std::optional<std::string>> values(keys.size());
   const auto text = readFile(file);
-  if (!text) return std::nullopt;
-  const auto lines = splitLines(*text);
-  const auto span = findSection(lines, section);
-  if (!span) return std::nullopt;
-  const auto at = findKey(lines, *span, key);
-  if (!at) return std::nullopt;
-  return std::string(unquote(lines[*at].value));
+  if (!text || keys.empty()) return values;
+  // One pass: each key is looked for in the first section of its name only,
+  // and the pass ends once every key is found or its section has gone by.
+  enum class Where : unsigned char { Before, In, After };
+  std::vector<Where> where(keys.size(), Where::Before);
+  std::size_t open = keys.size();
+  forEachLine(*text, [&](const Line& line) {
+    if (line.kind == Kind::Section) {
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (where[i] == Where::In) {
+          where[i] = Where::After;
+          if (!values[i]) --open;
+        } else if (where[i] == Where::Before && equalsNoCase(line.name, trim(keys[i].section))) {
+          where[i] = Where::In;
+        }
+      }
+    } else if (line.kind == Kind::Entry) {
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (where[i] != Where::In || values[i] || !equalsNoCase(line.name, trim(keys[i].key))) continue;
+        values[i] = std::string(unquote(line.value));
+        --open;
+      }
+    }
+    return open != 0;
+  });
+  return values;
 }
 
-std::string readProfileString(const fs::path& file, std::string_view section, std::string_view key,
-                              std::string_view defaultValue, std::size_t bufferLength) {
+std::optional<std::string> lookupProfileValue(const fs::path& file, std::string_view section,
+                                              std::string_view key) {
+  const ProfileKey wanted{section, key};
+  return std::move(lookupProfileValues(file, {&wanted, 1}).front());
+}
+
+namespace {
+
+// What the profile read leaves in the caller's buffer.
+std::string buffered(std::optional<std::string> found, std::string_view defaultValue, std::size_t bufferLength) {
   if (bufferLength == 0) return {};
   std::string value;
-  if (auto found = lookupProfileValue(file, section, key)) {
+  if (found) {
     value = std::move(*found);
   } else {
     const auto last = defaultValue.find_last_not_of(kBlanks);
@@ -345,6 +384,24 @@ std::string readProfileString(const fs::path& file, std::string_view section, st
   }
   if (value.size() > bufferLength - 1) value.resize(bufferLength - 1);
   return value;
+}
+
+}  // namespace
+
+std::string readProfileString(const fs::path& file, std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t bufferLength) {
+  if (bufferLength == 0) return {};
+  return buffered(lookupProfileValue(file, section, key), defaultValue, bufferLength);
+}
+
+std::vector<std::string> readProfileStrings(const fs::path& file, std::span<const ProfileKey> keys,
+                                            std::string_view defaultValue, std::size_t bufferLength) {
+  std::vector<std::string> values;
+  values.reserve(keys.size());
+  for (std::optional<std::string>& found : lookupProfileValues(file, keys)) {
+    values.push_back(buffered(std::move(found), defaultValue, bufferLength));
+  }
+  return values;
 }
 
 std::vector<ProfileEntry> readProfileSection(const fs::path& file, std::string_view section) {

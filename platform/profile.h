@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,19 @@ std::string readProfileString(const std::filesystem::path& file, std::string_vie
 // section or key is missing or the file cannot be read.
 std::optional<std::string> lookupProfileValue(const std::filesystem::path& file,
                                               std::string_view section, std::string_view key);
+
+struct ProfileKey {
+  std::string_view section;
+  std::string_view key;
+};
+
+// Several keys from one read of the file: for each, in the order given, what
+// lookupProfileValue gives, or what readProfileString leaves in its buffer.
+// A large file is read once however many keys are asked for.
+std::vector<std::optional<std::string>> lookupProfileValues(const std::filesystem::path& file,
+                                                           std::span<const ProfileKey> keys);
+std::vector<std::string> readProfileStrings(const std::filesystem::path& file, std::span<const ProfileKey> keys,
+                                            std::string_view defaultValue, std::size_t bufferLength);
 
 struct ProfileEntry {
   std::string key;    // trimmed, as spelled in the file

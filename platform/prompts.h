@@ -15,8 +15,11 @@ enum class MsgAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes
 inline constexpr std::string_view kDefaultTitle = "Skytally";
 
 struct FileDialogRequest {
+  // Open: an existing file must be chosen. Save: any name, new or existing.
   enum class Mode { Open, Save };
   Mode mode = Mode::Open;
+  // Save: choosing an existing file asks first whether to replace it.
+  bool confirmReplace = true;
   std::string title;
   // Filter in the program's form: "GPS Files (*.gps)|*.gps" (pairs of
   // description and pattern separated by "|").

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "commands/settings_ini.h"
@@ -253,6 +254,9 @@ void NavigationFm::Form_Initialize() {
 }
 
 void NavigationFm::Form_Load() {
+  // The window shows before its settings are in, and the port choice among
+  // them lets events run: what the user chooses meanwhile waits for the load.
+  forms::Registry::InputHold hold(p_.forms);
   const bool keldor = p_.config.keldorOption;
   if (keldor) setCaption("Skytally - Keldor Navigation");
   mnuKeldor.setVisible(keldor);
@@ -270,40 +274,47 @@ void NavigationFm::Form_Load() {
 }
 
 void NavigationFm::LoadSettings() {
-  auto ini = [this](std::string_view section, std::string_view key) {
-    return commands::ReadIniValue(p_, section, key);
+  // The file is read once; its values are applied in the load's order.
+  namespace ini_key = commands::ini;
+  const auto& order = commands::kMainWindowLoadOrder;
+  const std::vector<std::string> stored = commands::ReadIniValues(p_, order);
+  auto ini = [&](commands::IniKey key) -> const std::string& {
+    const auto at = std::find_if(order.begin(), order.end(), [&](const commands::IniKey& k) {
+      return k.section == key.section && k.key == key.key;
+    });
+    return stored[static_cast<std::size_t>(at - order.begin())];
   };
   // Option clicks and the port choice run inside this step and may show
   // boxes, so each row looks its windows up afresh.
-  auto utc = [&](std::string_view key, forms::Label& label, forms::UpDown& updown) {
-    label.setCaption(ini("GPS", key));
+  auto utc = [&](commands::IniKey key, forms::Label& label, forms::UpDown& updown) {
+    label.setCaption(ini(key));
     updown.setValue(clampToInt(numberOf(label.caption())));
   };
-  utc("INIT_UTC_OF", NavUTCOffset, NavUTCOffsetUpDown);
-  utc("INIT_UTC_MI", NavUTCMin, NavUTCMinUpDown);
-  utc("INIT_UTC_HR", NavUTCHr, NavUTCHrUpDown);
-  utc("INIT_UTC_DY", NavUTCDay, NavUTCDayUpDown);
-  utc("INIT_UTC_MO", NavUTCMonth, NavUTCMonthUpDown);
-  utc("INIT_UTC_YR", NavUTCYear, NavUTCYearUpDown);
+  utc(ini_key::InitUtcOffset, NavUTCOffset, NavUTCOffsetUpDown);
+  utc(ini_key::InitUtcMinute, NavUTCMin, NavUTCMinUpDown);
+  utc(ini_key::InitUtcHour, NavUTCHr, NavUTCHrUpDown);
+  utc(ini_key::InitUtcDay, NavUTCDay, NavUTCDayUpDown);
+  utc(ini_key::InitUtcMonth, NavUTCMonth, NavUTCMonthUpDown);
+  utc(ini_key::InitUtcYear, NavUTCYear, NavUTCYearUpDown);
 
   // A format outside 1 to 3 (none stored yet) shows decimal degrees, the
   // button the dialog then has selected.
-  std::int64_t latlon = numberOf(ini("UNITS", "LATLON"));
+  std::int64_t latlon = numberOf(ini(ini_key::LatLon));
   if (latlon < 1 || latlon > 3) latlon = 1;
   p_.ui.LatLonFormat = static_cast<std::int16_t>(latlon);
   p_.options().Units[static_cast<int>(latlon) - 1].setValue(true);
 
-  NavInitPosLAT.setText(ini("GPS", "INIT_LAT"));
-  NavInitPosLON.setText(ini("GPS", "INIT_LON"));
-  NavInitPosALT.setText(ini("GPS", "INIT_ALT"));
-  NavInitVelSpd.setText(ini("GPS", "INIT_SPD"));
-  NavInitVelDir.setText(ini("GPS", "INIT_DIR"));
+  NavInitPosLAT.setText(ini(ini_key::InitLat));
+  NavInitPosLON.setText(ini(ini_key::InitLon));
+  NavInitPosALT.setText(ini(ini_key::InitAlt));
+  NavInitVelSpd.setText(ini(ini_key::InitSpd));
+  NavInitVelDir.setText(ini(ini_key::InitDir));
 
   // Only the four ports of the Com menu can be restored.
-  const std::int64_t port = numberOf(ini("COM", "PORT"));
+  const std::int64_t port = numberOf(ini(ini_key::ComPort));
   if (port >= 1 && port <= 4 && p_.hooks.MnuComPort_Click) p_.hooks.MnuComPort_Click(static_cast<int>(port) - 1);
 
-  const std::string rate = ini("BAUD", "RATE");
+  const std::string& rate = ini(ini_key::BaudRate);
   (void)p_.gps().Comm1.setSettings(rate);
   const int speed = contains(rate, "4800") ? 0 : contains(rate, "9600") ? 1 : 2;
   // One speed for the port, the menus and the poll interval: a stored text
@@ -319,7 +330,7 @@ void NavigationFm::LoadSettings() {
     nav.Timer1.setInterval(speed == 2 ? kFastPollMs : kSlowPollMs);
   }
 
-  const bool nmea = contains(ini("DATA", "TYPE"), "NMEA");
+  const bool nmea = contains(ini(ini_key::DataType), "NMEA");
   p_.options().GPSDataType[nmea ? 0 : 1].setValue(true);
   ShowNativeEntries(p_);
   {
@@ -334,12 +345,12 @@ void NavigationFm::LoadSettings() {
   }
 
   // The bus is read from these buttons wherever it is needed.
-  p_.options().IO_Mode[contains(ini("SERIAL", "MODE"), "RS232") ? 0 : 1].setValue(true);
+  p_.options().IO_Mode[contains(ini(ini_key::SerialMode), "RS232") ? 0 : 1].setValue(true);
 
-  p_.satellites().SatMaskAngEntry.setText(ini("GPS", "SAT_MASK_ANG"));
+  p_.satellites().SatMaskAngEntry.setText(ini(ini_key::SatMaskAngle));
   ErrorFm& err = p_.errors();
-  err.ErrEHPE_Entry.setText(ini("GPS", "ERR_EHPE"));
-  err.ErrEVPE_Entry.setText(ini("GPS", "ERR_EVPE"));
+  err.ErrEHPE_Entry.setText(ini(ini_key::ErrEhpe));
+  err.ErrEVPE_Entry.setText(ini(ini_key::ErrEvpe));
 }
 
 void NavigationFm::dataRx_Click() {

@@ -28,12 +28,14 @@ void closeFile(Program& p, int fileNumber) {
   if (p.hooks.CloseFile) p.hooks.CloseFile(fileNumber);
 }
 
-// A recording ends properly: its settings written, its file closed.
+// A recording ends properly: its settings written, its file closed, and the
+// status no longer says it logs.
 void endRecording(Program& p) {
   if (p.rec.RecordActive != 1) return;
   if (p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
   p.rec.RecordActive = 0;
   closeFile(p, kRecordFile);
+  p.nav().LogFileNameStatus.setCaption("IDLE");
 }
 
 void stopLive(Program& p);

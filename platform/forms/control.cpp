@@ -1,6 +1,7 @@
 #include "platform/forms/control.h"
 
 #include "platform/forms/form.h"
+#include "platform/forms/registry.h"
 
 namespace forms {
 
@@ -86,7 +87,17 @@ void Control::move(int left, int top) {
   setGeometry(r);
 }
 
+bool Control::heldForLater(std::function<void()> again) {
+  return form_->registry().holdsUserEvent(*form_, std::move(again));
+}
+
 void Control::click() {
+  if (!onClick) return;
+  if (heldForLater([this] { click(); })) return;
+  fireClick();
+}
+
+void Control::fireClick() {
   if (!onClick) return;
   Form::Busy busy(*form_);
   onClick();
@@ -94,6 +105,7 @@ void Control::click() {
 
 void Control::dblClick() {
   if (!onDblClick) return;
+  if (heldForLater([this] { dblClick(); })) return;
   Form::Busy busy(*form_);
   onDblClick();
 }

@@ -134,6 +134,11 @@ class Control {
 
  protected:
   void notify(Prop p);
+  // A user's event that waits while the registry holds input: true when
+  // `again` will run it later instead of now.
+  bool heldForLater(std::function<void()> again);
+  // The click event itself, as a change made from code raises it (never held).
+  void fireClick();
   // Lets a kind react to its own property changes (a timer restarting).
   virtual void propertyChanged(Prop) {}
   void setDefaultColors(Color back, Color fore) {

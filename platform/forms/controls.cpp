@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/forms/form.h"
+#include "platform/forms/registry.h"
 
 namespace forms {
 
@@ -81,10 +82,13 @@ void CheckBox::setValue(int v) {
   if (v == value_) return;
   value_ = v;
   notify(Prop::Value);
-  Control::click();
+  fireClick();
 }
 
-void CheckBox::click() { setValue(value_ == 1 ? 0 : 1); }
+void CheckBox::click() {
+  if (heldForLater([this] { click(); })) return;
+  setValue(value_ == 1 ? 0 : 1);
+}
 
 OptionButton::OptionButton(Form& f, std::string name, int index)
     : Control(f, Kind::OptionButton, std::move(name), index) {}
@@ -101,14 +105,15 @@ void OptionButton::setValue(bool v) {
   }
   value_ = v;
   notify(Prop::Value);
-  if (v) Control::click();
+  if (v) fireClick();
 }
 
 void OptionButton::click() {
+  if (heldForLater([this] { click(); })) return;
   if (!value_) {
     setValue(true);
   } else {
-    Control::click();
+    fireClick();
   }
 }
 
@@ -169,7 +174,7 @@ void ListBox::setListIndex(int i) {
   if (i == listIndex_) return;
   listIndex_ = i;
   notify(Prop::ListIndex);
-  Control::click();
+  fireClick();
 }
 
 MenuItem::MenuItem(Form& f, std::string name, int index) : Control(f, Kind::Menu, std::move(name), index) {}
@@ -236,12 +241,14 @@ void UpDown::setRange(int min, int max) {
 }
 
 void UpDown::up() {
+  if (heldForLater([this] { up(); })) return;
   Form::Busy busy(form());
   setValue(value_ + increment_);
   if (onUpClick) onUpClick();
 }
 
 void UpDown::down() {
+  if (heldForLater([this] { down(); })) return;
   Form::Busy busy(form());
   setValue(value_ - increment_);
   if (onDownClick) onDownClick();
@@ -278,7 +285,7 @@ void TabStrip::select(int i) {
   if (i < 0 || i >= static_cast<int>(tabs_.size()) || i == selected_) return;
   selected_ = i;
   notify(Prop::Value);
-  Control::click();
+  fireClick();
 }
 
 ReplayBar::ReplayBar(Form& f, std::string name, int index) : Control(f, Kind::ReplayBar, std::move(name), index) {
@@ -288,6 +295,7 @@ ReplayBar::ReplayBar(Form& f, std::string name, int index) : Control(f, Kind::Re
 void ReplayBar::press(Button b) {
   if (!enabled() || !visible()) return;
   if (!onButton) return;
+  if (heldForLater([this, b] { press(b); })) return;
   Form::Busy busy(form());
   onButton(b);
 }

@@ -59,6 +59,7 @@ bool Registry::unload(std::string_view name) {
   // The handler may have unloaded it already.
   auto it = std::find_if(loaded_.begin(), loaded_.end(), [&](const Entry& e) { return e.form.get() == f; });
   if (it == loaded_.end()) return true;
+  std::erase_if(held_, [f](const HeldEvent& e) { return e.form == f; });
   f->hide();
   for (Observer* o : observers_) o->formDestroying(*f);
   std::unique_ptr<Form> dead = std::move(it->form);
@@ -93,6 +94,7 @@ void Registry::scheduleSweep() {
 }
 
 void Registry::destroyAll() {
+  held_.clear();
   while (!loaded_.empty()) {
     auto dead = std::move(loaded_.back().form);
     forget(dead.get());
@@ -106,6 +108,34 @@ std::vector<Form*> Registry::forms() const {
   std::vector<Form*> v;
   for (const Entry& e : loaded_) v.push_back(e.form.get());
   return v;
+}
+
+Registry::InputHold::~InputHold() {
+  if (--registry_.inputHolds_ == 0) registry_.releaseInput();
+}
+
+bool Registry::holdsUserEvent(Form& f, std::function<void()> event) {
+  if (inputHolds_ == 0) return false;
+  held_.push_back(HeldEvent{nextHeldId_++, &f, std::move(event)});
+  return true;
+}
+
+void Registry::releaseInput() {
+  // One posted event each: a command that runs long (a run's receive loop)
+  // holds up only those after it, as the user's own clicks would be.
+  for (const HeldEvent& e : held_) {
+    loop_->post([this, alive = std::weak_ptr<int>(alive_), id = e.id] {
+      if (!alive.expired()) deliverHeld(id);
+    });
+  }
+}
+
+void Registry::deliverHeld(std::uint64_t id) {
+  auto it = std::find_if(held_.begin(), held_.end(), [id](const HeldEvent& e) { return e.id == id; });
+  if (it == held_.end()) return;  // its window went meanwhile
+  std::function<void()> event = std::move(it->event);
+  held_.erase(it);
+  event();
 }
 
 void Registry::addObserver(Observer* o) { observers_.push_back(o); }

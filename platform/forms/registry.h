@@ -81,6 +81,26 @@ class Registry {
   void addObserver(Observer* o);
   void removeObserver(Observer* o);
 
+  // While a hold lasts, what the user does to any window waits: each click,
+  // double-click or button press that comes meanwhile (a yield inside the
+  // holding step lets it in) is delivered in turn, after the last hold has
+  // ended, from the next yields on; one for a window unloaded meanwhile is
+  // dropped. The main window holds the user's commands while its settings
+  // load, so that none of them acts on half-loaded settings.
+  class InputHold {
+   public:
+    explicit InputHold(Registry& registry) : registry_(registry) { ++registry_.inputHolds_; }
+    ~InputHold();
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+   private:
+    Registry& registry_;
+  };
+  // Internal: a user's event on a control of `f`. True when it waits (and
+  // `event` runs later); false when it is to run now.
+  bool holdsUserEvent(Form& f, std::function<void()> event);
+
   // Screen size in twips (the adapter sets the real one).
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
@@ -132,6 +152,14 @@ class Registry {
   }
   Form& create(std::string_view name, const Factory& factory);
   void bury(std::unique_ptr<Form> f);
+  void releaseInput();
+  void deliverHeld(std::uint64_t id);
+
+  struct HeldEvent {
+    std::uint64_t id;
+    const Form* form;
+    std::function<void()> event;
+  };
 
   platform::EventLoop* loop_;
   std::map<std::string, Factory, std::less<>> factories_;
@@ -141,6 +169,9 @@ class Registry {
   std::vector<Observer*> observers_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool sweepPosted_ = false;
+  int inputHolds_ = 0;
+  std::vector<HeldEvent> held_;
+  std::uint64_t nextHeldId_ = 0;
   int screenWidth_ = 1024 * kTwipsPerPixel;
   int screenHeight_ = 768 * kTwipsPerPixel;
 };

@@ -88,6 +88,70 @@ TEST_F(Recording, CancelEndsTheChoiceWithEmptyTextsAnEmptyNameKeepsTheNameBox) {
   EXPECT_EQ(p.rec.RecordActive, 0);
 }
 
+// Each control that starts a recording: Options > "Datalog to a File", a
+// double-click on the main window's file box, or on the options dialog's.
+struct RecordControlCase {
+  const char* name;
+  void (*choose)(skytally::Program&);
+};
+
+class RecordControls : public Recording, public ::testing::WithParamInterface<RecordControlCase> {};
+
+// The dialog takes a new name (a save dialog that does not ask about an
+// existing file), and the recording it starts is of the live run that File >
+// Run starts next, whatever replay was chosen before.
+TEST_P(RecordControls, TakeANewFileAndEndAReplayChoice) {
+  startWith("BINARY", "RS232");
+  const std::string played = file("played.gps");
+  writeFile(played, file("played.ini") + "\r\n" + kMsg1000Line + "\r\n");
+  chooseReplayFile(played);
+  ASSERT_EQ(p.rec.ReplayMode, 1);
+  prompts().clearLog();
+
+  const std::string gps = file("run1.gps");
+  prompts().answerFile(gps);
+  GetParam().choose(p);
+  ASSERT_EQ(prompts().log().size(), 1u);
+  const platform::FileDialogRequest& asked = prompts().log()[0].request;
+  EXPECT_EQ(asked.mode, platform::FileDialogRequest::Mode::Save);
+  EXPECT_FALSE(asked.confirmReplace);
+  EXPECT_EQ(asked.title, "Record Live Data to File");
+  EXPECT_EQ(asked.filter, "GPS Files (*.gps)|*.gps");
+  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_FALSE(p.nav().NavReplayControl.visible());
+
+  clickRun();
+  EXPECT_TRUE(p.running());
+  EXPECT_FALSE(p.rec.replayActive);
+  port().arrive(kMsg1000Wire);
+  tick();
+  clickRun();  // Stop
+  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line);
+  EXPECT_EQ(afterFirstLine(contents(played)), kMsg1000Line + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordControls,
+    ::testing::Values(RecordControlCase{"OptionsMenu", [](skytally::Program& p) { p.nav().MnuOptionsType[1].click(); }},
+                      RecordControlCase{"FileBox", [](skytally::Program& p) { p.nav().LogFileName.dblClick(); }},
+                      RecordControlCase{"OptionsLogFileBox",
+                                        [](skytally::Program& p) { p.options().Text1.dblClick(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Recording, ACancelledChoiceLeavesNoReplayBehindTheEmptiedFileBox) {
+  startWith("BINARY", "RS232");
+  const std::string played = file("played.gps");
+  writeFile(played, file("played.ini") + "\r\n" + kMsg1000Line + "\r\n");
+  chooseReplayFile(played);
+  prompts().answerFile(std::nullopt);
+  p.nav().LogFileName.dblClick();
+  EXPECT_EQ(p.nav().LogFileName.text(), "");
+  EXPECT_EQ(p.rec.ReplayMode, 0);
+  clickRun();
+  EXPECT_TRUE(p.running());
+  EXPECT_FALSE(p.rec.replayActive);
+}
+
 struct SettingsPathCase {
   const char* name;
   const char* record;
@@ -213,6 +277,25 @@ TEST_F(Recording, TheSettingsAreThoseTheRunStartsWith) {
   EXPECT_NE(contents(ini).find("INIT_LAT=33d 45m 0s\r\n"), std::string::npos);
   EXPECT_EQ(p.rec.RecordActive, 0);
   EXPECT_FALSE(p.files.isOpen(kRecordFile));
+}
+
+// Once Stop has closed the recording, the status says so; the next run
+// records nothing.
+TEST_F(Recording, StopEndsTheRecordingAndTheStatusNoLongerSaysLogging) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("stopped.gps");
+  chooseRecordFile(gps);
+  clickRun();
+  port().arrive(kMsg1000Wire);
+  tick();
+  clickRun();  // Stop
+  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "IDLE");
+  clickRun();
+  port().arrive(kMsg1000Wire);
+  tick();
+  clickRun();
+  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line);
 }
 
 TEST_F(Recording, ARecordingChosenDuringARunGetsItsSettingsAtStop) {

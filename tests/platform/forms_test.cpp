@@ -235,4 +235,35 @@ TEST_F(FormsTest, AFormCanUnloadItselfFromItsOwnHandler) {
   loop.doEvents();
 }
 
+// While input is held, the user's clicks wait and come in their order at the
+// yields after the hold; option buttons selected from code still fire at
+// once; a click on a window unloaded meanwhile never comes.
+TEST_F(FormsTest, UserEventsWaitWhileInputIsHeldAndComeInOrderAfterwards) {
+  DemoFm& f = reg.get<DemoFm>();
+  std::vector<std::string> seen;
+  f.Port.onClick = [&](int i) { seen.push_back("port " + std::to_string(i)); };
+  f.Mode.onClick = [&](int i) { seen.push_back("mode " + std::to_string(i)); };
+  {
+    Registry::InputHold hold(reg);
+    f.Port[2].click();
+    f.Mode[1].click();
+    f.Mode[0].setValue(true);
+    EXPECT_EQ(seen, std::vector<std::string>{"mode 0"});
+    loop.doEvents();
+    EXPECT_EQ(seen, std::vector<std::string>{"mode 0"});
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"mode 0"});
+  loop.doEvents();
+  EXPECT_EQ(seen, (std::vector<std::string>{"mode 0", "port 2", "mode 1"}));
+  EXPECT_TRUE(f.Mode[1].value());
+
+  {
+    Registry::InputHold hold(reg);
+    reg.get<DemoFm>().Port[4].click();
+    reg.unload(DemoFm::kName);
+  }
+  loop.doEvents();
+  EXPECT_EQ(seen.size(), 3u);
+}
+
 }  // namespace

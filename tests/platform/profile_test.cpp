@@ -147,6 +147,26 @@ TEST(ProfileReadLimits, DefaultLosesTrailingBlanksAndIsCut) {
   EXPECT_EQ(readProfileString(ini, "GPS", "K", "abcdef", 4), "abc");
 }
 
+// Several keys from one read: each comes back as a read of it alone gives it,
+// in the order asked, wherever its section stands and however often.
+TEST(ProfileReadMany, GivesEachKeyAsAReadOfItAlone) {
+  TempDir tmp;
+  const fs::path ini = tmp.path() / "t.ini";
+  putFile(ini,
+          "\xEF\xBB\xBF[GPS]\r\nINIT_LAT=33d 30m 0s\r\nINIT_LAT=ignored\r\n; MODE=no\r\n"
+          "[BAUD]\r\nRATE=\"19200,n,8,1\"\r\n[gps]\r\nINIT_LON=not this section\r\n"
+          "[TOOL]\r\nMODE=other tool\r\n[SERIAL]\r\nmode = RS232\r\nLONG=1234567890abcdefghijklmnopqrstuvwxyz\r\n");
+  const platform::ProfileKey keys[] = {{"SERIAL", "MODE"}, {"GPS", "INIT_LAT"}, {"GPS", "INIT_LON"},
+                                       {"BAUD", "RATE"},   {"COM", "PORT"},     {"SERIAL", "LONG"},
+                                       {"gps", "init_lat"}};
+  EXPECT_EQ(platform::readProfileStrings(ini, keys, "<none>", 32),
+            (std::vector<std::string>{"RS232", "33d 30m 0s", "<none>", "19200,n,8,1", "<none>",
+                                      "1234567890abcdefghijklmnopqrstu", "33d 30m 0s"}));
+  EXPECT_EQ(platform::lookupProfileValues(ini, keys)[5], "1234567890abcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(platform::readProfileStrings(tmp.path() / "none.ini", keys, "x", 32),
+            std::vector<std::string>(std::size(keys), "x"));
+}
+
 TEST(ProfileReadSection, ListsEntriesInFileOrder) {
   TempDir tmp;
   const fs::path ini = tmp.path() / "w.ini";

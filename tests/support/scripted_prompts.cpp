@@ -142,6 +142,7 @@ std::optional<std::string> ScriptedPrompts::fileDialog(const platform::FileDialo
   b.text = request.title;
   b.title = request.title;
   b.defaultText = request.filter;
+  b.request = request;
   log_.push_back(b);
   open();
   auto s = take(Kind::File, b);

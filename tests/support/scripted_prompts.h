@@ -22,6 +22,7 @@ class ScriptedPrompts : public platform::Prompts {
     platform::MsgIcon icon = platform::MsgIcon::None;
     std::string title;
     std::string defaultText;  // input box default; file dialog filter
+    platform::FileDialogRequest request;  // file dialog: the request as it came, every field
   };
 
   // With a loop, boxes hold its timers and posted events while open.

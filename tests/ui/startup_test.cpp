@@ -365,6 +365,42 @@ TEST_F(StartUp, TheLoadAppliesTheKeysInItsOrder) {
   EXPECT_EQ(seen, expected);
 }
 
+// The port choice lets events run in the middle of the load: File > Run
+// chosen then waits until the load has finished and runs on the stored
+// settings (RS232 at 19200 with binary data), not on the design's.
+TEST_F(StartUp, RunChosenWhileTheSettingsLoadRunsOnceTheyAreLoaded) {
+  writeIni("[COM]\r\nPORT= 1\r\n[BAUD]\r\nRATE=19200,n,8,1\r\n[DATA]\r\nTYPE=BINARY\r\n"
+           "[SERIAL]\r\nMODE=RS232\r\n");
+  bool loaded = true;
+  loop().post([this, &loaded] {
+    loaded = p.options().IO_Mode[0].value();
+    p.nav().MnuFileTypeRun[0].click();
+  });
+  // A run started on the USB bus holds the program in the control's loop:
+  // Stop ends it after a while, so that the test ends either way.
+  loop().callAfter(10000, [this] {
+    if (p.nav().Timer1.enabled()) p.nav().MnuFileTypeRun[0].click();
+  });
+  start();
+  ASSERT_FALSE(loaded);  // the click came while the load ran
+  EXPECT_FALSE(p.running());
+  loop().doEvents();
+  EXPECT_TRUE(p.running());
+  EXPECT_TRUE(p.options().IO_Mode[0].value());
+  EXPECT_TRUE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(p.gps().Comm1.settings(), "19200,n,8,1");
+  EXPECT_EQ(p.nav().Timer1.interval(), 350u);
+  EXPECT_TRUE(p.nav().mnuMessage.enabled());
+  // The serial start's three output enables, 1102, 1003 and 1012.
+  std::vector<int> ids;
+  const auto words = wordsSent();
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == 0x81FF) ids.push_back(words[i + 1]);
+  }
+  EXPECT_EQ(ids, (std::vector<int>{1102, 1003, 1012}));
+  EXPECT_TRUE(prompts().log().empty());
+}
+
 // --- the stored port goes through the Com menu's port choice ---
 
 struct PortCase {
