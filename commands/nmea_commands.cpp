@@ -27,8 +27,6 @@ using SentenceItems = std::array<std::string, 18>;
 constexpr int kLastChecked = 14;
 constexpr std::int64_t kThousandthsPerDegree = 60 * 1000;  // minutes to three decimals
 
-constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
-
 std::string_view trimmed(std::string_view s) {
   const auto first = s.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -72,11 +70,6 @@ std::string numberField(double v) {
   return text + ",";
 }
 
-void refuse(Program& p, std::string_view text, forms::Control& field) {
-  p.prompts.messageBox(text, MsgButtons::Ok, MsgIcon::None, kEntryErrorTitle);
-  field.setFocus();
-}
-
 // The field text and hemisphere of an entered angle, or nullopt when it lies
 // beyond maxDegrees.
 struct AngleItems {
@@ -92,6 +85,17 @@ std::optional<AngleItems> angleItems(std::string_view text, int degreeDigits, in
 }
 
 }  // namespace
+
+void RefuseEntry(Program& p, std::string_view text, forms::Control& field) {
+  p.prompts.messageBox(text, MsgButtons::Ok, MsgIcon::None, kEntryErrorTitle);
+  field.setFocus();
+}
+
+bool EntryInRange(Program& p, double v, double lo, double hi, std::string_view refusal, forms::Control& field) {
+  if (v >= lo && v <= hi) return true;
+  RefuseEntry(p, refusal, field);
+  return false;
+}
 
 double ReadEntryAngle(std::string_view text) {
   const double degrees = numtext::leadingNumber(text);
@@ -173,18 +177,16 @@ void SendInitPosition(Program& p) {
   const std::string dirText = nav.NavInitVelDir.text();
 
   const auto lat = angleItems(latText, 2, 90);
-  if (!lat) return refuse(p, "Latitude must be between +/- 90 Degrees!", nav.NavInitPosLAT);
+  if (!lat) return RefuseEntry(p, "Latitude must be between +/- 90 Degrees!", nav.NavInitPosLAT);
   const auto lon = angleItems(lonText, 3, 180);
-  if (!lon) return refuse(p, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON);
+  if (!lon) return RefuseEntry(p, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON);
   const double alt = numtext::leadingNumber(altText);
-  if (!(alt >= -40000 && alt <= 40000)) {
-    return refuse(p, "Altitude must be between +/- 40,000 Meters!", nav.NavInitPosALT);
-  }
+  if (!EntryInRange(p, alt, -40000, 40000, "Altitude must be between +/- 40,000 Meters!", nav.NavInitPosALT)) return;
   const double spd = numtext::leadingNumber(spdText);
-  if (!(spd >= 0 && spd <= 1000)) return refuse(p, "Speed must be between 0 - 1,000 m/sec!", nav.NavInitVelSpd);
+  if (!EntryInRange(p, spd, 0, 1000, "Speed must be between 0 - 1,000 m/sec!", nav.NavInitVelSpd)) return;
   const double dir = numtext::leadingNumber(dirText);
-  if (!(dir >= 0 && dir <= 360)) {
-    return refuse(p, "Direction must be between 0 & 360 degrees! (CW from North)", nav.NavInitVelDir);
+  if (!EntryInRange(p, dir, 0, 360, "Direction must be between 0 & 360 degrees! (CW from North)", nav.NavInitVelDir)) {
+    return;
   }
 
   SentenceItems items;

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace forms {
+class Control;
+}
+
 namespace skytally {
 struct Program;
 }
@@ -20,6 +24,15 @@ namespace skytally::commands {
 // character after any blanks makes the minutes and seconds count south or
 // west too ("-0d30m0s" is -0.5, " -10d30m0s" -10.5).
 double ReadEntryAngle(std::string_view text);
+
+// The title of the box that refuses an entered value.
+inline constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
+
+// Refuses an entered value: the box with the text, then the focus back on
+// the field it came from.
+void RefuseEntry(Program& p, std::string_view text, forms::Control& field);
+// Whether v lies within lo..hi (NaN never does); refused as above when not.
+bool EntryInRange(Program& p, double v, double lo, double hi, std::string_view refusal, forms::Control& field);
 
 // An angle as an NMEA field without its sign: degrees zero-padded to
 // `degreeDigits` (2 latitude, 3 longitude), minutes to two digits, three

@@ -17,25 +17,17 @@ namespace skytally::ui {
 
 namespace {
 
+using commands::EntryInRange;
 using platform::MsgButtons;
 using platform::MsgIcon;
 
 constexpr std::string_view kErrorTitle = "Skytally - Error";
-constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
 constexpr std::string_view kDelimitersRequired =
     "You Must Enter LAT and LON data as XXXd YYm ZZs (The d,m,s delimiters are required by the software)!";
 
 bool hasDelimiters(std::string_view angle) {
   return angle.find('d') != std::string_view::npos && angle.find('m') != std::string_view::npos &&
          angle.find('s') != std::string_view::npos;
-}
-
-// Out of range: the box, the focus on the field; false.
-bool inRange(Program& p, double v, double lo, double hi, std::string_view refusal, forms::Control& field) {
-  if (v >= lo && v <= hi) return true;
-  p.prompts.messageBox(refusal, MsgButtons::Ok, MsgIcon::None, kEntryErrorTitle);
-  field.setFocus();
-  return false;
 }
 
 // --- the UTC labels ---
@@ -104,19 +96,22 @@ void NavInitPosCmd_Click(Program& p) {
   NavigationFm& nav = p.nav();
   commands::InitPosition pos;
   pos.latitudeDeg = commands::ReadEntryAngle(nav.NavInitPosLAT.text());
-  if (!inRange(p, pos.latitudeDeg, -90, 90, "Latitude must be between +/- 90 Degrees!", nav.NavInitPosLAT)) return;
+  if (!EntryInRange(p, pos.latitudeDeg, -90, 90, "Latitude must be between +/- 90 Degrees!", nav.NavInitPosLAT)) return;
   pos.longitudeDeg = commands::ReadEntryAngle(nav.NavInitPosLON.text());
-  if (!inRange(p, pos.longitudeDeg, -180, 180, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON)) {
+  if (!EntryInRange(p, pos.longitudeDeg, -180, 180, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON)) {
     return;
   }
   pos.altitudeM = numtext::leadingNumber(nav.NavInitPosALT.text());
-  if (!inRange(p, pos.altitudeM, -40000, 40000, "Altitude must be between +/- 40,000 Meters!", nav.NavInitPosALT)) {
+  if (!EntryInRange(p, pos.altitudeM, -40000, 40000, "Altitude must be between +/- 40,000 Meters!",
+                    nav.NavInitPosALT)) {
     return;
   }
   pos.speedMps = numtext::leadingNumber(nav.NavInitVelSpd.text());
-  if (!inRange(p, pos.speedMps, 0, 1000, "Speed must be between 0 - 1,000 m/sec!", nav.NavInitVelSpd)) return;
+  if (!EntryInRange(p, pos.speedMps, 0, 1000, "Speed must be between 0 - 1,000 m/sec!", nav.NavInitVelSpd)) return;
   pos.directionDeg = numtext::leadingNumber(nav.NavInitVelDir.text());
-  if (!inRange(p, pos.directionDeg, 0, 360, "Direction must be between 0 & 360 degrees!", nav.NavInitVelDir)) return;
+  if (!EntryInRange(p, pos.directionDeg, 0, 360, "Direction must be between 0 & 360 degrees!", nav.NavInitVelDir)) {
+    return;
+  }
 
   commands::SendMsg1200(p, commands::InitPositionData(pos));
   commands::SaveInitPositionEntries(p);
@@ -128,7 +123,7 @@ void NavUTCCmd_Click(Program& p) {
   // would take hour 24 or 31 September as they stand.
   const UtcEntry entry = readUtcLabels(p.nav());
   if (!entry.time) {
-    p.prompts.messageBox(entry.refusal, MsgButtons::Ok, MsgIcon::None, kEntryErrorTitle);
+    p.prompts.messageBox(entry.refusal, MsgButtons::Ok, MsgIcon::None, commands::kEntryErrorTitle);
     return;
   }
   Hourglass hourglass(p);

@@ -9,6 +9,7 @@
 
 #include "app/program.h"
 #include "commands/builders.h"
+#include "commands/nmea_commands.h"
 #include "commands/settings_ini.h"
 #include "platform/numtext.h"
 #include "ui/design.h"
@@ -25,7 +26,6 @@ using forms::layout::stretch;
 
 namespace {
 
-constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
 constexpr double kPi = 3.14159265358979;
 
 // A hint such as "0-1000 meters" or a typo such as "12abc" is no number:
@@ -89,9 +89,7 @@ void SatelliteFm::SatMaskAngSet_Click() {
   const std::string text = SatMaskAngEntry.text();
   const auto degrees = entryNumber(text);
   if (!degrees || *degrees < -90.0 || *degrees > 90.0) {
-    p_.prompts.messageBox("Mask Angle must be between +/- 90 Degrees!", platform::MsgButtons::Ok,
-                          platform::MsgIcon::None, kEntryErrorTitle);
-    SatMaskAngEntry.setFocus();
+    commands::RefuseEntry(p_, "Mask Angle must be between +/- 90 Degrees!", SatMaskAngEntry);
     return;
   }
   const auto milliradians = numtext::roundHalfEven(((1e3 * *degrees) * kPi) / 180.0);
@@ -246,8 +244,7 @@ void ErrorFm::ErrThresholdCmd_Click() {
   auto centimetres = [this](forms::TextBox& entry, std::string_view refusal) -> std::optional<std::int32_t> {
     const auto metres = entryNumber(entry.text());
     if (!metres || *metres < 0.0 || *metres > 1000.0) {
-      p_.prompts.messageBox(refusal, platform::MsgButtons::Ok, platform::MsgIcon::None, kEntryErrorTitle);
-      entry.setFocus();
+      commands::RefuseEntry(p_, refusal, entry);
       return std::nullopt;
     }
     return static_cast<std::int32_t>(numtext::roundHalfEven(*metres * 1e2));
