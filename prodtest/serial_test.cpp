@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::size_t kDotsLimit = 35;
 constexpr std::string_view kSerialSpeed = "9600,n,8,1";
+constexpr int kSerialSpeedItem = 5;  // COM > 9600
 
 // Requests and polls until the answer's flag is up, the run is stopped or
 // the rounds run out ("Timeout Error"). An answer in the last round still
@@ -59,15 +60,7 @@ void requestAndPoll(Program& p, const Step& step, bool wrapDots) {
 // Both unit types go on at 9600 baud after the restart.
 void switchPortTo9600(Program& p) {
   link::Delay(p, 5000);
-  platform::SerialPort& comm = p.gps().Comm1;
-  (void)comm.setPortOpen(false);
-  (void)comm.setSettings(kSerialSpeed);
-  ui::NavigationFm& nav = p.nav();
-  nav.MnuComSpeed[4].setChecked(false);
-  nav.MnuComSpeed[5].setChecked(true);
-  nav.MnuComSpeed[6].setChecked(false);
-  (void)comm.setPortOpen(true);
-  commands::WriteIniValue(p, commands::ini::BaudRate, comm.settings());
+  ReopenSerialPort(p, kSerialSpeed, kSerialSpeedItem);
 }
 
 void stepsDone(Program& p, int progress) {
@@ -141,6 +134,16 @@ void runSteps(Program& p) {
 }
 
 }  // namespace
+
+void ReopenSerialPort(Program& p, std::string_view settings, int speedItem) {
+  platform::SerialPort& comm = p.gps().Comm1;
+  (void)comm.setPortOpen(false);
+  (void)comm.setSettings(settings);
+  ui::NavigationFm& nav = p.nav();
+  for (int item = 4; item <= 6; ++item) nav.MnuComSpeed[item].setChecked(item == speedItem);
+  (void)comm.setPortOpen(true);
+  commands::WriteIniValue(p, commands::ini::BaudRate, comm.settings());
+}
 
 void Run232Test(Program& p) {
   TestState& t = p.test;

@@ -52,13 +52,7 @@ constexpr SerialUnit kSerialVelmira{0, "4800,n,8,1", 4};
 void prepareSerialPort(Program& p, const SerialUnit& unit) {
   p.options().IO_Mode[0].setValue(true);
   p.options().GPSDataType[unit.dataType].setValue(true);
-  platform::SerialPort& comm = p.gps().Comm1;
-  (void)comm.setPortOpen(false);
-  (void)comm.setSettings(unit.settings);
-  ui::NavigationFm& nav = p.nav();
-  for (int item = 4; item <= 6; ++item) nav.MnuComSpeed[item].setChecked(item == unit.speedItem);
-  (void)comm.setPortOpen(true);
-  commands::WriteIniValue(p, commands::ini::BaudRate, comm.settings());
+  ReopenSerialPort(p, unit.settings, unit.speedItem);
 }
 
 std::string timeText(std::int64_t seconds) {
