@@ -260,17 +260,6 @@ std::string nonFiniteText(double v) {
   return v < 0 ? "-Infinity" : "Infinity";
 }
 
-std::string groupByThree(const std::string& digits) {
-  std::string out;
-  out.reserve(digits.size() + digits.size() / 3);
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
-
 }  // namespace
 
 double leadingNumber(std::string_view text) { return leading(text, false); }
@@ -358,41 +347,29 @@ std::string format(double v, const Mask& mask) {
   const std::size_t intPad = minInt > intDigits.size() ? minInt - intDigits.size() : 0;
 
   const bool negative = x < 0 && !scaled.empty();
-  const bool hasPoint = mask.point_;
   const std::size_t fracZeros = std::min(fracLead, fracShown);
-  const std::size_t length = (negative ? 1 : 0) + prefix.size() + intPad + intDigits.size() +
-                             (hasPoint ? 1 + fracShown : 0) + suffix.size();
-  // Written into a buffer of its own, then into the text in one go.
-  char small[64];
-  std::string large;
-  char* const begin = !grouped && length <= sizeof small ? small : nullptr;
-  if (begin != nullptr) {
-    char* o = begin;
-    const auto put = [&o](std::string_view t) { o = std::copy(t.begin(), t.end(), o); };
-    if (negative) *o++ = '-';
-    put(prefix);
-    o = std::fill_n(o, intPad, '0');
-    put(intDigits);
-    if (hasPoint) {
-      *o++ = '.';
-      o = std::fill_n(o, fracZeros, '0');
-      put(fracTail.substr(0, fracShown - fracZeros));
+  const std::size_t intLength = intPad + intDigits.size();
+  std::string out;
+  out.reserve((negative ? 1 : 0) + prefix.size() + intLength + (grouped ? intLength / 3 : 0) +
+              (mask.point_ ? 1 + fracShown : 0) + suffix.size());
+  if (negative) out.push_back('-');
+  out.append(prefix);
+  // The integer digits: the padding zeros, then the rounded digits.
+  if (grouped) {
+    for (std::size_t i = 0; i < intLength; ++i) {
+      if (i > 0 && (intLength - i) % 3 == 0) out.push_back(',');
+      out.push_back(i < intPad ? '0' : intDigits[i - intPad]);
     }
-    put(suffix);
-    return std::string(begin, o);
+  } else {
+    out.append(intPad, '0').append(intDigits);
   }
-  if (negative) large.push_back('-');
-  large.append(prefix);
-  std::string padded(intPad, '0');
-  padded.append(intDigits);
-  large.append(grouped ? groupByThree(padded) : padded);
-  if (hasPoint) {
-    large.push_back('.');
-    large.append(fracZeros, '0');
-    large.append(fracTail.substr(0, fracShown - fracZeros));
+  if (mask.point_) {
+    out.push_back('.');
+    out.append(fracZeros, '0');
+    out.append(fracTail.substr(0, fracShown - fracZeros));
   }
-  large.append(suffix);
-  return large;
+  out.append(suffix);
+  return out;
 }
 
 namespace {
