@@ -146,11 +146,6 @@ void ListEdit::orderBy(std::vector<double> keys) {
 void ListEdit::reverse() { std::reverse(lines_.begin(), lines_.end()); }
 
 void ListEdit::commit(forms::ListBox& list) const {
-  const auto& shown = list.items();
-  const bool same = shown.size() == lines_.size() &&
-                    std::equal(shown.begin(), shown.end(), lines_.begin(),
-                               [](const std::string& a, const Line& b) { return a == b.text; });
-  if (same && list.listIndex() == -1) return;
   std::vector<std::string_view> texts;
   texts.reserve(lines_.size());
   for (const Line& l : lines_) texts.push_back(l.text);

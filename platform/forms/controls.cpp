@@ -161,9 +161,9 @@ void ListBox::clear() {
 }
 
 void ListBox::setItems(std::span<const std::string_view> items) {
+  if (listIndex_ == -1 && std::equal(items_.begin(), items_.end(), items.begin(), items.end())) return;
   spare_.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) spare_[i].assign(items[i]);
-  if (spare_ == items_ && listIndex_ == -1) return;
   items_.swap(spare_);
   listIndex_ = -1;
   notify(Prop::Items);
