@@ -26,9 +26,7 @@ using link::WordArray;
 constexpr double kPi = 3.14159265358979;
 constexpr char kTab = '\t';
 
-// The masks of the satellite table and the DOP, taken apart once.
-constexpr numtext::Mask kUpTo3("##0");
-constexpr numtext::Mask kUpTo4("###0");
+// The mask of the DOP, taken apart once.
 constexpr numtext::Mask kTwoDecimals("##.00");
 
 // ---- words --------------------------------------------------------------------
@@ -388,9 +386,7 @@ void decode1003(Program& p, WordArray& w) {
         break;
       }
     }
-    std::string& line = t.SatLine[i];
-    line.assign(t.SatPRN[i]).append(1, kTab).append(t.SatElev[i]).append(1, kTab).append(t.SatAzim[i]);
-    line.append(2, kTab).append(t.SatCNo[i]);
+    SatelliteLine(t.SatLine[i], t.SatPRN[i], t.SatElev[i], t.SatAzim[i], t.SatCNo[i]);
   }
 
   // Only this message's slots are merged: a slot above n still holds the

@@ -43,6 +43,10 @@ std::optional<double> NumericValue(std::string_view text) {
 
 PrnKey::PrnKey(std::string_view text) : trimmed(TrimmedView(text)), value(NumericValue(trimmed)) {}
 
-bool SamePrn(std::string_view a, std::string_view b) { return PrnKey(a).same(PrnKey(b)); }
+void SatelliteLine(std::string& line, std::string_view prn, std::string_view elevation, std::string_view azimuth,
+                   std::string_view cno) {
+  constexpr char kTab = '\t';
+  line.assign(prn).append(1, kTab).append(elevation).append(1, kTab).append(azimuth).append(2, kTab).append(cno);
+}
 
 }  // namespace skytally::decode

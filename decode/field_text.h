@@ -1,9 +1,11 @@
 #pragma once
 // Small readings of received field texts that the decoders and the list
-// views share.
+// views share, and the satellite lines the decoders write from them.
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/numtext.h"
 
 namespace skytally::decode {
 
@@ -16,12 +18,10 @@ std::string_view TrimmedView(std::string_view s);
 // text, the empty one included, so that the caller keeps what it had.
 std::optional<double> NumericValue(std::string_view text);
 
-// Whether two PRN texts name one satellite. Sources write them differently
-// ("04" in a sentence, "4" from a binary word), so numbers compare by value;
-// other texts compare as they stand, and an empty one names no satellite.
-bool SamePrn(std::string_view a, std::string_view b);
-
-// A PRN text read once, for comparing with many others as SamePrn does.
+// A PRN text read once, for comparing with many others. Two PRN texts name
+// one satellite when same() holds: sources write them differently ("04" in a
+// sentence, "4" from a binary word), so numbers compare by value; other texts
+// compare as they stand, and an empty one names no satellite.
 struct PrnKey {
   explicit PrnKey(std::string_view text);
   bool same(const PrnKey& other) const {
@@ -31,5 +31,14 @@ struct PrnKey {
   std::string_view trimmed;  // blanks at either end aside
   std::optional<double> value;
 };
+
+// The masks of the satellite table's columns: up to three and four digits.
+inline constexpr numtext::Mask kUpTo3("##0");
+inline constexpr numtext::Mask kUpTo4("###0");
+
+// A satellite-list line: PRN, elevation, azimuth, an empty column and the
+// C/No, tab-separated (written into `line`).
+void SatelliteLine(std::string& line, std::string_view prn, std::string_view elevation, std::string_view azimuth,
+                   std::string_view cno);
 
 }  // namespace skytally::decode

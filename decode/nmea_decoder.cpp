@@ -22,10 +22,8 @@ namespace {
 
 constexpr char kTab = '\t';
 
-// The masks of the fields written again and again.
+// The mask of the channel PRNs, taken apart once (the satellite columns' are shared).
 constexpr numtext::Mask kUpTo2("#0");
-constexpr numtext::Mask kUpTo3("##0");
-constexpr numtext::Mask kUpTo4("###0");
 
 // Field k of a sentence; a field the array does not hold reads empty.
 std::string_view field(const NmeaFields& f, std::size_t k) {
@@ -240,7 +238,7 @@ void decodeGSV(Program& p, NmeaFields& f, std::size_t sentence) {
     t.SatElev[i] = masked(field(f, 4 * k + 2), kUpTo3);
     t.SatAzim[i] = masked(field(f, 4 * k + 3), kUpTo4);
     t.SatCNo[i] = masked(field(f, 4 * k + 4), kUpTo3);
-    t.SatLine[i] = t.SatPRN[i] + kTab + t.SatElev[i] + kTab + t.SatAzim[i] + kTab + kTab + t.SatCNo[i];
+    SatelliteLine(t.SatLine[i], t.SatPRN[i], t.SatElev[i], t.SatAzim[i], t.SatCNo[i]);
   }
   // A group shorter than the one before leaves no satellites of the older
   // group behind: the slots beyond its sentences are emptied.

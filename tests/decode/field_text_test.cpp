@@ -15,16 +15,16 @@ struct PrnCase {
   bool same;
 };
 
-class SamePrnTest : public ::testing::TestWithParam<PrnCase> {};
+class PrnKeyTest : public ::testing::TestWithParam<PrnCase> {};
 
-TEST_P(SamePrnTest, ComparesNumbersByValue) {
+TEST_P(PrnKeyTest, ComparesNumbersByValue) {
   const PrnCase& c = GetParam();
-  EXPECT_EQ(SamePrn(c.a, c.b), c.same) << "'" << c.a << "' and '" << c.b << "'";
-  EXPECT_EQ(SamePrn(c.b, c.a), c.same) << "either way round";
+  EXPECT_EQ(PrnKey(c.a).same(PrnKey(c.b)), c.same) << "'" << c.a << "' and '" << c.b << "'";
+  EXPECT_EQ(PrnKey(c.b).same(PrnKey(c.a)), c.same) << "either way round";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, SamePrnTest,
+    Texts, PrnKeyTest,
     ::testing::Values(PrnCase{"Equal", "12", "12", true}, PrnCase{"LeadingZero", "04", "4", true},
                       PrnCase{"Blanks", " 7 ", "7", true}, PrnCase{"Different", "12", "120", false},
                       PrnCase{"TwoDigitsOfThree", "12", "1", false}, PrnCase{"ZeroAndEmpty", "0", "", false},
