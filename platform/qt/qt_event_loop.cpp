@@ -174,15 +174,15 @@ void QtEventLoop::yieldNow() {
   const auto sinceLook = now - lastLook_;
   lastLook_ = now;
   if (sinceLook < kLookGap / 2) {
-    quietYields_ = std::min(quietYields_ * 2 + 1, kMaxQuietYields);
+    yieldsBetweenLooks_ = std::min(yieldsBetweenLooks_ * 2 + 1, kMaxQuietYields);
   } else if (sinceLook > kLookGap * 2) {
-    quietYields_ /= 2;
+    yieldsBetweenLooks_ /= 2;
   }
   if (now - lastProcess_ >= kProcessEventsGap) {
     lastProcess_ = now;
     QCoreApplication::processEvents();
   }
-  if (posted_.empty()) quietFor(quietYields_);
+  if (posted_.empty()) quietFor(yieldsBetweenLooks_);
 }
 
 bool QtEventLoop::runUntil(const std::function<bool()>& pred, std::uint32_t timeoutMs) {

@@ -83,7 +83,9 @@ class QtEventLoop final : public EventLoop {
   std::uint32_t offset_ = 0;
   std::chrono::steady_clock::time_point lastProcess_{};
   std::chrono::steady_clock::time_point lastLook_{};
-  std::uint32_t quietYields_ = 0;
+  // How many yields each look lets pass without one: grows while yields come
+  // densely, shrinks when they thin out.
+  std::uint32_t yieldsBetweenLooks_ = 0;
 };
 
 }  // namespace platform::qt
