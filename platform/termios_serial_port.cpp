@@ -187,20 +187,28 @@ Status TermiosSerialPort::setPortOpen(bool open) {
   return Status::ok();
 }
 
-bool TermiosSerialPort::outputPending() const {
+std::optional<int> TermiosSerialPort::outputQueued() const {
   int pending = 0;
+  if (::ioctl(fd_, TIOCOUTQ, &pending) != 0) return std::nullopt;
+  return pending;
+}
+
+bool TermiosSerialPort::outputPending() const {
   // Unknown counts as pending, so that it is dropped rather than waited for.
-  return ::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending > 0;
+  const auto queued = outputQueued();
+  return !queued || *queued > 0;
 }
 
 void TermiosSerialPort::drainOutput() {
-  int pending = 0;
-  if (lost_ || ::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0) return;
-  const auto lineMs = static_cast<std::int64_t>(pending) * charTimeMs() + kDrainSlackMs;
+  if (lost_) return;
+  const auto queued = outputQueued();
+  if (!queued || *queued <= 0) return;
+  const auto lineMs = static_cast<std::int64_t>(*queued) * charTimeMs() + kDrainSlackMs;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(lineMs, kDrainMaxMs));
-  while (outputPending() && std::chrono::steady_clock::now() < deadline) {
+  // Asked again only after a pause: it was just asked.
+  do {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  } while (outputPending() && std::chrono::steady_clock::now() < deadline);
 }
 
 void TermiosSerialPort::closeFd() {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/byte_queue.h"
@@ -66,6 +67,8 @@ class TermiosSerialPort final : public SerialPort {
   void closeFd();
   // Waits, bounded by the line's speed, until written output has left.
   void drainOutput();
+  // Bytes written and not yet sent; nullopt when the driver cannot say.
+  std::optional<int> outputQueued() const;
   bool outputPending() const;
 
   int port_ = 1;
