@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "app/program.h"
 #include "commands/file_slots.h"
@@ -203,14 +204,16 @@ void RecordLiveData(Program& p) {
 
 namespace {
 
-// Writes these of the recording's settings from the windows; a failure is
-// told in a box (the first one).
+// Writes these of the recording's settings from the windows, in one write
+// of the file; a failure is told in a box (the first one).
 void writeRecordSettings(Program& p, std::span<const RecordSetting> settings) {
-  platform::Status failed;
-  for (const RecordSetting& s : settings) {
-    platform::Status st = platform::writeProfileString(p.rec.RecordSettingsIni, kSection, s.key, s.current(p));
-    if (!st.isOk() && failed.isOk()) failed = std::move(st);
-  }
+  std::vector<std::string> texts;
+  texts.reserve(settings.size());
+  for (const RecordSetting& s : settings) texts.push_back(s.current(p));
+  std::vector<platform::ProfileValue> values;
+  values.reserve(settings.size());
+  for (std::size_t i = 0; i < settings.size(); ++i) values.push_back({settings[i].key, texts[i]});
+  const platform::Status failed = platform::writeProfileStrings(p.rec.RecordSettingsIni, kSection, values);
   if (!failed.isOk()) {
     p.prompts.messageBox("Could not write the recording's settings: " + failed.message, platform::MsgButtons::Ok,
                          platform::MsgIcon::Exclamation, kErrorTitle);

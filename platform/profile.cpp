@@ -418,9 +418,10 @@ std::vector<ProfileEntry> readProfileSection(const fs::path& file, std::string_v
   return entries;
 }
 
-Status writeProfileString(const fs::path& file, std::string_view section, std::string_view key,
-                          std::string_view value) {
-  if (Status s = checkNames(section, key, value); !s) return s;
+namespace {
+
+// Every entry that passes checkNames set in one replacement of the file.
+Status writeEntries(const fs::path& file, std::string_view section, std::span<const ProfileValue> values) {
   if (file.empty()) return fileError(file, "no file name", 0);
 
   std::error_code ec;
@@ -445,7 +446,32 @@ Status writeProfileString(const fs::path& file, std::string_view section, std::s
   } else if (errno != ENOENT) {
     return fileError(file, "cannot access", errno);
   }
-  return replaceFile(target, withKey(text, section, key, value), existing);
+  for (const ProfileValue& v : values) {
+    if (checkNames(section, v.key, v.value)) text = withKey(text, section, v.key, v.value);
+  }
+  return replaceFile(target, text, existing);
+}
+
+}  // namespace
+
+Status writeProfileStrings(const fs::path& file, std::string_view section, std::span<const ProfileValue> values) {
+  Status result;
+  bool written = false;
+  for (const ProfileValue& v : values) {
+    Status st = checkNames(section, v.key, v.value);
+    if (st && !written) {
+      written = true;
+      st = writeEntries(file, section, values);
+    }
+    if (!st && result) result = std::move(st);
+  }
+  return result;
+}
+
+Status writeProfileString(const fs::path& file, std::string_view section, std::string_view key,
+                          std::string_view value) {
+  const ProfileValue entry{key, value};
+  return writeProfileStrings(file, section, {&entry, 1});
 }
 
 }  // namespace platform

@@ -87,4 +87,17 @@ std::vector<ProfileEntry> readProfileSection(const std::filesystem::path& file,
 Status writeProfileString(const std::filesystem::path& file, std::string_view section,
                           std::string_view key, std::string_view value);
 
+struct ProfileValue {
+  std::string_view key;
+  std::string_view value;
+};
+
+// Sets each key in `section`, in the order given, to the bytes that as many
+// writeProfileString calls would leave, with one replacement of the file. An
+// entry that breaks the rules above is left out and the others are written;
+// the result is the first failure in entry order (each entry written failing
+// as the write does).
+Status writeProfileStrings(const std::filesystem::path& file, std::string_view section,
+                           std::span<const ProfileValue> values);
+
 }  // namespace platform

@@ -275,6 +275,23 @@ TEST(ProfileWrite, WrittenValuesReadBack) {
   EXPECT_EQ(readProfileString(ini, "GPS", "INIT_LAT", "", 32), "34 00.000 N");
 }
 
+// Several keys in one write leave the bytes that one write a key would: in
+// order, a repeated key replaced in place, an entry that breaks the rules
+// left out and returned as the failure.
+TEST(ProfileWrite, SeveralKeysInOneWriteLeaveTheBytesOfOneWriteEach) {
+  TempDir tmp;
+  const fs::path ini = tmp.path() / "run1.ini";
+  putFile(ini, "[A]\r\nX=1\r\n[GPS]\r\nINIT_LAT=0\r\n");
+  const std::vector<platform::ProfileValue> values = {{"INIT_UTC_OF", "-5"},
+                                                      {"INIT_LAT", "33 45.123 N"},
+                                                      {"BAD", "two\nlines"},
+                                                      {"SAT_MASK_ANG", "5"},
+                                                      {"INIT_LAT", "34 00.000 N"}};
+  EXPECT_EQ(platform::writeProfileStrings(ini, "GPS", values).code, platform::err::kInvalidProperty);
+  EXPECT_EQ(fileBytes(ini), "[A]\r\nX=1\r\n[GPS]\r\nINIT_LAT=34 00.000 N\r\nINIT_UTC_OF=-5\r\nSAT_MASK_ANG=5\r\n");
+  EXPECT_EQ(dirEntries(tmp.path()), std::vector<std::string>{"run1.ini"});
+}
+
 TEST(ProfileWrite, BadNamesOrValuesFailAndTouchNothing) {
   TempDir tmp;
   const fs::path ini = tmp.path() / "t.ini";
