@@ -25,6 +25,8 @@ MemorySerialPort::MemorySerialPort(VirtualEventLoop& loop) : loop_(loop) {}
 
 Status MemorySerialPort::note(std::string entry, Status st) {
   if (!st) entry += " !" + std::to_string(st.code);
+  // The oldest go in one step, so that each call costs the same on average.
+  if (journal_.size() == 2 * kJournalKept - 1) journal_.erase(journal_.begin(), journal_.end() - (kJournalKept - 1));
   journal_.push_back(std::move(entry));
   return st;
 }

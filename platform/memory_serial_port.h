@@ -77,7 +77,10 @@ class MemorySerialPort final : public SerialPort {
   int clearInputCalls() const { return clearInputCalls_; }
   // Property changes in order, failed ones with " !<error>":
   // "CommPort=2", "Settings=9600,n,8,1", "PortOpen=True", "PortOpen=False !68",
-  // "InputMode=1".
+  // "InputMode=1". A long feed empties the input after every sentence, so
+  // only the latest entries are kept: at least kJournalKept, fewer than
+  // twice as many.
+  static constexpr std::size_t kJournalKept = 4096;
   const std::vector<std::string>& journal() const { return journal_; }
   void clearJournal() { journal_.clear(); }
   // Received and unread bytes, without touching the event.

@@ -593,6 +593,23 @@ TEST_F(MemoryPortTest, RecordsEachOutputCallAndEveryPropertyChange) {
   EXPECT_EQ(port_.clearInputCalls(), 1);
 }
 
+// A long feed empties the input after every sentence: the journal keeps the
+// latest entries, in order, and does not grow with the feed.
+TEST_F(MemoryPortTest, ALongFeedKeepsTheJournalsLatestEntriesOnly) {
+  (void)port_.setPortOpen(true);
+  port_.clearJournal();
+  (void)port_.setSettings("4800,n,8,1");
+  for (int i = 0; i < 100000; ++i) (void)port_.clearInput();
+  (void)port_.setPortOpen(false);
+  const auto& journal = port_.journal();
+  EXPECT_GE(journal.size(), 4096u);
+  EXPECT_LT(journal.size(), 8192u);
+  EXPECT_EQ(journal.front(), "InBufferCount=0") << "the oldest entries went first";
+  EXPECT_EQ(journal[journal.size() - 2], "InBufferCount=0");
+  EXPECT_EQ(journal.back(), "PortOpen=False");
+  EXPECT_EQ(port_.clearInputCalls(), 100000);
+}
+
 TEST_F(MemoryPortTest, OtherEventsHoldUntilTheNextArrival) {
   port_.arrive("x");
   port_.injectEvent(ev::kFrame);
