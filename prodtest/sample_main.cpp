@@ -266,13 +266,11 @@ void OpenHidDevice(Program& p) {
     window(p).Status.setCaption("False - " + s.VendorIdHex + ":" + s.ProductIdHex + " are no USB IDs");
     return;
   }
-  if (!hid.FindHid(*vendor, *product)) {
+  if (!hid.OpenReceiver(*vendor, *product, true)) {
     hid.CloseHid();
     window(p).Status.setCaption("False - " + hid.failure());
     return;
   }
-  hid.GetDeviceCapabilities();
-  (void)hid.SendVelmiraUSBCmd(usbcontrol::cmd::kStart, usbcontrol::cmd::kStartValue);
   window(p).Status.setCaption("True");
 }
 
@@ -289,6 +287,22 @@ void ReportBytesToText(Program& p, std::span<const std::uint8_t> data) {
   link::ClearNmeaSeenWhenAllSet(p.rx);
 }
 
+namespace {
+
+// The words of the body the last header announced: its count + 1.
+std::size_t bodyWords(const link::ReceiveState& rx) {
+  return static_cast<std::size_t>(static_cast<std::uint16_t>(rx.RxWordCount)) + 1;
+}
+
+// The packet is done with: the next byte hunts for a sync.
+void endPacket(Program& p) {
+  p.rx.RxState = 1;
+  p.rx.UsbRxHex.clear();
+  p.nav().NavRxData.setText("");
+}
+
+}  // namespace
+
 void HexReportToBinary(Program& p, std::span<const std::uint8_t> data) {
   link::ReceiveState& rx = p.rx;
   for (std::uint8_t b : data) {
@@ -303,13 +317,10 @@ void HexReportToBinary(Program& p, std::span<const std::uint8_t> data) {
     p.nav().NavRxData.setText(rx.UsbRxHex);
     // The body is the count + 1 words the header announced; the sync that
     // follows it starts the next packet.
-    const std::size_t bodyChars = (static_cast<std::size_t>(static_cast<std::uint16_t>(rx.RxWordCount)) + 1) * 4;
-    if (rx.UsbRxHex.size() < kHeaderChars + bodyChars) continue;
+    if (rx.UsbRxHex.size() < kHeaderChars + bodyWords(rx) * 4) continue;
     rx.UsbRxHex.erase(0, kHeaderChars);
     link::DispatchBinaryMsg(p, rx.RxMsgId, rx.RxWordCount, link::BinarySource::OwnUsb);
-    p.rx.RxState = 1;
-    p.rx.UsbRxHex.clear();
-    p.nav().NavRxData.setText("");
+    endPacket(p);
   }
 }
 
@@ -328,30 +339,27 @@ void stopReading(Program& p, std::string_view why) {
 bool readReport(Program& p) {
   SampleState& s = p.sample;
   s.UsbSentence.clear();
-  std::vector<std::uint8_t> report;
   usbcontrol::VelmiraSysCalls& hid = sysCalls(p);
-  const bool wasOpen = hid.MyDeviceDetected();
-  switch (hid.ReadUSBReport(report)) {
-    case usbcontrol::VelmiraSysCalls::ReadOutcome::Report:
-      break;
-    case usbcontrol::VelmiraSysCalls::ReadOutcome::Nothing:
-      return false;
-    case usbcontrol::VelmiraSysCalls::ReadOutcome::Failed:
-      stopReading(p, wasOpen ? hid.failure() : kNoReceiverOpen);
-      return false;
-  }
-  const std::uint8_t seq = usbcontrol::ReportSequence(report);
-  if (seq != s.LastSeq) {
-    s.LastSeq = seq;
-    const auto data = usbcontrol::ReportData(report);
+  using Pass = usbcontrol::VelmiraSysCalls::Pass;
+  switch (hid.ReceivePass(s.LastSeq, [&p](std::span<const std::uint8_t> data) {
     if (p.options().GPSDataType[0].value()) {
       ReportBytesToText(p, data);
     } else {
       HexReportToBinary(p, data);
     }
     p.loop.doEvents();
+  })) {
+    case Pass::Report:
+      break;
+    case Pass::Nothing:
+      return false;
+    case Pass::NotOpen:
+      stopReading(p, kNoReceiverOpen);
+      return false;
+    case Pass::Lost:
+      stopReading(p, hid.failure());
+      return false;
   }
-  (void)hid.VelmiraUSBReadComplete(seq);
   if (s.UsbSentence.find('$') == std::string::npos) return true;
   p.nav().NavRxData.setText(s.UsbSentence);
   const std::string sentence = s.UsbSentence;

@@ -108,13 +108,7 @@ void USB_IO::openSequence() {
                    " name no USB device";
     return;
   }
-  if (!sys_.FindTheHid(*vendor, *product)) {
-    openFailure_ = sys_.failure();
-    return;
-  }
-  openFailure_.clear();
-  sys_.GetDeviceCapabilities();
-  (void)sys_.SendVelmiraUSBCmd(cmd::kStart, cmd::kStartValue);
+  openFailure_ = sys_.OpenReceiver(*vendor, *product, false) ? std::string() : sys_.failure();
 }
 
 platform::Status USB_IO::setPortOpen(bool open) {
@@ -203,7 +197,7 @@ platform::Status USB_IO::runLoop() {
       }
       if (stop()) return {};
       // Nothing waiting: let the events run a while before asking again.
-      if (pass == Pass::Nothing) (void)loop_.runUntil(stop, kIdlePollMs);
+      if (pass != Pass::Report) (void)loop_.runUntil(stop, kIdlePollMs);
     } else {
       // Each pass would fail: wait for the port to open or the loop to end.
       // A wait that gives up (the program ending) ends the loop too.
@@ -216,25 +210,10 @@ platform::Status USB_IO::runLoop() {
 void USB_IO::CheckVelmiraUSB() { (void)receivePass(); }
 
 USB_IO::Pass USB_IO::receivePass() {
-  const bool wasOpen = portOpen();
-  std::vector<std::uint8_t> report;
-  switch (sys_.ReadUSBReport(report)) {
-    case VelmiraSysCalls::ReadOutcome::Failed:
-      return wasOpen ? Pass::Lost : Pass::Nothing;
-    case VelmiraSysCalls::ReadOutcome::Nothing:
-      return Pass::Nothing;
-    case VelmiraSysCalls::ReadOutcome::Report:
-      break;
-  }
-  const std::uint8_t seq = ReportSequence(report);
-  if (seq != lastSeq_) {
-    lastSeq_ = seq;
-    const auto data = ReportData(report);
+  return sys_.ReceivePass(lastSeq_, [this](std::span<const std::uint8_t> data) {
     decode(data);
     loop_.doEvents();
-  }
-  (void)sys_.VelmiraUSBReadComplete(seq);
-  return Pass::Report;
+  });
 }
 
 void USB_IO::decode(std::span<const std::uint8_t> data) {

@@ -93,7 +93,7 @@ class USB_IO final : public UsbIo {
   std::uint8_t lastSequence() const { return lastSeq_; }
 
  private:
-  enum class Pass { Report, Nothing, Lost };
+  using Pass = VelmiraSysCalls::Pass;
   Pass receivePass();
   void decode(std::span<const std::uint8_t> data);
   void raise(std::string text, std::int16_t id, std::int16_t count);

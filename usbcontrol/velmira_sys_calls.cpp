@@ -95,6 +95,13 @@ void VelmiraSysCalls::GetDeviceCapabilities() {
   lengths_ = *lengths;
 }
 
+bool VelmiraSysCalls::OpenReceiver(std::uint16_t vendorId, std::uint16_t productId, bool keepResults) {
+  if (!search(vendorId, productId, keepResults)) return false;
+  GetDeviceCapabilities();
+  (void)SendVelmiraUSBCmd(cmd::kStart, cmd::kStartValue);
+  return true;
+}
+
 bool VelmiraSysCalls::SendVelmiraUSBCmd(std::uint8_t command, std::uint8_t value) {
   platform::Status st;
   if (!device_) {
@@ -123,6 +130,27 @@ VelmiraSysCalls::ReadOutcome VelmiraSysCalls::ReadUSBReport(std::vector<std::uin
   if (read->timedOut) return ReadOutcome::Nothing;
   report = std::move(read.value().report);
   return ReadOutcome::Report;
+}
+
+VelmiraSysCalls::Pass VelmiraSysCalls::ReceivePass(std::uint8_t& lastSeq,
+                                                   const std::function<void(std::span<const std::uint8_t>)>& use) {
+  const bool wasOpen = MyDeviceDetected();
+  std::vector<std::uint8_t> report;
+  switch (ReadUSBReport(report)) {
+    case ReadOutcome::Failed:
+      return wasOpen ? Pass::Lost : Pass::NotOpen;
+    case ReadOutcome::Nothing:
+      return Pass::Nothing;
+    case ReadOutcome::Report:
+      break;
+  }
+  const std::uint8_t seq = ReportSequence(report);
+  if (seq != lastSeq) {
+    lastSeq = seq;
+    use(ReportData(report));
+  }
+  (void)VelmiraUSBReadComplete(seq);
+  return Pass::Report;
 }
 
 void VelmiraSysCalls::CloseHid() { device_.reset(); }

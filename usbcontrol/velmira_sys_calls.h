@@ -9,6 +9,7 @@
 // bits of the sequence byte counting the data bytes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -45,6 +46,9 @@ class VelmiraSysCalls {
   bool FindTheHid(std::uint16_t vendorId, std::uint16_t productId);
   // Reads the open device's report lengths.
   void GetDeviceCapabilities();
+  // The open: the search (FindHid when keepResults, else FindTheHid), then
+  // the report lengths and the start command. False when no device opened.
+  bool OpenReceiver(std::uint16_t vendorId, std::uint16_t productId, bool keepResults);
   // Writes one output report; false (and nothing written) when no device is
   // open or its output report cannot hold a command and value.
   bool SendVelmiraUSBCmd(std::uint8_t command, std::uint8_t value);
@@ -54,6 +58,12 @@ class VelmiraSysCalls {
   // One input report into `report`, ID byte first, without waiting. A failed
   // read means the device is gone: its handle is given up.
   ReadOutcome ReadUSBReport(std::vector<std::uint8_t>& report);
+  // One receive pass: reads a report without waiting; a new one (its
+  // sequence byte differs from lastSeq, which then takes it) has its data
+  // bytes handed to use(); every report read is then acknowledged. Lost: the
+  // open device failed the read (see failure()); NotOpen: none was open.
+  enum class Pass { Report, Nothing, NotOpen, Lost };
+  Pass ReceivePass(std::uint8_t& lastSeq, const std::function<void(std::span<const std::uint8_t>)>& use);
   // Gives the device up; the result texts stay.
   void CloseHid();
   // Stores a result text.
