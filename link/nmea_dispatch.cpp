@@ -251,7 +251,7 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
   return true;
 }
 
-void DispatchNmeaSentence(Program& p, std::string_view sentence) {
+void DispatchNmeaSentence(Program& p, std::string_view sentence, BinarySource source) {
   // A copy: the caller's text (NmeaLine, a USB buffer) may change in the yields.
   const std::string s(sentence);
   p.nav().dataRx.setBackColor(forms::color::kGreen);
@@ -259,7 +259,7 @@ void DispatchNmeaSentence(Program& p, std::string_view sentence) {
   dispatchKinds(p, s);
   if (p.rx.DataBad != 1) {
     // One sentence (or group) a pass: what else has arrived is dropped.
-    (void)p.gps().Comm1.clearInput();
+    if (source == BinarySource::Selected) (void)p.gps().Comm1.clearInput();
     p.rx.DataBad = 0;
   }
   p.loop.doEvents();

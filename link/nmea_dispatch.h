@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "decode/nmea_fields.h"
+#include "link/input.h"
 #include "link/receive_state.h"
 #include "prodtest/test_state.h"
 
@@ -45,8 +46,10 @@ void SplitNmeaFields(std::string_view body, const NmeaKind& kind, decode::NmeaFi
 bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, std::string_view covered);
 
 // Handles one sentence (or, on the serial path, the GPGSV group read with it).
-// After a good sentence empties the serial port's receive buffer.
-void DispatchNmeaSentence(Program& p, std::string_view sentence);
+// After a good sentence of the selected input empties the serial port's
+// receive buffer; one from the sample application's own USB path (OwnUsb)
+// leaves the port alone.
+void DispatchNmeaSentence(Program& p, std::string_view sentence, BinarySource source = BinarySource::Selected);
 
 // The displays that NMEA input never fills show "n/a" while NMEA data is selected.
 void ShowNmeaNotAvailable(Program& p);

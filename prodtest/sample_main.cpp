@@ -363,7 +363,8 @@ bool readReport(Program& p) {
   if (s.UsbSentence.find('$') == std::string::npos) return true;
   p.nav().NavRxData.setText(s.UsbSentence);
   const std::string sentence = s.UsbSentence;
-  link::DispatchNmeaSentence(p, sentence);
+  // Its own USB path: the main window's serial input is left alone.
+  link::DispatchNmeaSentence(p, sentence, link::BinarySource::OwnUsb);
   return true;
 }
 

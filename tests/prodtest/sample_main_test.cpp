@@ -54,6 +54,18 @@ class Sample : public uitest::UiTest {
 
   platform::FakeHidDevice& plugReceiver() { return hid().plugIn("/dev/hidraw0", 0x1240, 0x1000); }
 
+  // The text queued as input reports of up to 15 data bytes, their sequence
+  // bytes counting 1 to 15 over and over; returns how many.
+  std::size_t queueInReports(platform::FakeHidDevice& d, const std::string& text) {
+    std::size_t reports = 0;
+    for (std::size_t at = 0; at < text.size(); at += 15, ++reports) {
+      const std::string piece = text.substr(at, 15);
+      const auto seq = static_cast<std::uint8_t>((reports % 15 + 1) << 4 | piece.size());
+      d.queueInput(usbtest::inputReport(seq, Bytes(piece.begin(), piece.end())));
+    }
+    return reports;
+  }
+
   std::vector<std::string> sent(platform::FakeHidDevice& d) {
     std::vector<std::string> out;
     for (const Bytes& r : d.outputs()) out.push_back(usbtest::describe(r));
@@ -197,16 +209,23 @@ TEST_F(Sample, ARepeatedSequenceByteIsAcknowledgedAndNotUsedAgain) {
 class SamplePacket : public Sample, public ::testing::WithParamInterface<const char*> {
  protected:
   const char* mainBus() const override { return GetParam(); }
+
+  // Eight bytes wait on the main window's port (opened by the caller); the
+  // sample application has the receiver open, its start command taken.
+  platform::FakeHidDevice& openWithMainInputWaiting() {
+    port().arrive("$GPGGA,1");
+    auto& d = plugReceiver();
+    configure();
+    w().mOpen.click();
+    (void)sent(d);
+    return d;
+  }
 };
 
 TEST_P(SamplePacket, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
   p.options().GPSDataType[1].setValue(true);
   ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));
-  port().arrive("$GPGGA,1");
-  auto& d = plugReceiver();
-  configure();
-  w().mOpen.click();
-  (void)sent(d);
+  auto& d = openWithMainInputWaiting();
   // 1003, count 1, then the next packet's sync: the body ends after its
   // count + 1 words, and the FF 81 after it starts the next header.
   d.queueInput(usbtest::inputReport(0x1F, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5 FF")));
@@ -231,6 +250,24 @@ TEST_P(SamplePacket, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
 INSTANTIATE_TEST_SUITE_P(MainBus, SamplePacket, ::testing::Values("USB", "RS232"),
                          [](const auto& info) { return std::string(info.param); });
 
+// Its sentences, too, leave the main window's serial input alone: a good one
+// is dispatched and what waits on that port stays there.
+class SampleSentence : public SamplePacket {};
+
+TEST_P(SampleSentence, AGoodSentenceLeavesTheMainWindowsSerialInputAlone) {
+  ASSERT_TRUE(p.gps().Comm1.setPortOpen(true));
+  auto& d = openWithMainInputWaiting();
+  queueInReports(d, livetest::sentence("GPRMC,102030.00,A,3345.0000,N,11749.8000,W,0.1,90.0,050324,,"));
+  skytally::prodtest::ReadHidReports(p);
+  EXPECT_EQ(nmea, Strings{"RMC"});
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+  EXPECT_EQ(port().waiting(), 8u);
+  EXPECT_EQ(port().clearInputCalls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainBus, SampleSentence, ::testing::Values("USB", "RS232"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // One timer pass takes every report that waits: a stream of many reports
 // arrives whole and in order within one pass.
 TEST_F(Sample, AStreamLongerThanOneReportAPassArrivesWholeInOnePass) {
@@ -246,12 +283,7 @@ TEST_F(Sample, AStreamLongerThanOneReportAPassArrivesWholeInOnePass) {
                              livetest::sentence("GPGSA,A,3,01,02,03,04,,,,,,,,,2.0,1.0,1.7") +
                              livetest::sentence("GPRMC,102030.00,A,3345.0000,N,11749.8000,W,0.1,90.0,050324,,") +
                              livetest::sentence("GPGGA,102031.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,,M,,");
-  std::size_t reports = 0;
-  for (std::size_t at = 0; at < stream.size(); at += 15, ++reports) {
-    const std::string piece = stream.substr(at, 15);
-    const auto seq = static_cast<std::uint8_t>((reports % 15 + 1) << 4 | piece.size());
-    d.queueInput(usbtest::inputReport(seq, Bytes(piece.begin(), piece.end())));
-  }
+  const std::size_t reports = queueInReports(d, stream);
   ASSERT_GT(reports, 10u);
   w().cmdRun.click();
   loop().advance(50);  // one pass of the timer
