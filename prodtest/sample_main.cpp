@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "link/binary_dispatch.h"
 #include "link/binary_framers.h"
+#include "link/checks.h"
 #include "link/nmea_dispatch.h"
 #include "link/word.h"
 #include "ui/navigation_fm.h"
@@ -309,6 +310,13 @@ void HexReportToBinary(Program& p, std::span<const std::uint8_t> data) {
     // Its own USB path, whatever the main window's bus.
     if (rx.RxState < 6) {
       link::ProcessBinaryByte(p, b, link::BinarySource::OwnUsb);
+      // A count no message has (one that passed the header check by chance)
+      // would hold every byte after it for a body: the packet is bad, and
+      // the bytes after its header are hunted, as the USB control does.
+      if (rx.RxState == 6 && bodyWords(rx) > link::kMaxBodyWords) {
+        link::CountDataPacket(p, false);
+        endPacket(p);
+      }
       continue;
     }
     char text[2];

@@ -4,6 +4,7 @@
 // port menu, and a whole session against the simulated receiver.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,41 @@ TEST_P(SampleSentence, AGoodSentenceLeavesTheMainWindowsSerialInputAlone) {
 
 INSTANTIATE_TEST_SUITE_P(MainBus, SampleSentence, ::testing::Values("USB", "RS232"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A header whose checksum holds but whose count no message has (its body
+// would be more than 253 words) is a bad packet, as the USB control has it:
+// the packet after it is read whole.
+struct OversizeHeader {
+  const char* name;
+  const char* bytes;
+  friend void PrintTo(const OversizeHeader& h, std::ostream* os) { *os << h.bytes; }
+};
+
+class SampleOversizeHeader : public Sample, public ::testing::WithParamInterface<OversizeHeader> {};
+
+TEST_P(SampleOversizeHeader, IsDiscardedAsBadAndThePacketAfterItIsRead) {
+  p.options().GPSDataType[1].setValue(true);
+  auto& d = plugReceiver();
+  configure();
+  w().mOpen.click();
+  (void)sent(d);
+  d.queueInput(usbtest::inputReport(0x1A, usbtest::hexBytes(GetParam().bytes)));
+  // 1003, count 1, and its body.
+  d.queueInput(usbtest::inputReport(0x2E, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5")));
+  skytally::prodtest::ReadHidReports(p);
+  EXPECT_EQ(binary, Strings{"1003 2565 62971"});
+  EXPECT_EQ(p.stats.HdrPktStats.BadCount, 0) << "both headers pass their check";
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 1);
+  EXPECT_EQ(p.rx.RxState, 1);
+  EXPECT_TRUE(p.rx.UsbRxHex.empty());
+  EXPECT_EQ(p.nav().NavRxData.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SampleOversizeHeader,
+                         ::testing::Values(OversizeHeader{"Count253", "FF 81 EB 03 FD 00 00 00 19 79"},
+                                           OversizeHeader{"Count300", "FF 81 EB 03 2C 01 00 00 EA 78"},
+                                           OversizeHeader{"CountFFFF", "FF 81 EB 03 FF FF 00 00 17 7A"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One timer pass takes every report that waits: a stream of many reports
 // arrives whole and in order within one pass.
