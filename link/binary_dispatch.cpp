@@ -7,9 +7,10 @@
 
 #include "app/program.h"
 #include "link/binary_frame.h"
-#include "link/checks.h"
 #include "link/input.h"
+#include "link/pkt_stats.h"
 #include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
 
 namespace skytally::link {
 
@@ -156,6 +157,20 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count, Bina
   if (!good) return false;
   if (p.hooks.DecodeBinaryMsg) p.hooks.DecodeBinaryMsg(row.id, p.rx.*row.words);
   return true;
+}
+
+bool CheckDataChkSum(Program& p, const WordArray& words, std::int16_t count) {
+  p.loop.doEvents();
+  std::uint16_t sum = 0;
+  for (int k = 1; k <= count && k < static_cast<int>(words.size()); ++k) {
+    sum = static_cast<std::uint16_t>(sum + words[static_cast<std::size_t>(k)].value);
+  }
+  const int at = count + 1;
+  const Word check = at >= 1 && at < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(at)] : Word{};
+  const bool good = check.valid && check.value == static_cast<std::uint16_t>(0x10000u - sum);
+  if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
+  CountDataPacket(p, good);
+  return good;
 }
 
 void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count, BinarySource source) {

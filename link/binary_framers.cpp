@@ -5,10 +5,11 @@
 
 #include "app/program.h"
 #include "link/binary_dispatch.h"
-#include "link/checks.h"
+#include "link/binary_frame.h"
 #include "link/input.h"
 #include "link/word.h"
 #include "ui/navigation_fm.h"
+#include "ui/options_form.h"
 
 namespace skytally::link {
 
@@ -113,6 +114,22 @@ bool PushHeaderByte(ReceiveState& rx, std::string_view byteText) {
   clearParts(rx, 4);
   rx.RxState = 1;
   return false;
+}
+
+void CountHdrPacket(Program& p, bool good) {
+  p.rx.HdrBad = good ? 0 : 1;
+  p.stats.HdrPktStats.count(!good);
+  p.options().NavHdrPktStats.setCaption(p.stats.HdrPktStats.text(kHdrStatsPrefix));
+}
+
+void CheckHdrChkSum(Program& p, const std::array<std::string, 6>& hdrWords) {
+  std::uint16_t sum = 0;
+  for (int i = 1; i <= 4; ++i) sum = static_cast<std::uint16_t>(sum + wordOfText(hdrWords[i]).value);
+  CountHdrPacket(p, wordText(static_cast<std::uint16_t>(0x10000u - sum)) == hdrWords[5]);
+}
+
+void CheckHdrChkSum(Program& p, const std::array<std::uint16_t, 6>& hdrValues) {
+  CountHdrPacket(p, ComputeHdrChkSum(std::span(hdrValues).subspan(1)) == hdrValues[5]);
 }
 
 void ProcessBinaryByte(Program& p, std::string_view byteText, BinarySource source) {
