@@ -175,51 +175,33 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   rx.SyncWindow.clear();
   if (!partner || *partner != 0x81) return;
   rx.HdrWords[1] = "81FF";
-  const bool serial = p.rs232();
+  WordSource input(p, BinarySource::Selected, 4, WordSource::Record::Whole);
   // The words as numbers while they all come off the serial port.
-  std::array<std::uint16_t, 6> values{0, 0x81FF};
-  bool numbers = serial;
+  std::array<std::uint16_t, 6> values{0, kSyncWord};
+  bool numbers = input.serial();
+  const auto put = [&](int i, const TakenWord& w) {
+    const auto at = static_cast<std::size_t>(i);
+    if (w.from == TakenWord::From::Serial) {
+      values[at] = w.value;
+      wordTextOf(w.value, rx.HdrWords[at]);
+    } else {
+      rx.HdrWords[at] = w.chars();
+      numbers = false;
+    }
+  };
   int i = 2;
-  if (serial && !replaying(p)) {
-    const QuietWords quiet = takeQuietWords(p, std::span(values).subspan(2));
-    for (std::size_t k = 0; k < quiet.count; ++k, ++i) {
-      const auto at = static_cast<std::size_t>(i);
-      wordTextOf(values[at], rx.HdrWords[at]);
-    }
-    if (quiet.low) {
-      const auto high = readSerialByte(p);
-      if (!high) {
-        // The header stopped arriving: it counts as the bad header it is.
-        CountHdrPacket(p, false);
-        clearHdrWords(rx);
-        return;
-      }
-      const auto at = static_cast<std::size_t>(i++);
-      values[at] = static_cast<std::uint16_t>(*high << 8 | *quiet.low);
-      wordTextOf(values[at], rx.HdrWords[at]);
-    }
+  if (const auto quiet = input.quietWords()) {
+    for (const std::uint16_t value : *quiet) put(i++, TakenWord{.value = value});
   }
   for (; i <= 5; ++i) {
-    p.loop.doEvents();
-    std::string& word = rx.HdrWords[static_cast<std::size_t>(i)];
-    if (replaying(p)) {
-      word = takeReplayItem(p);
-      numbers = false;
-      continue;
-    }
-    LiveWord live;
-    if (!takeLiveWord(p, serial, live)) {
+    const auto w = input.next();
+    if (!w) {
       // The header stopped arriving: it counts as the bad header it is.
       CountHdrPacket(p, false);
       clearHdrWords(rx);
       return;
     }
-    if (serial) {
-      values[static_cast<std::size_t>(i)] = live.value;
-      wordTextOf(live.value, word);
-    } else {
-      word.assign(live.text, static_cast<std::size_t>(live.n));
-    }
+    put(i, *w);
   }
   rx.RxMsgId = signedWord(rx.HdrWords[2]);
   rx.RxWordCount = signedWord(rx.HdrWords[3]);
@@ -235,14 +217,14 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   }
   rx.RxState = 6;
   record(p, rx);
-  if (p.rs232()) {
-    showHeader(p, true);
-    dispatchAndReset(p);
+  if (!p.rs232()) {
+    // USB chosen meanwhile: leave the header for the USB reader, as the push framer does.
+    rx.UsbRxHex = HeaderText(rx);
+    p.nav().NavRxData.setText(rx.UsbRxHex);
     return;
   }
-  // USB chosen meanwhile: leave the header for the USB reader, as the push framer does.
-  rx.UsbRxHex = HeaderText(rx);
-  p.nav().NavRxData.setText(rx.UsbRxHex);
+  showHeader(p, true);
+  dispatchAndReset(p);
 }
 
 }  // namespace skytally::link
