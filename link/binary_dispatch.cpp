@@ -7,9 +7,10 @@
 
 #include "app/program.h"
 #include "link/binary_frame.h"
-#include "link/checks.h"
 #include "link/input.h"
+#include "link/pkt_stats.h"
 #include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
 
 namespace skytally::link {
 
@@ -57,6 +58,42 @@ WordArray& rowWords(Program& p, const BinaryMsgRow& row) {
   return words;
 }
 
+// Words 1..last of the row's message into its array: false when the rest of
+// the message did not come. A replayed USB recording has its words' halves
+// swapped.
+bool takeBody(Program& p, const BinaryMsgRow& row, int last, BinarySource source) {
+  // The words with their halves swapped (filled up to `last`).
+  std::uint16_t swappedValue[kMaxLastIndex + 1];
+  bool swappedValid[kMaxLastIndex + 1];
+  WordSource input(p, source, static_cast<std::size_t>(last), WordSource::Record::EachWord);
+  int i = 1;
+  if (const auto quiet = input.quietWords()) {
+    WordArray& array = rowWords(p, row);
+    for (const std::uint16_t value : *quiet) {
+      array[static_cast<std::size_t>(i)] = wordOf(value);
+      swappedValue[i] = static_cast<std::uint16_t>(value << 8 | value >> 8);
+      swappedValid[i] = true;
+      ++i;
+    }
+  }
+  for (; i <= last; ++i) {
+    const auto w = input.next();
+    if (!w) return false;
+    const Word word = w->from == TakenWord::From::Serial ? wordOf(w->value) : wordOfText(w->chars());
+    const Word swapped = word.valid ? wordOf(static_cast<std::uint16_t>(word.value << 8 | word.value >> 8))
+                                    : wordOfText(swapHalves(w->chars()));
+    // Handlers that ran in the yields may have emptied the array.
+    rowWords(p, row)[static_cast<std::size_t>(i)] = word;
+    swappedValue[i] = swapped.value;
+    swappedValid[i] = swapped.valid;
+  }
+  if (!p.rs232() && source == BinarySource::Selected && replaying(p)) {
+    WordArray& array = rowWords(p, row);
+    for (int k = 1; k <= last; ++k) array[static_cast<std::size_t>(k)] = Word{swappedValue[k], swappedValid[k]};
+  }
+  return true;
+}
+
 }  // namespace
 
 std::span<const BinaryMsgRow> BinaryMsgTable() { return kRows; }
@@ -70,92 +107,33 @@ const BinaryMsgRow* FindBinaryMsgRow(std::int16_t id) {
 
 bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count, BinarySource source) {
   if (count < 0 || row.words == nullptr) return false;
-  // Its own USB path reads live USB text, whatever the bus or a replay.
-  const bool selected = source == BinarySource::Selected;
-  const auto replay = [&p, selected] { return selected && replaying(p); };
   const int last = count + 1;
-  if (last > row.lastIndex) {
-    // More words than the message can have: the header is wrong; read nothing.
-    CountDataPacket(p, false);
-    return false;
+  // A body is read only when the message can have that many words.
+  if (last <= row.lastIndex && takeBody(p, row, last, source)) {
+    const WordArray& words = rowWords(p, row);
+    const bool good = CheckDataChkSum(p, words, count);
+    if (row.extraYield) p.loop.doEvents();
+    if (!good) return false;
+    if (p.hooks.DecodeBinaryMsg) p.hooks.DecodeBinaryMsg(row.id, p.rx.*row.words);
+    return true;
   }
-  // The words with their halves swapped, for a replayed USB recording (filled up to `last`).
-  std::uint16_t swappedValue[kMaxLastIndex + 1];
-  bool swappedValid[kMaxLastIndex + 1];
-  const bool serial = selected && p.rs232();
-  int i = 1;
-  if (serial && !replay() && p.rec.RecordActive != 1) {
-    std::uint16_t values[kMaxLastIndex + 1];
-    const QuietWords quiet = takeQuietWords(p, std::span(values, static_cast<std::size_t>(last)));
-    const auto store = [&](WordArray& words, std::uint16_t value) {
-      words[static_cast<std::size_t>(i)] = wordOf(value);
-      swappedValue[i] = static_cast<std::uint16_t>(value << 8 | value >> 8);
-      swappedValid[i] = true;
-      ++i;
-    };
-    WordArray& words = rowWords(p, row);
-    for (std::size_t k = 0; k < quiet.count; ++k) store(words, values[k]);
-    if (quiet.low) {
-      const auto high = readSerialByte(p);
-      if (!high) {
-        CountDataPacket(p, false);
-        return false;
-      }
-      // Handlers that ran meanwhile may have emptied the array.
-      store(rowWords(p, row), static_cast<std::uint16_t>(*high << 8 | *quiet.low));
-    }
-  }
-  for (; i <= last; ++i) {
-    p.loop.doEvents();
-    Word word;
-    Word swapped;
-    bool record = true;
-    char text[4];
-    std::string_view itemText;
-    if (replay()) {
-      const std::string item = takeReplayItem(p);
-      itemText = std::string_view(text, item.copy(text, sizeof text));
-    } else {
-      LiveWord live;
-      if (!takeLiveWord(p, serial, live)) {
-        // The rest of the message did not come: a bad packet, nothing decoded.
-        CountDataPacket(p, false);
-        return false;
-      }
-      if (serial) {
-        word = wordOf(live.value);
-        // Its text only for the record.
-        if (p.rec.RecordActive == 1) {
-          wordHex(live.value, text);
-          itemText = std::string_view(text, 4);
-        }
-      } else {
-        std::copy_n(live.text, live.n, text);
-        itemText = std::string_view(text, static_cast<std::size_t>(live.n));
-        // A USB packet's words are in the record already: its data event
-        // wrote the whole packet as received.
-        record = false;
-      }
-    }
-    if (!word.valid) word = wordOfText(itemText);
-    swapped = word.valid ? wordOf(static_cast<std::uint16_t>(word.value << 8 | word.value >> 8))
-                         : wordOfText(swapHalves(itemText));
-    // Handlers that ran in the yields may have emptied the array.
-    WordArray& words = rowWords(p, row);
-    words[static_cast<std::size_t>(i)] = word;
-    swappedValue[i] = swapped.value;
-    swappedValid[i] = swapped.valid;
-    if (record) RecordReceivedItem(p, itemText, i == 1, i == last);
-  }
-  WordArray& words = rowWords(p, row);
-  if (!p.rs232() && replay()) {
-    for (int i = 1; i <= last; ++i) words[static_cast<std::size_t>(i)] = Word{swappedValue[i], swappedValid[i]};
-  }
-  const bool good = CheckDataChkSum(p, words, count);
-  if (row.extraYield) p.loop.doEvents();
-  if (!good) return false;
-  if (p.hooks.DecodeBinaryMsg) p.hooks.DecodeBinaryMsg(row.id, p.rx.*row.words);
-  return true;
+  // A header whose count is wrong (nothing read) or a body that stopped
+  // arriving: a bad packet, nothing decoded.
+  CountDataPacket(p, false);
+  return false;
+}
+
+bool CheckDataChkSum(Program& p, const WordArray& words, std::int16_t count) {
+  p.loop.doEvents();
+  std::uint16_t sum = 0;
+  const int end = std::min<int>(count, static_cast<int>(words.size()) - 1);
+  for (int k = 1; k <= end; ++k) sum = static_cast<std::uint16_t>(sum + words[static_cast<std::size_t>(k)].value);
+  const int at = count + 1;
+  const Word check = at >= 1 && at < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(at)] : Word{};
+  const bool good = check.valid && check.value == static_cast<std::uint16_t>(0x10000u - sum);
+  if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
+  CountDataPacket(p, good);
+  return good;
 }
 
 void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count, BinarySource source) {

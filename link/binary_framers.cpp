@@ -5,10 +5,11 @@
 
 #include "app/program.h"
 #include "link/binary_dispatch.h"
-#include "link/checks.h"
+#include "link/binary_frame.h"
 #include "link/input.h"
 #include "link/word.h"
 #include "ui/navigation_fm.h"
+#include "ui/options_form.h"
 
 namespace skytally::link {
 
@@ -115,6 +116,22 @@ bool PushHeaderByte(ReceiveState& rx, std::string_view byteText) {
   return false;
 }
 
+void CountHdrPacket(Program& p, bool good) {
+  p.rx.HdrBad = good ? 0 : 1;
+  p.stats.HdrPktStats.count(!good);
+  p.options().NavHdrPktStats.setCaption(p.stats.HdrPktStats.text(kHdrStatsPrefix));
+}
+
+void CheckHdrChkSum(Program& p, const std::array<std::string, 6>& hdrWords) {
+  std::uint16_t sum = 0;
+  for (int i = 1; i <= 4; ++i) sum = static_cast<std::uint16_t>(sum + wordOfText(hdrWords[i]).value);
+  CountHdrPacket(p, wordText(static_cast<std::uint16_t>(0x10000u - sum)) == hdrWords[5]);
+}
+
+void CheckHdrChkSum(Program& p, const std::array<std::uint16_t, 6>& hdrValues) {
+  CountHdrPacket(p, ComputeHdrChkSum(std::span(hdrValues).subspan(1)) == hdrValues[5]);
+}
+
 void ProcessBinaryByte(Program& p, std::string_view byteText, BinarySource source) {
   if (!PushHeaderByte(p.rx, byteText)) return;
   CheckHdrChkSum(p, p.rx.HdrWords);
@@ -158,51 +175,33 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   rx.SyncWindow.clear();
   if (!partner || *partner != 0x81) return;
   rx.HdrWords[1] = "81FF";
-  const bool serial = p.rs232();
+  WordSource input(p, BinarySource::Selected, 4, WordSource::Record::Whole);
   // The words as numbers while they all come off the serial port.
-  std::array<std::uint16_t, 6> values{0, 0x81FF};
-  bool numbers = serial;
+  std::array<std::uint16_t, 6> values{0, kSyncWord};
+  bool numbers = input.serial();
+  const auto put = [&](int i, const TakenWord& w) {
+    const auto at = static_cast<std::size_t>(i);
+    if (w.from == TakenWord::From::Serial) {
+      values[at] = w.value;
+      wordTextOf(w.value, rx.HdrWords[at]);
+    } else {
+      rx.HdrWords[at] = w.chars();
+      numbers = false;
+    }
+  };
   int i = 2;
-  if (serial && !replaying(p)) {
-    const QuietWords quiet = takeQuietWords(p, std::span(values).subspan(2));
-    for (std::size_t k = 0; k < quiet.count; ++k, ++i) {
-      const auto at = static_cast<std::size_t>(i);
-      wordTextOf(values[at], rx.HdrWords[at]);
-    }
-    if (quiet.low) {
-      const auto high = readSerialByte(p);
-      if (!high) {
-        // The header stopped arriving: it counts as the bad header it is.
-        CountHdrPacket(p, false);
-        clearHdrWords(rx);
-        return;
-      }
-      const auto at = static_cast<std::size_t>(i++);
-      values[at] = static_cast<std::uint16_t>(*high << 8 | *quiet.low);
-      wordTextOf(values[at], rx.HdrWords[at]);
-    }
+  if (const auto quiet = input.quietWords()) {
+    for (const std::uint16_t value : *quiet) put(i++, TakenWord{.value = value});
   }
   for (; i <= 5; ++i) {
-    p.loop.doEvents();
-    std::string& word = rx.HdrWords[static_cast<std::size_t>(i)];
-    if (replaying(p)) {
-      word = takeReplayItem(p);
-      numbers = false;
-      continue;
-    }
-    LiveWord live;
-    if (!takeLiveWord(p, serial, live)) {
+    const auto w = input.next();
+    if (!w) {
       // The header stopped arriving: it counts as the bad header it is.
       CountHdrPacket(p, false);
       clearHdrWords(rx);
       return;
     }
-    if (serial) {
-      values[static_cast<std::size_t>(i)] = live.value;
-      wordTextOf(live.value, word);
-    } else {
-      word.assign(live.text, static_cast<std::size_t>(live.n));
-    }
+    put(i, *w);
   }
   rx.RxMsgId = signedWord(rx.HdrWords[2]);
   rx.RxWordCount = signedWord(rx.HdrWords[3]);
@@ -218,14 +217,14 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   }
   rx.RxState = 6;
   record(p, rx);
-  if (p.rs232()) {
-    showHeader(p, true);
-    dispatchAndReset(p);
+  if (!p.rs232()) {
+    // USB chosen meanwhile: leave the header for the USB reader, as the push framer does.
+    rx.UsbRxHex = HeaderText(rx);
+    p.nav().NavRxData.setText(rx.UsbRxHex);
     return;
   }
-  // USB chosen meanwhile: leave the header for the USB reader, as the push framer does.
-  rx.UsbRxHex = HeaderText(rx);
-  p.nav().NavRxData.setText(rx.UsbRxHex);
+  showHeader(p, true);
+  dispatchAndReset(p);
 }
 
 }  // namespace skytally::link

@@ -2,6 +2,9 @@
 // The two framers of native binary messages. Both collect and check the five
 // header words and hand a good header to the dispatcher, which has the body
 // read. They share the receive state with the NMEA and "@@" framers.
+// A failed header check is reported only through HdrBad and the counts shown
+// in the options window; never by a box.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,5 +37,16 @@ void ProcessBinaryByte(Program& p, std::uint8_t byte, BinarySource source = Bina
 // Pull framer for the serial receive loop: given one received byte, and on
 // FF 81 reads the rest of the header itself and dispatches the whole message.
 void ReadBinaryPacket(Program& p, std::uint8_t byte);
+
+// Header words 1..4 against header word 5 (texts, compared exactly): sets
+// HdrBad, counts the header and shows the header statistics.
+void CheckHdrChkSum(Program& p, const std::array<std::string, 6>& hdrWords);
+// The same for header words 1..5 taken as numbers (off the serial port):
+// their texts would be four upper-case digits each, so comparing the
+// numbers compares the texts.
+void CheckHdrChkSum(Program& p, const std::array<std::uint16_t, 6>& hdrValues);
+
+// One checked binary header: HdrBad, the header counts and their label.
+void CountHdrPacket(Program& p, bool good);
 
 }  // namespace skytally::link

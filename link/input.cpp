@@ -1,9 +1,9 @@
 #include "link/input.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/program.h"
-#include "link/word.h"
 #include "ui/gps_form.h"
 
 namespace skytally::link {
@@ -39,59 +39,98 @@ std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs) {
   return waitForByte(p, waitMs);
 }
 
-namespace {
-
-// One byte's characters of UsbRxHex into chars (n of them), removed.
-void takeUsbByte(Program& p, char* chars, int& n) {
-  std::string& hex = p.rx.UsbRxHex;
-  n = static_cast<int>(std::min<std::size_t>(2, hex.size()));
-  std::copy_n(hex.begin(), n, chars);
-  hex.erase(0, static_cast<std::size_t>(n));
+WordSource::WordSource(Program& p, BinarySource source, std::size_t count, Record record)
+    : p_(p),
+      selected_(source == BinarySource::Selected),
+      serial_(selected_ && p.rs232()),
+      record_(record),
+      count_(count) {
+  // Nothing runs in a quiet yield, so the serial words that wait may be taken
+  // together; not those recorded one by one as they come.
+  if (serial_ && !replay() && !(record_ == Record::EachWord && p_.rec.RecordActive == 1)) openQuiet();
 }
 
-}  // namespace
+bool WordSource::replay() const { return selected_ && replaying(p_); }
 
-bool takeLiveWord(Program& p, bool serial, LiveWord& w) {
-  if (serial) {
-    const auto low = readSerialByte(p);
-    if (!low) return false;
-    p.loop.doEvents();
-    const auto high = readSerialByte(p);
-    if (!high) return false;
-    w.value = static_cast<std::uint16_t>(*high << 8 | *low);
-    return true;
-  }
-  char low[2];
-  int nLow = 0;
-  takeUsbByte(p, low, nLow);
-  p.loop.doEvents();
-  int nHigh = 0;
-  takeUsbByte(p, w.text, nHigh);
-  std::copy_n(low, nLow, w.text + nHigh);
-  w.n = nHigh + nLow;
-  return true;
-}
-
-QuietWords takeQuietWords(Program& p, std::span<std::uint16_t> words) {
-  QuietWords r;
-  auto& port = p.gps().Comm1;
+void WordSource::openQuiet() {
+  quiet_ = true;
+  auto& port = p_.gps().Comm1;
+  const std::size_t count = std::min(count_, std::size(quietValues_));
   std::uint8_t bytes[512];
-  while (r.count < words.size() && p.loop.quietYields() >= 2) {
+  while (quietCount_ < count && p_.loop.quietYields() >= 2) {
     const std::size_t want =
-        std::min({std::size_t{p.loop.quietYields() / 2}, words.size() - r.count, sizeof bytes / 2});
+        std::min({std::size_t{p_.loop.quietYields() / 2}, count - quietCount_, sizeof bytes / 2});
     const std::size_t got = port.readBytes(std::span(bytes, 2 * want));
     for (std::size_t k = 0; k + 1 < got; k += 2) {
-      words[r.count++] = static_cast<std::uint16_t>(bytes[k + 1] << 8 | bytes[k]);
+      quietValues_[quietCount_++] = static_cast<std::uint16_t>(bytes[k + 1] << 8 | bytes[k]);
     }
-    p.loop.skipQuietYields(static_cast<std::uint32_t>(got / 2 * 2));
+    p_.loop.skipQuietYields(static_cast<std::uint32_t>(got / 2 * 2));
     if (got % 2 == 1) {
-      p.loop.skipQuietYields(2);
-      r.low = bytes[got - 1];
-      return r;
+      p_.loop.skipQuietYields(2);
+      low_ = bytes[got - 1];
+      break;
     }
     if (got < 2 * want) break;
   }
-  return r;
+  taken_ = quietCount_;
+}
+
+std::optional<TakenWord> WordSource::next() {
+  ++taken_;
+  TakenWord w;
+  if (low_) {
+    // Its yields were counted when the words opened.
+    const auto high = readSerialByte(p_);
+    if (!high) return std::nullopt;
+    w.value = static_cast<std::uint16_t>(*high << 8 | *low_);
+    low_.reset();
+    return w;
+  }
+  p_.loop.doEvents();
+  if (replay()) {
+    w.from = TakenWord::From::Replay;
+    w.n = static_cast<std::uint8_t>(takeReplayItem(p_).copy(w.text, sizeof w.text));
+  } else if (serial_) {
+    const auto low = readSerialByte(p_);
+    if (!low) return std::nullopt;
+    p_.loop.doEvents();
+    const auto high = readSerialByte(p_);
+    if (!high) return std::nullopt;
+    w.value = static_cast<std::uint16_t>(*high << 8 | *low);
+  } else {
+    w.from = TakenWord::From::Usb;
+    char low[2];
+    std::uint8_t nLow = 0;
+    takeUsbByte(low, nLow);
+    p_.loop.doEvents();
+    takeUsbByte(w.text, w.n);
+    std::copy_n(low, nLow, w.text + w.n);
+    w.n = static_cast<std::uint8_t>(w.n + nLow);
+    // The USB packet is in the record already: its data event wrote it whole.
+    return w;
+  }
+  if (record_ == Record::EachWord) record(w);
+  return w;
+}
+
+// One byte's characters of UsbRxHex into chars (n of them), removed.
+void WordSource::takeUsbByte(char* chars, std::uint8_t& n) {
+  std::string& hex = p_.rx.UsbRxHex;
+  const std::size_t k = std::min<std::size_t>(2, hex.size());
+  std::copy_n(hex.begin(), k, chars);
+  hex.erase(0, k);
+  n = static_cast<std::uint8_t>(k);
+}
+
+void WordSource::record(const TakenWord& w) {
+  if (p_.rec.RecordActive != 1) return;
+  char text[4];
+  std::string_view item = w.chars();
+  if (w.from == TakenWord::From::Serial) {
+    wordHex(w.value, text);
+    item = std::string_view(text, 4);
+  }
+  RecordReceivedItem(p_, item, taken_ == 1, taken_ == count_);
 }
 
 std::string takeReplayItem(Program& p) {

@@ -1,11 +1,15 @@
 #pragma once
-// Where the framers and readers take their next byte or item: the serial
-// port, the USB packet text or the line being replayed.
+// Where the framers and readers take their next byte, word or item: the
+// serial port, the USB packet text or the line being replayed; and the record
+// of what they took.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "link/word.h"
 
 namespace skytally {
 struct Program;
@@ -35,32 +39,78 @@ std::uint32_t serialByteWaitMs(Program& p);
 std::optional<std::uint8_t> readSerialByte(Program& p);
 std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs);
 
-// One word as a framer or reader takes it from the live bus, which the
-// caller looks up once per message: two bytes, low byte first, events let
-// run between them. Off the serial port (each byte waited for, see
-// readSerialByte) the word is its value; on USB each byte is the first two
-// characters of UsbRxHex (fewer when it runs out), which are removed, and the
-// word is their text, high byte first.
-struct LiveWord {
-  std::uint16_t value = 0;  // serial
-  char text[4] = {};        // USB: `n` characters
-  int n = 0;
-};
-// False when a serial byte did not come.
-bool takeLiveWord(Program& p, bool serial, LiveWord& w);
+// One word as a framer or reader takes it.
+struct TakenWord {
+  enum class From : std::uint8_t { Serial, Usb, Replay };
+  From from = From::Serial;
+  std::uint16_t value = 0;  // off the serial port
+  // The USB packet text (high byte first; fewer characters when it ran out)
+  // or the replayed item: `n` characters.
+  std::uint8_t n = 0;
+  char text[4] = {};
 
-// Words straight off the serial port while the loop's yields are counter
-// steps (nothing runs in them), low byte first, each word's two yields
-// (before it and between its bytes) counted as they are passed: as many as
-// wait, fit and have quiet yields left; the caller goes on the usual way
-// when fewer came. A low byte whose high byte has not come is handed back with
-// its word's yields counted: the caller stores the whole words, then waits
-// for that high byte (readSerialByte), events running meanwhile.
-struct QuietWords {
-  std::size_t count = 0;            // whole words taken
-  std::optional<std::uint8_t> low;  // the next word's low byte, its high byte still to come
+  std::string_view chars() const { return {text, n}; }
 };
-QuietWords takeQuietWords(Program& p, std::span<std::uint16_t> words);
+
+// The words of one binary message, its header words or its body (count
+// words, at most kMaxBodyWords), taken in order from the input its source
+// selects. The bus (serial or USB) is looked up when the words open, a running
+// replay before each word.
+//
+// Off the serial port a word is two bytes, low byte first, each waited for
+// (see readSerialByte); on USB each byte is the first two characters of
+// UsbRxHex (fewer when it runs out), which are removed; a replayed word is the
+// next item of the replayed line. Each word yields before it and between its
+// two bytes.
+//
+// While the loop's yields are counter steps (nothing runs in them) the serial
+// words that wait are taken at once when the words open, their yields counted
+// as passed: as many as wait, fit and have quiet yields left (quietWords()).
+// A low byte whose high byte has not come yet is kept with its word's yields
+// counted; the next word waits for that high byte, events running meanwhile.
+class WordSource {
+ public:
+  // A body's words are recorded one by one as they are taken (not the words
+  // of a USB packet: its data event recorded the packet as received); a
+  // header is recorded whole once it passed its check. Words recorded one by
+  // one are never taken at once.
+  enum class Record { Whole, EachWord };
+
+  WordSource(Program& p, BinarySource source, std::size_t count, Record record);
+  WordSource(const WordSource&) = delete;
+  WordSource& operator=(const WordSource&) = delete;
+
+  // Whether the words come off the serial port (they may still be replayed).
+  bool serial() const { return serial_; }
+
+  // The first words, taken at once when the words opened (none when none
+  // waited); nullopt when they could not open so: off USB, while a replay
+  // runs, or when each word is recorded.
+  std::optional<std::span<const std::uint16_t>> quietWords() const {
+    if (!quiet_) return std::nullopt;
+    return std::span<const std::uint16_t>(quietValues_, quietCount_);
+  }
+
+  // The next word after those; nullopt when a serial byte did not come.
+  std::optional<TakenWord> next();
+
+ private:
+  bool replay() const;
+  void openQuiet();
+  void takeUsbByte(char* chars, std::uint8_t& n);
+  void record(const TakenWord& w);
+
+  Program& p_;
+  bool selected_;
+  bool serial_;
+  Record record_;
+  std::size_t count_;
+  std::size_t taken_ = 0;
+  bool quiet_ = false;
+  std::size_t quietCount_ = 0;
+  std::optional<std::uint8_t> low_;  // a quiet word's low byte, its high byte still to come
+  std::uint16_t quietValues_[kMaxBodyWords];
+};
 
 // The next item of the replayed line: its first four characters, removed.
 std::string takeReplayItem(Program& p);

@@ -5,8 +5,8 @@
 
 #include "app/program.h"
 #include "decode/ansi_text.h"
-#include "link/checks.h"
 #include "link/input.h"
+#include "link/pkt_stats.h"
 #include "link/word.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"

@@ -1,7 +1,7 @@
 #include "link/nmea_checksum.h"
 
 #include "app/program.h"
-#include "link/checks.h"
+#include "link/pkt_stats.h"
 #include "link/word.h"
 
 namespace skytally::link {

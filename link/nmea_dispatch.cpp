@@ -88,6 +88,12 @@ Outcome readKind(Program& p, const std::string& s, const NmeaKind& kind) {
   return Outcome::Good;
 }
 
+// The satellite and channel lists, after the sentences that fill them.
+void refreshLists(Program& p) {
+  if (p.hooks.UpdateSatelliteList) p.hooks.UpdateSatelliteList();
+  if (p.hooks.UpdateChannelList) p.hooks.UpdateChannelList();
+}
+
 bool holdsGroupLine(const std::string& line) {
   return line.find('*') != npos && line.find("GSV") != npos;
 }
@@ -130,8 +136,7 @@ bool readGroupLines(Program& p) {
     if (!readGroupLine(p, &RS::NmeaGSV3Line, kKinds[kGSV3], p3)) return false;
   }
   if (any) {
-    if (p.hooks.UpdateSatelliteList) p.hooks.UpdateSatelliteList();
-    if (p.hooks.UpdateChannelList) p.hooks.UpdateChannelList();
+    refreshLists(p);
     rx.NmeaGSV1Line.clear();
     rx.NmeaGSV2Line.clear();
     rx.NmeaGSV3Line.clear();
@@ -168,8 +173,7 @@ bool dispatchKinds(Program& p, const std::string& s) {
   // GPVTG and "INIT" sentences are recognised and left alone.
   if (s.find("PKZVZCH") != npos) {
     if (readKind(p, s, kKinds[kZCH]) == Outcome::Bad) return false;
-    if (p.hooks.UpdateSatelliteList) p.hooks.UpdateSatelliteList();
-    if (p.hooks.UpdateChannelList) p.hooks.UpdateChannelList();
+    refreshLists(p);
   }
   p.loop.doEvents();
 
@@ -205,19 +209,8 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
   const int count = kind.count;
   decode::NmeaFields fields;
   std::string checked;
-  if (replaying(p) && p.binaryData()) {
-    // A recording made with BINARY selected holds bare items, four characters each.
-    fields.assign(static_cast<std::size_t>(count) + 2, std::string());
-    for (int i = 1; i <= count + 1; ++i) {
-      p.loop.doEvents();
-      fields[static_cast<std::size_t>(i)] = takeReplayItem(p);
-      RecordReceivedItem(p, fields[static_cast<std::size_t>(i)], i == 1, i == count + 1);
-    }
-    for (int i = 1; i <= count; ++i) {
-      if (i > 1) checked += ',';
-      checked += fields[static_cast<std::size_t>(i)];
-    }
-  } else {
+  if (!replaying(p) || !p.binaryData()) {
+    // The sentence as received, or as a recording made with NMEA selected holds it.
     const std::size_t star = text.find('*');
     std::string_view body = text.substr(0, star);
     const std::string_view checksum = star == npos ? std::string_view() : text.substr(star + 1, 2);
@@ -242,6 +235,18 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
     });
     RecordReceivedItem(p, checksum, false, true);
     checked = covered;
+  } else {
+    // A recording made with BINARY selected holds bare items, four characters each.
+    fields.assign(static_cast<std::size_t>(count) + 2, std::string());
+    for (int i = 1; i <= count + 1; ++i) {
+      p.loop.doEvents();
+      fields[static_cast<std::size_t>(i)] = takeReplayItem(p);
+      RecordReceivedItem(p, fields[static_cast<std::size_t>(i)], i == 1, i == count + 1);
+    }
+    for (int i = 1; i <= count; ++i) {
+      if (i > 1) checked += ',';
+      checked += fields[static_cast<std::size_t>(i)];
+    }
   }
   const std::string checksum = fields[static_cast<std::size_t>(count) + 1];
   p.rx.*kind.fields = std::move(fields);

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <limits>
 
+#include "app/program.h"
 #include "platform/numtext.h"
+#include "ui/options_form.h"
 
 namespace skytally::link {
 
@@ -40,6 +42,13 @@ std::string PktStats::text(std::string_view prefix) const {
     s += numtext::format(BadRatio, kRatioMask);
   }
   return s;
+}
+
+void CountDataPacket(Program& p, bool good) {
+  p.rx.DataBad = good ? 0 : 1;
+  if (good && p.stats.GoodDataPkts < std::numeric_limits<std::int32_t>::max()) ++p.stats.GoodDataPkts;
+  p.stats.DataPktStats.count(!good);
+  p.options().NavPktStats.setCaption(p.stats.DataPktStats.text(kDataStatsPrefix));
 }
 
 }  // namespace skytally::link

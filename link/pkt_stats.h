@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace skytally {
+struct Program;
+}
+
 namespace skytally::link {
 
 struct PktStats {
@@ -32,5 +36,9 @@ struct PacketCounters {
     GoodDataPkts = 0;
   }
 };
+
+// One checked body of any protocol: DataBad, GoodDataPkts or the bad count,
+// the total, and the data statistics label in the options window.
+void CountDataPacket(Program& p, bool good);
 
 }  // namespace skytally::link

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/binary_dispatch.h"
 #include "link/binary_frame.h"
-#include "link/checks.h"
+#include "link/binary_framers.h"
 #include "link/pkt_stats.h"
 #include "link/word.h"
 #include "tests/link/link_fixture.h"
