@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "app/start_options.h"
 #include "commands/settings_ini.h"
 #include "platform/hidapi/hidapi_hid.h"

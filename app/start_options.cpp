@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "prodtest/sample_main.h"
 #include "prodtest/test_forms.h"
 

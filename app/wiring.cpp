@@ -1,20 +1,49 @@
-#include "app/program.h"
+#include "state/program.h"
+
+#include <memory>
+
 #include "commands/record.h"
 #include "commands/replay.h"
 #include "decode/binary_decoder.h"
 #include "decode/keldor_decoder.h"
 #include "decode/nmea_decoder.h"
 #include "link/keldor_link.h"
+#include "prodtest/sample_main.h"
 #include "prodtest/test_core.h"
+#include "prodtest/test_forms.h"
+#include "ui/about_splash.h"
+#include "ui/gps_form.h"
 #include "ui/lists.h"
 #include "ui/main_menus.h"
 #include "ui/navigation_fm.h"
+#include "ui/options_form.h"
 #include "ui/outer_space.h"
 #include "ui/reset_displays.h"
+#include "ui/views.h"
 
 namespace skytally {
 
+namespace {
+template <class F>
+void registerForm(Program& p) {
+  p.forms.registerForm<F>([&p](forms::Registry& r) { return std::make_unique<F>(r, p); });
+}
+}  // namespace
+
 void Program::wire() {
+  registerForm<ui::GPS>(*this);
+  registerForm<ui::NavigationFm>(*this);
+  registerForm<ui::frmOptions>(*this);
+  registerForm<ui::SatelliteFm>(*this);
+  registerForm<ui::ChannelFm>(*this);
+  registerForm<ui::ErrorFm>(*this);
+  registerForm<ui::OuterSpace>(*this);
+  registerForm<prodtest::Test>(*this);
+  registerForm<prodtest::TestOptions>(*this);
+  registerForm<prodtest::SampleMain>(*this);
+  registerForm<prodtest::Velmira_ID>(*this);
+  registerForm<ui::frmAbout>(*this);
+  registerForm<ui::frmSplash>(*this);
   // The subsystems install their real implementations here as they land.
   hooks.DecodeNMEAMsg = [this](std::string_view kind, decode::NmeaFields& fields) {
     decode::DecodeNMEAMsg(*this, kind, fields);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/settings_ini.h"
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"

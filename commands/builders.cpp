@@ -6,7 +6,7 @@
 #include <ctime>
 #include <optional>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/binary_frame.h"
 #include "link/delay.h"
 #include "platform/numtext.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/settings_ini.h"
 #include "link/delay.h"
 #include "link/nmea_checksum.h"

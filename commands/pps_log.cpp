@@ -1,6 +1,6 @@
 #include "commands/pps_log.h"
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/record.h"
 #include "counterlib/kvcnt.h"
 #include "ui/keldor_menu.h"
@@ -9,6 +9,9 @@
 namespace skytally::commands {
 
 namespace {
+
+using counterlib::CounterBasePort;
+using counterlib::CounterLibrary;
 
 constexpr std::string_view kLogHeader = "DATE\tTIME\t1PPS(nS)\r\n\r\n";
 constexpr std::string_view kErrorTitle = "Skytally - Error";

@@ -7,8 +7,8 @@
 #include <limits>
 #include <system_error>
 
-#include "app/program.h"
-#include "commands/file_slots.h"
+#include "state/program.h"
+#include "platform/file_slots.h"
 #include "commands/pps_log.h"
 #include "platform/data_file.h"
 #include "platform/numtext.h"

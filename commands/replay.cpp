@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <system_error>
 
-#include "app/program.h"
-#include "commands/file_slots.h"
+#include "state/program.h"
+#include "platform/file_slots.h"
 #include "commands/record.h"
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"

@@ -1,6 +1,6 @@
 #include "commands/settings_ini.h"
 
-#include "app/program.h"
+#include "state/program.h"
 #include "platform/profile.h"
 
 namespace skytally::commands {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "decode/ansi_text.h"
 #include "decode/field_text.h"
 #include "decode/latlon.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "decode/ansi_text.h"
 #include "decode/latlon.h"
 #include "decode/pps_interval.h"

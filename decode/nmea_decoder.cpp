@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "decode/field_text.h"
 #include "decode/latlon.h"
 #include "platform/numtext.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/pps_log.h"
 #include "link/delay.h"
 #include "platform/numtext.h"

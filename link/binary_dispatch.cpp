@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/binary_frame.h"
 #include "link/checks.h"
 #include "link/input.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/word.h"
 #include "ui/gps_form.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/binary_dispatch.h"
 #include "link/checks.h"
 #include "link/input.h"

@@ -2,8 +2,9 @@
 
 #include <limits>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/binary_frame.h"
+#include "link/pkt_stats.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 
@@ -11,15 +12,15 @@ namespace skytally::link {
 
 void CountHdrPacket(Program& p, bool good) {
   p.rx.HdrBad = good ? 0 : 1;
-  p.stats.HdrPktStats.count(!good);
-  p.options().NavHdrPktStats.setCaption(p.stats.HdrPktStats.text(kHdrStatsPrefix));
+  CountPacket(p.stats.HdrPktStats, !good);
+  p.options().NavHdrPktStats.setCaption(PktStatsText(p.stats.HdrPktStats, kHdrStatsPrefix));
 }
 
 void CountDataPacket(Program& p, bool good) {
   p.rx.DataBad = good ? 0 : 1;
   if (good && p.stats.GoodDataPkts < std::numeric_limits<std::int32_t>::max()) ++p.stats.GoodDataPkts;
-  p.stats.DataPktStats.count(!good);
-  p.options().NavPktStats.setCaption(p.stats.DataPktStats.text(kDataStatsPrefix));
+  CountPacket(p.stats.DataPktStats, !good);
+  p.options().NavPktStats.setCaption(PktStatsText(p.stats.DataPktStats, kDataStatsPrefix));
 }
 
 void CheckHdrChkSum(Program& p, const std::array<std::string, 6>& hdrWords) {

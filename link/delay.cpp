@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "platform/numtext.h"
 #include "prodtest/test_forms.h"
 

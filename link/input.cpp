@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/word.h"
 #include "ui/gps_form.h"
 

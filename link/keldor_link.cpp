@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "decode/ansi_text.h"
 #include "link/checks.h"
 #include "link/input.h"

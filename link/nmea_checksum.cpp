@@ -1,6 +1,6 @@
 #include "link/nmea_checksum.h"
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/checks.h"
 #include "link/word.h"
 

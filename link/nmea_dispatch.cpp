@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/input.h"
 #include "link/nmea_checksum.h"
 #include "ui/gps_form.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "decode/nmea_fields.h"
-#include "link/receive_state.h"
-#include "prodtest/test_state.h"
+#include "state/nmea_fields.h"
+#include "state/receive_state.h"
+#include "state/test_state.h"
 
 namespace skytally {
 struct Program;

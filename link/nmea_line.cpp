@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/input.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"

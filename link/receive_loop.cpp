@@ -1,6 +1,6 @@
 #include "link/receive_loop.h"
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"
 #include "link/nmea_line.h"

@@ -1,8 +1,9 @@
 #include "prodtest/fixture.h"
+#include "prodtest/inline_run.h"
 
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/delay.h"
 #include "prodtest/meter.h"
 #include "prodtest/test_core.h"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "state/program.h"
+#include "link/nmea_seen.h"
 #include "link/binary_dispatch.h"
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "commands/settings_ini.h"
@@ -11,6 +11,7 @@
 #include "link/receive_loop.h"
 #include "platform/numtext.h"
 #include "prodtest/fixture.h"
+#include "prodtest/inline_run.h"
 #include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
 #include "prodtest/test_steps.h"

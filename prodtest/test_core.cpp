@@ -3,8 +3,8 @@
 #include <array>
 #include <chrono>
 
-#include "app/program.h"
-#include "commands/file_slots.h"
+#include "state/program.h"
+#include "platform/file_slots.h"
 #include "link/delay.h"
 #include "platform/numtext.h"
 #include "platform/scoped_flag.h"

@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/settings_ini.h"
 #include "link/delay.h"
 #include "prodtest/fixture.h"

@@ -5,12 +5,13 @@
 #include <limits>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/settings_ini.h"
 #include "link/delay.h"
 #include "platform/numtext.h"
 #include "platform/scoped_flag.h"
 #include "prodtest/fixture.h"
+#include "prodtest/inline_run.h"
 #include "prodtest/meter.h"
 #include "prodtest/serial_test.h"
 #include "prodtest/test_core.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "link/binary_dispatch.h"

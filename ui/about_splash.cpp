@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "ui/design.h"
 #include "ui/navigation_fm.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/builders.h"
 #include "decode/keldor_decoder.h"
 #include "link/delay.h"

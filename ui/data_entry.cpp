@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "platform/numtext.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/settings_ini.h"
 #include "platform/numtext.h"
 #include "platform/process.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/builders.h"
 #include "commands/pps_log.h"
 #include "platform/numtext.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "decode/field_text.h"
 #include "platform/numtext.h"
 #include "ui/views.h"

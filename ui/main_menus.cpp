@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/settings_ini.h"
 #include "prodtest/test_forms.h"
 #include "ui/about_splash.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/settings_ini.h"
 #include "platform/numtext.h"
 #include "prodtest/sample_main.h"

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/settings_ini.h"
+#include "link/pkt_stats.h"
 #include "ui/design.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -124,9 +125,9 @@ void frmOptions::Units_Click(int index) { p_.ui.LatLonFormat = static_cast<std::
 
 void frmOptions::NavPktStatsReset_Click() {
   p_.stats.HdrPktStats.reset();
-  NavHdrPktStats.setCaption(p_.stats.HdrPktStats.text(link::kHdrStatsPrefix));
+  NavHdrPktStats.setCaption(link::PktStatsText(p_.stats.HdrPktStats, link::kHdrStatsPrefix));
   p_.stats.DataPktStats.reset();
-  NavPktStats.setCaption(p_.stats.DataPktStats.text(link::kDataStatsPrefix));
+  NavPktStats.setCaption(link::PktStatsText(p_.stats.DataPktStats, link::kDataStatsPrefix));
 }
 
 void frmOptions::cmdOK_Click() {

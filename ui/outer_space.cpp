@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "ui/navigation_fm.h"
 #include "ui/sky_plot.h"
 #include "ui/views.h"

@@ -2,9 +2,10 @@
 
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/nmea_commands.h"
 #include "commands/record.h"
+#include "link/nmea_seen.h"
 #include "link/binary_dispatch.h"
 #include "link/nmea_dispatch.h"
 #include "link/receive_loop.h"

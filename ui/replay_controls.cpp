@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/replay.h"
 #include "ui/navigation_fm.h"
 

@@ -1,6 +1,6 @@
 #include "ui/reset_displays.h"
 
-#include "app/program.h"
+#include "state/program.h"
 #include "prodtest/test_forms.h"
 #include "ui/idle_texts.h"
 #include "ui/navigation_fm.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "commands/record.h"

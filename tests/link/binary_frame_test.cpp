@@ -134,8 +134,8 @@ class StatsText : public ::testing::TestWithParam<StatsRow> {};
 
 TEST_P(StatsText, ShowsTheCountsAndTheRatio) {
   PktStats stats;
-  for (std::int32_t i = 0; i < GetParam().total; ++i) stats.count(i < GetParam().bad);
-  EXPECT_EQ(stats.text(kDataStatsPrefix), GetParam().text);
+  for (std::int32_t i = 0; i < GetParam().total; ++i) CountPacket(stats, i < GetParam().bad);
+  EXPECT_EQ(PktStatsText(stats, kDataStatsPrefix), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "link/receive_loop.h"
 #include "platform/termios_serial_port.h"
 #include "platform/user_settings.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "datapump/lumox.h"
 #include "prodtest/fixture.h"
 #include "tests/gpibsim/gpibsim.h"

@@ -12,7 +12,7 @@ namespace {
 
 using skytally::prodtest::CurrentTest;
 using skytally::prodtest::GpibSetup;
-using skytally::prodtest::LongToInt16;
+using platform::LongToInt16;
 
 class CurrentTestTest : public BenchTest {
  protected:

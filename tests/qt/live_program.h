@@ -16,7 +16,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "platform/fake_hid.h"
 #include "platform/qt/forms_view.h"
 #include "platform/qt/qt_event_loop.h"

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/program.h"
-#include "commands/file_slots.h"
+#include "state/program.h"
+#include "platform/file_slots.h"
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
 #include "platform/qt/qt_event_loop.h"

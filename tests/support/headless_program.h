@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
 #include "platform/prompts.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
 #include "platform/user_settings.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/file_slots.h"
+#include "platform/file_slots.h"
 #include "link/binary_frame.h"
 #include "tests/support/display_texts.h"
 #include "tests/support/usb_receiver.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "link/binary_frame.h"

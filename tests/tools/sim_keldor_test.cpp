@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/builders.h"
 #include "link/receive_loop.h"
 #include "tests/support/program_fixture.h"

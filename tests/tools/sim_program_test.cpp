@@ -1,7 +1,7 @@
 // The program's own serial receive path reads what the simulated receiver
 // sends: times, position, satellites and replies show, and no packet is
 // counted bad.
-#include "app/program.h"
+#include "state/program.h"
 #include "commands/builders.h"
 #include "link/receive_loop.h"
 #include "tests/support/program_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/file_slots.h"
+#include "platform/file_slots.h"
 #include "commands/pps_log.h"
 #include "commands/record.h"
 #include "tests/support/sim_counter.h"

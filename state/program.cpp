@@ -1,10 +1,6 @@
-#include "app/program.h"
+#include "state/program.h"
 
-#include <memory>
-
-#include "prodtest/sample_main.h"
 #include "prodtest/test_forms.h"
-#include "ui/about_splash.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -12,13 +8,6 @@
 #include "ui/views.h"
 
 namespace skytally {
-
-namespace {
-template <class F>
-void registerForm(Program& p) {
-  p.forms.registerForm<F>([&p](forms::Registry& r) { return std::make_unique<F>(r, p); });
-}
-}  // namespace
 
 Program::Program(platform::EventLoop& l, platform::Prompts& pr, platform::SerialPort& comm1,
                  platform::UserSettings& us, platform::Paths pa, usbcontrol::UsbIo& usb, Config cfg)
@@ -29,21 +18,7 @@ Program::Program(platform::EventLoop& l, platform::Prompts& pr, platform::Serial
       paths(std::move(pa)),
       USB_IO1(usb),
       config(cfg),
-      forms(l) {
-  registerForm<ui::GPS>(*this);
-  registerForm<ui::NavigationFm>(*this);
-  registerForm<ui::frmOptions>(*this);
-  registerForm<ui::SatelliteFm>(*this);
-  registerForm<ui::ChannelFm>(*this);
-  registerForm<ui::ErrorFm>(*this);
-  registerForm<ui::OuterSpace>(*this);
-  registerForm<prodtest::Test>(*this);
-  registerForm<prodtest::TestOptions>(*this);
-  registerForm<prodtest::SampleMain>(*this);
-  registerForm<prodtest::Velmira_ID>(*this);
-  registerForm<ui::frmAbout>(*this);
-  registerForm<ui::frmSplash>(*this);
-}
+      forms(l) {}
 
 Program::~Program() { forms.destroyAll(); }
 

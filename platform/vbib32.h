@@ -1,17 +1,15 @@
 #pragma once
-// The bench hardware the production test reaches through libraries bound by
-// name: the fixture's relay port (the datapump library's port write) and the
-// multimeter on the GPIB bus.
+// The thin binding to the GPIB library the production test's multimeter is
+// reached through: the library's status variables kept for the thread.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/gpib.h"
-#include "platform/lazy_lib.h"
 #include "platform/status.h"
 
-namespace skytally::prodtest {
+namespace platform {
 
 // ERR in the library's status word: the call failed, and iberr says why.
 inline constexpr std::uint16_t kGpibErr = 0x8000;
@@ -21,7 +19,7 @@ inline constexpr std::uint16_t kGpibErr = 0x8000;
 // then calls the library, then copies the status.
 class Vbib32 {
  public:
-  explicit Vbib32(platform::Gpib& gpib) : gpib_(gpib) {}
+  explicit Vbib32(Gpib& gpib) : gpib_(gpib) {}
 
   // The four variables the library updates after each call.
   std::int32_t GpibStatusRaw = 0;
@@ -35,29 +33,29 @@ class Vbib32 {
   // 1 once the registration succeeded; a failed one is tried again.
   std::int16_t GpibRegistered = 0;
 
-  platform::Status RegisterGpibGlobals();
+  Status RegisterGpibGlobals();
   // Fails with err::kOverflow when the error code does not fit 16 bits.
-  platform::Status CopyGpibStatus();
+  Status CopyGpibStatus();
   // The call just made as its status copies tell it: with ERR set it fails
   // (err::kDeviceUnavailable) with `call` named and the library's reason.
-  platform::Status callStatus(std::string_view call) const;
+  Status callStatus(std::string_view call) const;
 
-  platform::Status ibtmo(int ud, int tmo);
+  Status ibtmo(int ud, int tmo);
   // The descriptor, cut to 16 bits, goes to `ud`.
-  platform::Status ibdev(int board, int pad, int sad, int tmo, int eot, int eos, std::int16_t& ud);
-  platform::Status ibclr(int ud);
-  platform::Status SendIFC(int board);
-  platform::Status DevClear(int board, int address);
-  platform::Status Send(int board, int address, std::string_view text, int eotMode);
+  Status ibdev(int board, int pad, int sad, int tmo, int eot, int eos, std::int16_t& ud);
+  Status ibclr(int ud);
+  Status SendIFC(int board);
+  Status DevClear(int board, int address);
+  Status Send(int board, int address, std::string_view text, int eotMode);
   // Reads at most text.size() bytes into the start of text; the text keeps its length.
-  platform::Status Receive(int board, int address, std::string& text, int termination);
-  platform::Status EnableLocal(int board, int address);
+  Status Receive(int board, int address, std::string& text, int termination);
+  Status EnableLocal(int board, int address);
 
  private:
   template <class Call>
-  platform::Status wrapped(Call call);
+  Status wrapped(Call call);
 
-  platform::Gpib& gpib_;
+  Gpib& gpib_;
   // The library has no registration: status comes from its per-thread queries.
   bool threadQueries_ = false;
 };
@@ -65,15 +63,4 @@ class Vbib32 {
 // The low 16 bits of a value, read as a signed number.
 std::int16_t LongToInt16(std::int64_t value);
 
-struct Bench {
-  Bench(std::string lumoxLibrary, std::string gpibLibrary)
-      : lumox(std::move(lumoxLibrary)), gpib(std::move(gpibLibrary)) {}
-  Bench(const Bench&) = delete;
-  Bench& operator=(const Bench&) = delete;
-
-  platform::LazyLib lumox;
-  platform::Gpib gpib;
-  Vbib32 vbib{gpib};
-};
-
-}  // namespace skytally::prodtest
+}  // namespace platform

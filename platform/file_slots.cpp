@@ -1,6 +1,6 @@
-#include "commands/file_slots.h"
+#include "platform/file_slots.h"
 
-namespace skytally::commands {
+namespace platform {
 
 namespace {
 
@@ -68,4 +68,4 @@ void FileSlots::closeAll() {
   for (int slot = 1; slot <= kSlots; ++slot) (void)close(slot);
 }
 
-}  // namespace skytally::commands
+}  // namespace platform

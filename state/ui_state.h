@@ -8,7 +8,7 @@
 #include "platform/process.h"
 #include "platform/status.h"
 #include "platform/system_keys.h"
-#include "ui/sky_plot.h"
+#include "state/sky_plot_state.h"
 
 namespace skytally::ui {
 

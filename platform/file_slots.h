@@ -1,8 +1,7 @@
 #pragma once
-// The program's data files by number. Slot 1 is the record file (the 1PPS
-// log, which excludes a recording, keeps its own file), slot 2 the replay
-// file, slot 3 the production test's log. The feature that owns a file opens, writes and closes it here;
-// a write to a slot that is not open is dropped, as the program expects.
+// Data files by number, as the program's files 1 to 3. The feature that owns
+// a file opens, writes and closes it here; a write to a slot that is not open
+// is dropped, as the program expects.
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -11,11 +10,7 @@
 #include "platform/data_file.h"
 #include "platform/status.h"
 
-namespace skytally::commands {
-
-inline constexpr int kRecordFile = 1;
-inline constexpr int kReplayFile = 2;
-inline constexpr int kTestLogFile = 3;
+namespace platform {
 
 class FileSlots {
  public:
@@ -55,4 +50,4 @@ class FileSlots {
   std::array<Slot, kSlots> slots_;
 };
 
-}  // namespace skytally::commands
+}  // namespace platform

@@ -19,7 +19,7 @@ namespace platform {
 class LazyLib;
 }
 
-namespace skytally::commands {
+namespace skytally::counterlib {
 
 inline constexpr std::string_view kCounterLibrary = "libkvcnt95.so";
 inline constexpr std::uint16_t kCounterBasePort = 0x300;
@@ -70,4 +70,4 @@ class CounterLibrary {
   std::unique_ptr<platform::LazyLib> lib_;
 };
 
-}  // namespace skytally::commands
+}  // namespace skytally::counterlib

@@ -1,4 +1,4 @@
-#include "commands/counter_board.h"
+#include "counterlib/counter_library.h"
 
 #include <array>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "counterlib/kvcnt.h"
 #include "platform/lazy_lib.h"
 
-namespace skytally::commands {
+namespace skytally::counterlib {
 
 namespace {
 
@@ -111,4 +111,4 @@ platform::Result<std::int16_t> CounterLibrary::KVT_CTR_err_to_str(std::int16_t c
   return word;
 }
 
-}  // namespace skytally::commands
+}  // namespace skytally::counterlib

@@ -83,16 +83,4 @@ inline constexpr std::size_t kTimeSlot = 20;
 // The time to first fix that the USB test measured.
 inline constexpr std::size_t kTtffSlot = 13;
 
-// Marks an inline test procedure for its lifetime.
-class InlineRun {
- public:
-  explicit InlineRun(TestState& t) : t_(t) { ++t_.inlineRuns; }
-  ~InlineRun() { --t_.inlineRuns; }
-  InlineRun(const InlineRun&) = delete;
-  InlineRun& operator=(const InlineRun&) = delete;
-
- private:
-  TestState& t_;
-};
-
 }  // namespace skytally::prodtest

@@ -6,26 +6,27 @@
 #include <string>
 #include <string_view>
 
-#include "commands/file_slots.h"
-#include "commands/pps_log.h"
-#include "commands/record_replay.h"
-#include "commands/settings_ini.h"
-#include "decode/nmea_fields.h"
-#include "app/usb_vendor_id.h"
-#include "decode/tables.h"
-#include "link/pkt_stats.h"
-#include "link/receive_state.h"
-#include "link/word.h"
 #include "platform/event_loop.h"
+#include "platform/file_slots.h"
 #include "platform/forms/registry.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/serial_port.h"
 #include "platform/user_settings.h"
-#include "prodtest/bench.h"
-#include "prodtest/sample_state.h"
-#include "prodtest/test_state.h"
-#include "ui/ui_state.h"
+#include "state/bench.h"
+#include "state/file_numbers.h"
+#include "state/nmea_fields.h"
+#include "state/pkt_stats.h"
+#include "state/pps_log_state.h"
+#include "state/receive_state.h"
+#include "state/record_replay.h"
+#include "state/sample_state.h"
+#include "state/settings_file_state.h"
+#include "state/tables.h"
+#include "state/test_state.h"
+#include "state/ui_state.h"
+#include "state/usb_vendor_id.h"
+#include "state/word.h"
 #include "usbcontrol/usb_io.h"
 
 namespace skytally {
@@ -114,7 +115,8 @@ struct Program {
   Program(platform::EventLoop& loop, platform::Prompts& prompts, platform::SerialPort& comm1,
           platform::UserSettings& userSettings, platform::Paths paths, usbcontrol::UsbIo& usb, Config config = {});
   ~Program();
-  // Installs the real implementations behind the hooks.
+  // Registers the forms with their handlers attached and installs the real
+  // implementations behind the hooks (the program's wiring).
   void wire();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -136,7 +138,7 @@ struct Program {
   decode::Tables tables;
   commands::RecordReplayState rec;
   commands::PpsLogState pps;
-  commands::FileSlots files;  // the data files by number (1 record, 2 replay, 3 test log)
+  platform::FileSlots files;  // the data files by number (1 record, 2 replay, 3 test log)
   commands::SettingsFileState settingsFile;
   commands::SettingsFileState userSettingsFile;
   ui::UiState ui;

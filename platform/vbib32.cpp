@@ -1,11 +1,11 @@
-#include "prodtest/bench.h"
+#include "state/bench.h"
 
 #include <limits>
 #include <vector>
 
 #include "platform/numtext.h"
 
-namespace skytally::prodtest {
+namespace platform {
 
 namespace {
 // What a failed registration leaves in the copies: ERR alone.
@@ -160,4 +160,4 @@ platform::Status Vbib32::EnableLocal(int board, int address) {
   return wrapped([&] { return gpib_.EnableLocal(board, static_cast<platform::Addr4882>(address)); });
 }
 
-}  // namespace skytally::prodtest
+}  // namespace platform

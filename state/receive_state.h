@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "decode/nmea_fields.h"
-#include "link/pkt_stats.h"
-#include "link/word.h"
+#include "state/nmea_fields.h"
+#include "state/word.h"
 
 namespace skytally::link {
 
@@ -72,15 +71,5 @@ struct ReceiveState {
   // A receive pass is running (the serial receive loop is never entered twice).
   bool receiving = false;
 };
-
-// The USB paths clear the seven NMEA seen flags once all seven are set.
-inline void ClearNmeaSeenWhenAllSet(ReceiveState& rx) {
-  std::int16_t* const flags[] = {&rx.NmeaSeenGGA,  &rx.NmeaSeenGSA,  &rx.NmeaSeenRMC, &rx.NmeaSeenGSV1,
-                                 &rx.NmeaSeenGSV2, &rx.NmeaSeenGSV3, &rx.NmeaSeenZCH};
-  for (const std::int16_t* f : flags) {
-    if (*f != 1) return;
-  }
-  for (std::int16_t* f : flags) *f = 0;
-}
 
 }  // namespace skytally::link
