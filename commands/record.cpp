@@ -7,15 +7,16 @@
 #include <limits>
 #include <system_error>
 
-#include "state/program.h"
-#include "platform/file_slots.h"
 #include "commands/pps_log.h"
 #include "platform/data_file.h"
+#include "platform/file_slots.h"
 #include "platform/numtext.h"
 #include "platform/profile.h"
-#include "ui/navigation_fm.h"
-#include "ui/options_form.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/error_fm.h"
+#include "windows/navigation_fm.h"
+#include "windows/options.h"
+#include "windows/satellite_fm.h"
 
 namespace skytally::commands {
 

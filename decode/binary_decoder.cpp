@@ -6,16 +6,18 @@
 #include <string>
 #include <string_view>
 
-#include "state/program.h"
-#include "decode/ansi_text.h"
 #include "decode/field_text.h"
 #include "decode/latlon.h"
+#include "decode/lists.h"
+#include "platform/ansi_text.h"
 #include "platform/numtext.h"
-#include "prodtest/test_forms.h"
-#include "ui/lists.h"
-#include "ui/navigation_fm.h"
-#include "ui/options_form.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/channel_fm.h"
+#include "windows/error_fm.h"
+#include "windows/navigation_fm.h"
+#include "windows/options.h"
+#include "windows/prodtest_window.h"
+#include "windows/satellite_fm.h"
 
 namespace skytally::decode {
 
@@ -62,7 +64,7 @@ std::uint8_t highByte(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8
 std::string charsOf(const WordArray& w, std::initializer_list<std::pair<std::size_t, bool>> bytes) {
   std::string out;
   for (const auto& [k, high] : bytes) {
-    if (const auto v = wordValue(w, k)) out += AnsiChar(high ? highByte(*v) : lowByte(*v));
+    if (const auto v = wordValue(w, k)) out += platform::AnsiChar(high ? highByte(*v) : lowByte(*v));
   }
   return out;
 }
@@ -322,7 +324,7 @@ void decode1002(Program& p, WordArray& w) {
     }
     if (const auto prn = HexWordValue(w, k + 1)) t.ChanPRN[i] = std::to_string(*prn);
     if (const auto cno = HexWordValue(w, k + 2)) t.ChanText[i] = t.ChanPRN[i] + ":" + std::to_string(*cno);
-    ui::ChannelLine(t.ChanLine[i], t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i],
+    ChannelLine(t.ChanLine[i], t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i],
                     cnoPart(t.ChanText[i]));
   }
 
@@ -330,7 +332,7 @@ void decode1002(Program& p, WordArray& w) {
   // of its PRN or joins at the end when it has a satellite; then every line no
   // channel stands for goes.
   auto& list = p.channels().Channel_List;
-  ui::ListEdit edit(list);
+  ListEdit edit(list);
   for (std::size_t i = 1; i <= 12; ++i) {
     if (!edit.replaceFirst(t.ChanLine[i]) && numtext::leadingNumber(t.ChanLine[i]) > 0) edit.add(t.ChanLine[i]);
   }
@@ -397,16 +399,16 @@ void decode1003(Program& p, WordArray& w) {
   // satellite that stood there before, which may be in view in another slot
   // now and would overwrite that satellite's line.
   auto& list = p.satellites().Satellite_List;
-  ui::ListEdit edit(list);
+  ListEdit edit(list);
   for (std::size_t i = 1; i <= n; ++i) {
-    if (!edit.replaceFirst(t.SatLine[i]) && numtext::leadingNumber(ui::PrnField(t.SatLine[i])) != 0) {
+    if (!edit.replaceFirst(t.SatLine[i]) && numtext::leadingNumber(PrnField(t.SatLine[i])) != 0) {
       edit.add(t.SatLine[i]);
     }
   }
   const auto first = t.SatLine.begin() + 1;
   const auto last = first + static_cast<std::ptrdiff_t>(n);
   edit.keepIf([&](std::string_view line) { return std::find(first, last, line) != last; });
-  edit.orderByFallingKey(ui::ElevationColumn);
+  edit.orderByFallingKey(ElevationColumn);
   edit.commit(list);
   if (testRunning(p)) {
     // The test window lists in its own columns (CH, PRN, C/No): the row's
@@ -416,8 +418,8 @@ void decode1003(Program& p, WordArray& w) {
     for (std::size_t i = 0; i < edit.size(); ++i) {
       const std::string_view line = edit.line(i);
       std::string item(1, ' ');
-      item.append(std::to_string(i + 1)).append(1, kTab).append(ui::PrnField(line)).append(1, kTab);
-      mirror.addItem(item.append(ui::CNoField(line)));
+      item.append(std::to_string(i + 1)).append(1, kTab).append(PrnField(line)).append(1, kTab);
+      mirror.addItem(item.append(CNoField(line)));
     }
   }
 
@@ -512,7 +514,7 @@ void decode1102(Program& p, WordArray& w) {
   if (const auto count = wordValue(w, 18)) {
     const double celsius = (*count - 47000) * -0.007801056 + 23.0;
     p.tables.ErrText[7] = numtext::format(celsius, "#0.0");
-    p.errors().ErrTemp_Disp.setCaption("Temperature:  " + p.tables.ErrText[7] + std::string(kDegreeSign) + " C");
+    p.errors().ErrTemp_Disp.setCaption("Temperature:  " + p.tables.ErrText[7] + std::string(platform::kDegreeSign) + " C");
   }
   erase(w);
 }
@@ -577,7 +579,7 @@ void decode1170(Program& p, WordArray& w) {
   const auto heading = wordValue(w, 5);
   if (!validity || !heading) return;
   p.nav().NavDRHeading.setCaption("DR Heading: " + numtext::format(*heading * 0.01, "#0.00") +
-                                  std::string(kDegreeSign) + (*validity == 1 ? " Valid" : " Invalid"));
+                                  std::string(platform::kDegreeSign) + (*validity == 1 ? " Valid" : " Invalid"));
 }
 
 void decode1171(Program& p, WordArray& w) {

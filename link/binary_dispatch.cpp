@@ -5,11 +5,11 @@
 #include <span>
 #include <string>
 
-#include "state/program.h"
 #include "link/binary_frame.h"
 #include "link/checks.h"
 #include "link/input.h"
-#include "ui/gps_form.h"
+#include "state/program.h"
+#include "windows/gps.h"
 
 namespace skytally::link {
 

@@ -3,12 +3,12 @@
 #include <array>
 #include <span>
 
-#include "state/program.h"
 #include "link/binary_dispatch.h"
 #include "link/checks.h"
 #include "link/input.h"
 #include "link/word.h"
-#include "ui/navigation_fm.h"
+#include "state/program.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::link {
 

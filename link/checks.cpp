@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "state/program.h"
 #include "link/binary_frame.h"
 #include "link/pkt_stats.h"
-#include "ui/navigation_fm.h"
-#include "ui/options_form.h"
+#include "state/program.h"
+#include "windows/navigation_fm.h"
+#include "windows/options.h"
 
 namespace skytally::link {
 

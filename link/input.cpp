@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "state/program.h"
 #include "link/word.h"
-#include "ui/gps_form.h"
+#include "state/program.h"
+#include "windows/gps.h"
 
 namespace skytally::link {
 

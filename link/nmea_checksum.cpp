@@ -1,8 +1,8 @@
 #include "link/nmea_checksum.h"
 
-#include "state/program.h"
 #include "link/checks.h"
 #include "link/word.h"
+#include "state/program.h"
 
 namespace skytally::link {
 

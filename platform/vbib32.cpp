@@ -1,4 +1,4 @@
-#include "state/bench.h"
+#include "platform/vbib32.h"
 
 #include <limits>
 #include <vector>

@@ -1,13 +1,13 @@
 #include "prodtest/fixture.h"
-#include "prodtest/inline_run.h"
 
 #include <string_view>
 
-#include "state/program.h"
 #include "link/delay.h"
+#include "prodtest/inline_run.h"
 #include "prodtest/meter.h"
 #include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
+#include "state/program.h"
 #include "ui/receive_timer.h"
 
 namespace skytally::prodtest {

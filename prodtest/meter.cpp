@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "state/program.h"
 #include "link/delay.h"
 #include "platform/numtext.h"
 #include "prodtest/fixture.h"
 #include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
+#include "state/program.h"
 
 namespace skytally::prodtest {
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "state/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "commands/settings_ini.h"
@@ -15,6 +14,7 @@
 #include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
 #include "prodtest/test_steps.h"
+#include "state/program.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/receive_timer.h"

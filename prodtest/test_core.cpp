@@ -3,13 +3,13 @@
 #include <array>
 #include <chrono>
 
-#include "state/program.h"
-#include "platform/file_slots.h"
 #include "link/delay.h"
+#include "platform/file_slots.h"
 #include "platform/numtext.h"
 #include "platform/scoped_flag.h"
 #include "prodtest/fixture.h"
 #include "prodtest/test_forms.h"
+#include "state/program.h"
 #include "ui/navigation_fm.h"
 #include "ui/receive_timer.h"
 

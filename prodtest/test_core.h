@@ -14,14 +14,6 @@ struct Program;
 
 namespace skytally::prodtest {
 
-// Back colours of the status banner.
-namespace banner {
-inline constexpr forms::Color kUnderWay = 0x00FFFF;  // yellow
-inline constexpr forms::Color kFailed = 0x0000FF;    // red
-inline constexpr forms::Color kPassed = 0x00FF00;    // green
-inline constexpr forms::Color kStopped = 0xC0C0C0;   // light grey
-}  // namespace banner
-
 inline constexpr std::string_view kFailedPrefix = "TEST FAILED!! - ";
 inline constexpr std::string_view kHalted = "TEST HALTED!! - Stop Selected by User";
 inline constexpr std::string_view kPassed = "TEST PASSED!! - Load Next UUT";

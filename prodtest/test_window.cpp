@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 
-#include "state/program.h"
 #include "commands/settings_ini.h"
 #include "link/delay.h"
 #include "platform/numtext.h"
@@ -16,6 +15,7 @@
 #include "prodtest/serial_test.h"
 #include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
+#include "state/program.h"
 #include "ui/about_splash.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -133,7 +133,7 @@ void runOnce(Program& p) {
   Test& window = p.testForm();
   t.TestRunning = 1;
   t.UsbTestTicks = 0;
-  window.WatchdogLastSeconds = 0;
+  p.test.WatchdogLastSeconds = 0;
   window.Watchdog.setEnabled(true);
   t.TestFailed = 0;
   t.TestHalted = 0;
@@ -213,8 +213,8 @@ void Watchdog_Timer(Program& p) {
   const std::string_view rest =
       shown.starts_with(kTimePrefix) ? std::string_view(shown).substr(kTimePrefix.size()) : std::string_view();
   const auto seconds = static_cast<long>(numtext::leadingNumber(rest));
-  if (seconds > window.WatchdogLastSeconds) {
-    window.WatchdogLastSeconds = seconds;
+  if (seconds > p.test.WatchdogLastSeconds) {
+    p.test.WatchdogLastSeconds = seconds;
     return;
   }
   TestState& t = p.test;

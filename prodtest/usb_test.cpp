@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "state/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "link/binary_dispatch.h"
@@ -16,6 +15,7 @@
 #include "prodtest/test_core.h"
 #include "prodtest/test_forms.h"
 #include "prodtest/test_steps.h"
+#include "state/program.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/receive_timer.h"

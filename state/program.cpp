@@ -1,11 +1,14 @@
 #include "state/program.h"
 
-#include "prodtest/test_forms.h"
-#include "ui/gps_form.h"
-#include "ui/navigation_fm.h"
-#include "ui/options_form.h"
-#include "ui/outer_space.h"
-#include "ui/views.h"
+#include "windows/channel_fm.h"
+#include "windows/error_fm.h"
+#include "windows/gps.h"
+#include "windows/navigation_fm.h"
+#include "windows/options.h"
+#include "windows/outer_space.h"
+#include "windows/prodtest_options.h"
+#include "windows/prodtest_window.h"
+#include "windows/satellite_fm.h"
 
 namespace skytally {
 

@@ -84,6 +84,12 @@ struct Hooks {
   std::function<void()> UpdateSatelliteList;
   std::function<void()> UpdateChannelList;
   std::function<void()> PlotSatellites;
+  // The entries and menus that follow what the program reads: the native
+  // binary entries, the menus once the receiver speaks the native protocol,
+  // and the 1PPS items while logging or not.
+  std::function<void()> ShowNativeEntries;
+  std::function<void()> ShowNativeProtocolMenus;
+  std::function<void(bool logging)> ShowPpsLogging;
   // Production test.
   std::function<void()> EndTest;
   // One USB sentence or packet (the data event's text, message ID and word

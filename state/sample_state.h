@@ -24,6 +24,15 @@ struct SampleState {
   std::string ProductIdHex;
   bool DeviceConfigured = false;
 
+  // The receiver's power as the window last switched it, and whether its
+  // serial port is open (both false in a new window).
+  bool PowerOn = false;
+  bool PortIsOpen = false;
+  // The ID dialog: true for Set Parameters (the IDs can be changed), false
+  // for Display Info; and whether it is filling its fields itself.
+  bool IdEditMode = false;
+  bool IdDialogBusy = false;
+
   // Its HID module, made on first use.
   std::unique_ptr<usbcontrol::VelmiraSysCalls> sysCalls;
 

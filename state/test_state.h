@@ -59,6 +59,9 @@ struct TestState {
   // the front half of RUN, the power-up run) and end it themselves: STOP
   // only asks them to.
   int inlineRuns = 0;
+  // The elapsed seconds the Test window's watchdog saw at its last tick (0
+  // at RUN and in a new window).
+  long WatchdogLastSeconds = 0;
   // RUN is under way (a second click waits for no one: it is ignored).
   bool runActive = false;
   // STOP or the watchdog asked the current pass to stop (File > Run Test's

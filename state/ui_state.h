@@ -2,7 +2,9 @@
 // Settings mirrors and monitor state that are not held by a control.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/instance_lock.h"
 #include "platform/process.h"
@@ -21,6 +23,10 @@ struct UiState {
   // open with the window showing stopped, so those clicks wait it out.
   bool reopeningPort = false;
   SkyPlotState skyPlot;              // what the sky plot's tool tips show
+  // The satellite-list lines the sky plot's markers stand for, once a plot
+  // has placed them in the window shown: the same lines plotted again would
+  // change nothing.
+  std::optional<std::vector<std::string>> plottedLines;
 
   // Held from the port window's load to the end: the single-instance guard.
   platform::InstanceLock instanceLock;

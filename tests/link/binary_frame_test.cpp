@@ -9,8 +9,8 @@
 #include "link/word.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/program_fixture.h"
-#include "ui/navigation_fm.h"
 #include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 
 namespace {

@@ -249,7 +249,7 @@ TEST_F(WatchdogTest, ATimeThatStandsStillHaltsTheTestAsLockedUp) {
   prodtest::Test& t = p.testForm();
   t.TstTimeLog.setCaption("Test Time =  25 sec");
   prodtest::Watchdog_Timer(p);
-  EXPECT_EQ(t.WatchdogLastSeconds, 25);
+  EXPECT_EQ(p.test.WatchdogLastSeconds, 25);
   EXPECT_EQ(p.test.TestHalted, 0);
   prodtest::Watchdog_Timer(p);
   EXPECT_EQ(p.test.TestFailList, "Program Locked Up");
@@ -264,7 +264,7 @@ TEST_F(WatchdogTest, ATimeThatMovesOnDoesNotHalt) {
   prodtest::Watchdog_Timer(p);
   t.TstTimeLog.setCaption("Test Time =  50 sec");
   prodtest::Watchdog_Timer(p);
-  EXPECT_EQ(t.WatchdogLastSeconds, 50);
+  EXPECT_EQ(p.test.WatchdogLastSeconds, 50);
   EXPECT_EQ(p.test.TestHalted, 0);
   EXPECT_EQ(p.test.TestFailed, 0);
 }

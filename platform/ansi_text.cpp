@@ -1,6 +1,6 @@
-#include "decode/ansi_text.h"
+#include "platform/ansi_text.h"
 
-namespace skytally::decode {
+namespace platform {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::string AnsiChar(std::uint8_t code) {
 
 std::string AnsiShown(std::uint8_t code) { return code == 0 ? std::string(1, ' ') : AnsiChar(code); }
 
-}  // namespace skytally::decode
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "ui/lists.h"
+#include "decode/lists.h"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "state/program.h"
 #include "decode/field_text.h"
 #include "platform/numtext.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/channel_fm.h"
+#include "windows/satellite_fm.h"
 
-namespace skytally::ui {
+namespace skytally::decode {
 
 namespace {
 
@@ -170,7 +171,7 @@ void UpdateChannelList(Program& p) {
   for (std::size_t i = 1; i <= 12; ++i) {
     // A channel whose PRN is no number stops the update: the lines built so
     // far stay and the list is left as it is.
-    const auto prn = decode::NumericValue(t.ChanPRN[i]);
+    const auto prn = NumericValue(t.ChanPRN[i]);
     if (!prn) return;
     const bool listed = std::find(listedPrns.begin(), listedPrns.end(), *prn) != listedPrns.end();
     const std::string cno = listed ? channelCNo(t.ChanText[i]) : "n/a";
@@ -209,4 +210,4 @@ void UpdateSatelliteList(Program& p) {
   if (p.hooks.PlotSatellites) p.hooks.PlotSatellites();
 }
 
-}  // namespace skytally::ui
+}  // namespace skytally::decode

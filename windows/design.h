@@ -14,4 +14,20 @@ inline void useWindowBackground(forms::Form& f) {
   }
 }
 
+// A layout node that takes `factor` shares of the room left.
+inline forms::LayoutNode stretched(forms::LayoutNode n, int factor) {
+  n.stretch = factor;
+  return n;
+}
+
+// The program's picture: a lettered badge.
+inline void designBadge(forms::Label& badge, int pointSize) {
+  badge.setCaption("GPS");
+  badge.setFontBold(true);
+  badge.setFontSize(pointSize);
+  badge.setAlignment(forms::Label::Align::Center);
+  badge.setBackColor(0x800000);
+  badge.setForeColor(forms::color::kYellow);
+}
+
 }  // namespace skytally::ui

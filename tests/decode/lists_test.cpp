@@ -1,5 +1,5 @@
 // The satellite and channel lists and the hex-to-bits helper.
-#include "ui/lists.h"
+#include "decode/lists.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "tests/support/program_fixture.h"
-#include "ui/views.h"
+#include "windows/channel_fm.h"
+#include "windows/satellite_fm.h"
 
-namespace skytally::ui {
+namespace skytally::decode {
 namespace {
 
 using Rows = std::vector<std::string>;
@@ -240,4 +241,4 @@ TEST_F(ListsTest, SatelliteListTakesNoEmptyOrUnnumberedLines) {
 }
 
 }  // namespace
-}  // namespace skytally::ui
+}  // namespace skytally::decode

@@ -16,7 +16,7 @@ namespace forms {
 class ListBox;
 }
 
-namespace skytally::ui {
+namespace skytally::decode {
 
 // The bits of the last `digitCount` hex digits of a text, four per digit,
 // most significant first ("A5", 2 -> "10100101"). A character that is not
@@ -75,9 +75,9 @@ class ListEdit {
  private:
   struct Line {
     std::string_view text;
-    decode::PrnKey prn;
+    PrnKey prn;
   };
-  static Line lineOf(std::string_view text) { return {text, decode::PrnKey(PrnField(text))}; }
+  static Line lineOf(std::string_view text) { return {text, PrnKey(PrnField(text))}; }
   void orderBy(std::vector<double> keys);
 
   std::vector<Line> lines_;
@@ -107,4 +107,4 @@ void UpdateChannelList(Program& p);
 // redraws the sky plot.
 void UpdateSatelliteList(Program& p);
 
-}  // namespace skytally::ui
+}  // namespace skytally::decode

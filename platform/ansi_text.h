@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace skytally::decode {
+namespace platform {
 
 // The character of one byte as UTF-8: 0x00-0x7F as they are, 0xA0-0xFF the
 // Latin-1 letters, 0x80-0x9F the code page's extra signs (the five codes it
@@ -18,4 +18,4 @@ std::string AnsiShown(std::uint8_t code);
 // The degree sign (code 176).
 inline constexpr std::string_view kDegreeSign = "\xC2\xB0";
 
-}  // namespace skytally::decode
+}  // namespace platform
