@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "prodtest/forms.h"
 #include "prodtest/sample_main.h"
-#include "prodtest/test_forms.h"
 #include "state/program.h"
 
 namespace skytally {

@@ -14,7 +14,7 @@
 #include "link/binary_framers.h"
 #include "link/receive_loop.h"
 #include "link/word.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/support/headless_program.h"
 #include "ui/gps_form.h"
 #include "ui/options_form.h"

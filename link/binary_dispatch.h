@@ -5,8 +5,8 @@
 #include <span>
 
 #include "link/input.h"
+#include "state/prodtest_state.h"
 #include "state/receive_state.h"
-#include "state/test_state.h"
 
 namespace skytally {
 struct Program;

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "state/nmea_fields.h"
+#include "state/prodtest_state.h"
 #include "state/receive_state.h"
-#include "state/test_state.h"
 
 namespace skytally {
 struct Program;

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "state/pkt_stats.h"
+#include "state/packet_counters.h"
 
 namespace skytally::link {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/hex.h"
-#include "state/word.h"
+#include "state/words.h"
 
 namespace skytally::link {
 

@@ -1,4 +1,4 @@
-#include "prodtest/test_core.h"
+#include "prodtest/core.h"
 
 #include <array>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include "platform/numtext.h"
 #include "platform/scoped_flag.h"
 #include "prodtest/fixture.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "state/program.h"
 #include "ui/navigation_fm.h"
 #include "ui/receive_timer.h"

@@ -1,14 +1,14 @@
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 
 #include <tuple>
 
 #include "commands/settings_ini.h"
 #include "link/delay.h"
+#include "prodtest/core.h"
 #include "prodtest/fixture.h"
 #include "prodtest/meter.h"
 #include "prodtest/sample_main.h"
-#include "prodtest/test_core.h"
-#include "prodtest/test_window.h"
+#include "prodtest/window.h"
 #include "state/program.h"
 #include "ui/options_form.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The guard of a procedure that runs a test inline on the Test window.
-#include "state/test_state.h"
+#include "state/prodtest_state.h"
 
 namespace skytally::prodtest {
 

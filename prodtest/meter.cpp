@@ -4,9 +4,9 @@
 
 #include "link/delay.h"
 #include "platform/numtext.h"
+#include "prodtest/core.h"
 #include "prodtest/fixture.h"
-#include "prodtest/test_core.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "state/program.h"
 
 namespace skytally::prodtest {

@@ -1,4 +1,4 @@
-#include "prodtest/serial_test.h"
+#include "prodtest/serial_run.h"
 
 #include <array>
 #include <string>
@@ -9,11 +9,11 @@
 #include "link/delay.h"
 #include "link/receive_loop.h"
 #include "platform/numtext.h"
+#include "prodtest/core.h"
 #include "prodtest/fixture.h"
+#include "prodtest/forms.h"
 #include "prodtest/inline_run.h"
-#include "prodtest/test_core.h"
-#include "prodtest/test_forms.h"
-#include "prodtest/test_steps.h"
+#include "prodtest/steps.h"
 #include "state/program.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "commands/builders.h"
-#include "state/test_state.h"
+#include "state/prodtest_state.h"
 
 namespace skytally {
 struct Program;

@@ -1,4 +1,4 @@
-#include "prodtest/test_window.h"
+#include "prodtest/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,12 @@
 #include "link/delay.h"
 #include "platform/numtext.h"
 #include "platform/scoped_flag.h"
+#include "prodtest/core.h"
 #include "prodtest/fixture.h"
+#include "prodtest/forms.h"
 #include "prodtest/inline_run.h"
 #include "prodtest/meter.h"
-#include "prodtest/serial_test.h"
-#include "prodtest/test_core.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/serial_run.h"
 #include "state/program.h"
 #include "ui/about_splash.h"
 #include "ui/gps_form.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "state/nmea_fields.h"
-#include "state/word.h"
+#include "state/words.h"
 
 namespace skytally::link {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "decode/lists.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/decode/decode_support.h"
 #include "tests/support/program_fixture.h"
 #include "ui/navigation_fm.h"

@@ -27,7 +27,7 @@
 #include "decode/lists.h"
 #include "decode/nmea_decoder.h"
 #include "platform/numtext.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/decode/decode_support.h"
 #include "tests/support/program_fixture.h"
 #include "ui/navigation_fm.h"

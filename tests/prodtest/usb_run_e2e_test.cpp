@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "prodtest/test_core.h"
-#include "prodtest/test_forms.h"
-#include "prodtest/test_window.h"
+#include "prodtest/core.h"
+#include "prodtest/forms.h"
+#include "prodtest/window.h"
 #include "tests/prodtest/bench_fixture.h"
 #include "tests/support/usb_receiver.h"
 #include "tools/sim/options.h"

@@ -8,10 +8,10 @@
 
 #include "commands/settings_ini.h"
 #include "link/delay.h"
+#include "prodtest/core.h"
+#include "prodtest/forms.h"
 #include "prodtest/meter.h"
-#include "prodtest/test_core.h"
-#include "prodtest/test_forms.h"
-#include "prodtest/test_window.h"
+#include "prodtest/window.h"
 #include "tests/prodtest/bench_fixture.h"
 #include "ui/about_splash.h"
 #include "ui/gps_form.h"

@@ -17,7 +17,7 @@
 #include "platform/prompts.h"
 #include "platform/user_settings.h"
 #include "platform/virtual_event_loop.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "state/program.h"
 #include "ui/gps_form.h"
 #include "ui/outer_space.h"
