@@ -24,6 +24,8 @@ namespace skytally::decode {
 namespace {
 
 using link::WordArray;
+using platform::AnsiChar;
+using platform::kDegreeSign;
 
 constexpr double kPi = 3.14159265358979;
 constexpr char kTab = '\t';
@@ -64,7 +66,7 @@ std::uint8_t highByte(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8
 std::string charsOf(const WordArray& w, std::initializer_list<std::pair<std::size_t, bool>> bytes) {
   std::string out;
   for (const auto& [k, high] : bytes) {
-    if (const auto v = wordValue(w, k)) out += platform::AnsiChar(high ? highByte(*v) : lowByte(*v));
+    if (const auto v = wordValue(w, k)) out += AnsiChar(high ? highByte(*v) : lowByte(*v));
   }
   return out;
 }
@@ -514,7 +516,7 @@ void decode1102(Program& p, WordArray& w) {
   if (const auto count = wordValue(w, 18)) {
     const double celsius = (*count - 47000) * -0.007801056 + 23.0;
     p.tables.ErrText[7] = numtext::format(celsius, "#0.0");
-    p.errors().ErrTemp_Disp.setCaption("Temperature:  " + p.tables.ErrText[7] + std::string(platform::kDegreeSign) + " C");
+    p.errors().ErrTemp_Disp.setCaption("Temperature:  " + p.tables.ErrText[7] + std::string(kDegreeSign) + " C");
   }
   erase(w);
 }
@@ -579,7 +581,7 @@ void decode1170(Program& p, WordArray& w) {
   const auto heading = wordValue(w, 5);
   if (!validity || !heading) return;
   p.nav().NavDRHeading.setCaption("DR Heading: " + numtext::format(*heading * 0.01, "#0.00") +
-                                  std::string(platform::kDegreeSign) + (*validity == 1 ? " Valid" : " Invalid"));
+                                  std::string(kDegreeSign) + (*validity == 1 ? " Valid" : " Invalid"));
 }
 
 void decode1171(Program& p, WordArray& w) {

@@ -17,6 +17,7 @@ namespace skytally::decode {
 namespace {
 
 using Bytes = link::KeldorByteArray;
+using platform::AnsiShown;
 
 constexpr char kTab = '\t';
 constexpr char kCr = '\r';
@@ -167,7 +168,7 @@ void decodeEa(Program& p, Bytes& b) {
 
 void decodeCj(Program& p, Bytes& b) {
   std::string text;
-  for (int k = 1; k <= 294; ++k) text += platform::AnsiShown(u8(b, k));
+  for (int k = 1; k <= 294; ++k) text += AnsiShown(u8(b, k));
   box(p, text, "Keldor Receiver ID Msg");
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/forms/control.h"
 #include "platform/status.h"
+#include "windows/prodtest_window.h"
 
 namespace skytally {
 struct Program;

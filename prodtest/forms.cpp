@@ -33,9 +33,9 @@ void formInitialize(Program& p) {
 }
 
 void formLoad(Test& f) {
-  for (forms::Label* l : {&f.TstSolution, &f.TstDate, &f.TstTime, &f.TstSetTime, &f.TstTTFF, &f.TstFWrev, &f.TstSpeedCur,
-                          &f.TstSpeedAvg, &f.TstRateCur, &f.TstRateAvg, &f.TstFOM, &f.TstEHPE, &f.TstEVPE, &f.TstEHVE,
-                          &f.TstE3DPE, &f.TstETE, &f.TstPosLat, &f.TstPosLon, &f.TstPosHgt}) {
+  for (forms::Label* l : {&f.TstSolution, &f.TstDate, &f.TstTime, &f.TstSetTime, &f.TstTTFF, &f.TstFWrev,
+                          &f.TstSpeedCur, &f.TstSpeedAvg, &f.TstRateCur, &f.TstRateAvg, &f.TstFOM, &f.TstEHPE,
+                          &f.TstEVPE, &f.TstEHVE, &f.TstE3DPE, &f.TstETE, &f.TstPosLat, &f.TstPosLon, &f.TstPosHgt}) {
     l->setCaption(Test::kIdle);
   }
   f.TstProgress.setValue(0);
