@@ -327,7 +327,7 @@ void decode1002(Program& p, WordArray& w) {
     if (const auto prn = HexWordValue(w, k + 1)) t.ChanPRN[i] = std::to_string(*prn);
     if (const auto cno = HexWordValue(w, k + 2)) t.ChanText[i] = t.ChanPRN[i] + ":" + std::to_string(*cno);
     ChannelLine(t.ChanLine[i], t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i],
-                    cnoPart(t.ChanText[i]));
+                cnoPart(t.ChanText[i]));
   }
 
   // The channel window follows in place: a channel's line replaces the line

@@ -299,7 +299,7 @@ void decodeZCH(Program& p, NmeaFields& f) {
       t.ChanText[c] = cno.empty() ? "n/a" : std::string(cno);
     }
     ChannelLine(t.ChanLine[c], t.ChanPRN[c], t.ChanFlag4[c], t.ChanFlag3[c], t.ChanFlag2[c], t.ChanFlag1[c],
-                    t.ChanText[c]);
+                t.ChanText[c]);
   }
 
   // The channel view follows in place: a channel's line replaces the line of

@@ -56,7 +56,7 @@ void SatMaskAngSet_Click(Program& p) {
   const auto degrees = entryNumber(text);
   if (!degrees || *degrees < -90.0 || *degrees > 90.0) {
     p.prompts.messageBox("Mask Angle must be between +/- 90 Degrees!", platform::MsgButtons::Ok,
-                          platform::MsgIcon::None, kEntryErrorTitle);
+                         platform::MsgIcon::None, kEntryErrorTitle);
     f.SatMaskAngEntry.setFocus();
     return;
   }

@@ -96,7 +96,6 @@ ChannelFm::ChannelFm(forms::Registry& r) : forms::Form(r, std::string(kName)) {
   for (const auto& [i, head] : ColumnHead) head->setFontSize(12);
   showHeading();
   r.addObserver(this);
-
 }
 
 ChannelFm::~ChannelFm() { registry().removeObserver(this); }
