@@ -8,7 +8,6 @@
 #include <iostream>
 #include <string>
 
-#include "app/program.h"
 #include "app/start_options.h"
 #include "commands/settings_ini.h"
 #include "platform/hidapi/hidapi_hid.h"
@@ -20,6 +19,7 @@
 #include "platform/qt/session.h"
 #include "platform/termios_serial_port.h"
 #include "platform/user_settings.h"
+#include "state/program.h"
 #include "ui/about_splash.h"
 #include "ui/startup.h"
 #include "usbcontrol/usb_io_control.h"

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "app/program.h"
+#include "prodtest/forms.h"
 #include "prodtest/sample_main.h"
-#include "prodtest/test_forms.h"
+#include "state/program.h"
 
 namespace skytally {
 

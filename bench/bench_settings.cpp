@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "commands/settings_ini.h"
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
 #include "platform/user_settings.h"
 #include "platform/virtual_event_loop.h"
+#include "state/program.h"
 #include "tests/support/headless_program.h"
 #include "ui/options_form.h"
 #include "ui/startup.h"

@@ -6,14 +6,12 @@
 #include <ctime>
 #include <optional>
 
-#include "app/program.h"
 #include "link/binary_frame.h"
 #include "link/delay.h"
 #include "platform/numtext.h"
-#include "ui/gps_form.h"
-#include "ui/keldor_menu.h"
-#include "ui/navigation_fm.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/gps.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::commands {
 
@@ -271,7 +269,7 @@ void SetSerialAndDate(Program& p) {
   if (p.hooks.SendKeldorMsg) p.hooks.SendKeldorMsg(FrameKeldorMsg("Wb01"));
   p.rx.KeldorSwitchedToBinary = 1;
 
-  ui::ShowNativeProtocolMenus(p);
+  if (p.hooks.ShowNativeProtocolMenus) p.hooks.ShowNativeProtocolMenus();
 
   const auto data = SerialAndDateWords(*serialNumber, *date);
   const auto message = link::buildBinaryMsg(kMsg1338.id, kMsg1338.flags, data);

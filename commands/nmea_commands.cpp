@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/program.h"
 #include "commands/settings_ini.h"
 #include "link/delay.h"
 #include "link/nmea_checksum.h"
 #include "platform/numtext.h"
-#include "ui/gps_form.h"
-#include "ui/navigation_fm.h"
-#include "ui/options_form.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/gps.h"
+#include "windows/navigation_fm.h"
+#include "windows/options.h"
 
 namespace skytally::commands {
 
@@ -137,7 +136,7 @@ void SendBinarySwitch(Program& p) {
 void SetBinaryMode(Program& p) {
   SendBinarySwitch(p);
   p.options().GPSDataType[1].setValue(true);
-  ui::ShowNativeEntries(p);
+  if (p.hooks.ShowNativeEntries) p.hooks.ShowNativeEntries();
   WriteIniValue(p, ini::DataType, "BINARY");
   link::Delay(p, 1000);
   p.nav().MnuSetRcvr[1].setChecked(true);

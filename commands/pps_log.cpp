@@ -1,14 +1,16 @@
 #include "commands/pps_log.h"
 
-#include "app/program.h"
 #include "commands/record.h"
 #include "counterlib/kvcnt.h"
-#include "ui/keldor_menu.h"
-#include "ui/navigation_fm.h"
+#include "state/program.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::commands {
 
 namespace {
+
+using counterlib::CounterBasePort;
+using counterlib::CounterLibrary;
 
 constexpr std::string_view kLogHeader = "DATE\tTIME\t1PPS(nS)\r\n\r\n";
 constexpr std::string_view kErrorTitle = "Skytally - Error";
@@ -114,7 +116,7 @@ void StopPpsLog(Program& p) {
   p.rec.PpsLogging = 0;
   closeLogFile(p);
   // The Keldor menu offers the start again, whatever ended the log.
-  ui::ShowPpsLogging(p, false);
+  if (p.hooks.ShowPpsLogging) p.hooks.ShowPpsLogging(false);
 }
 
 bool AppendPpsLogLine(Program& p, std::string_view line) {

@@ -9,21 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "commands/counter_board.h"
-#include "platform/data_file.h"
+#include "state/pps_log_state.h"
 
 namespace skytally {
 struct Program;
 }
 
 namespace skytally::commands {
-
-struct PpsLogState {
-  CounterLibrary counter;
-  // The 1PPS log's own file and its path, open from Log1PpsFile to the stop.
-  platform::AppendFile file;
-  std::string path;
-};
 
 // The counter board set up to time the receiver's 1PPS edge: board 0 opened
 // at the base port and initialised, then its oscillator, pacing, impedance,

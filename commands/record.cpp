@@ -8,15 +8,16 @@
 #include <system_error>
 #include <vector>
 
-#include "app/program.h"
-#include "commands/file_slots.h"
 #include "commands/pps_log.h"
 #include "platform/data_file.h"
+#include "platform/file_slots.h"
 #include "platform/numtext.h"
 #include "platform/profile.h"
-#include "ui/navigation_fm.h"
-#include "ui/options_form.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/error_fm.h"
+#include "windows/navigation_fm.h"
+#include "windows/options.h"
+#include "windows/satellite_fm.h"
 
 namespace skytally::commands {
 

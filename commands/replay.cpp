@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <system_error>
 
-#include "app/program.h"
-#include "commands/file_slots.h"
 #include "commands/record.h"
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"
+#include "platform/file_slots.h"
 #include "platform/numtext.h"
 #include "platform/profile.h"
 #include "platform/scoped_flag.h"
-#include "ui/navigation_fm.h"
+#include "state/program.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::commands {
 

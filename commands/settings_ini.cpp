@@ -1,7 +1,7 @@
 #include "commands/settings_ini.h"
 
-#include "app/program.h"
 #include "platform/profile.h"
+#include "state/program.h"
 
 namespace skytally::commands {
 

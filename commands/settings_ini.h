@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "state/settings_file_state.h"
 
 namespace skytally {
 struct Program;
@@ -53,12 +54,6 @@ inline constexpr std::array<IniKey, 19> kMainWindowLoadOrder{
     ini::InitUtcYear,   ini::LatLon,        ini::InitLat,     ini::InitLon,    ini::InitAlt,
     ini::InitSpd,       ini::InitDir,       ini::ComPort,     ini::BaudRate,   ini::DataType,
     ini::SerialMode,    ini::SatMaskAngle,  ini::ErrEhpe,     ini::ErrEvpe};
-
-// Whether the user knows that a setting of one store (the settings file, the
-// per-user settings) was not saved.
-struct SettingsFileState {
-  bool failureShown = false;
-};
 
 std::string ReadIniValue(Program& p, std::string_view section, std::string_view key);
 std::string ReadIniValue(Program& p, IniKey key);

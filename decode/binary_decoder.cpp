@@ -6,22 +6,26 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
-#include "decode/ansi_text.h"
 #include "decode/field_text.h"
 #include "decode/latlon.h"
+#include "decode/lists.h"
+#include "platform/ansi_text.h"
 #include "platform/numtext.h"
-#include "prodtest/test_forms.h"
-#include "ui/lists.h"
-#include "ui/navigation_fm.h"
-#include "ui/options_form.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/channel_fm.h"
+#include "windows/error_fm.h"
+#include "windows/navigation_fm.h"
+#include "windows/options.h"
+#include "windows/prodtest_window.h"
+#include "windows/satellite_fm.h"
 
 namespace skytally::decode {
 
 namespace {
 
 using link::WordArray;
+using platform::AnsiChar;
+using platform::kDegreeSign;
 
 constexpr double kPi = 3.14159265358979;
 constexpr char kTab = '\t';
@@ -320,15 +324,15 @@ void decode1002(Program& p, WordArray& w) {
     }
     if (const auto prn = HexWordValue(w, k + 1)) t.ChanPRN[i] = std::to_string(*prn);
     if (const auto cno = HexWordValue(w, k + 2)) t.ChanText[i] = t.ChanPRN[i] + ":" + std::to_string(*cno);
-    ui::ChannelLine(t.ChanLine[i], t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i],
-                    cnoPart(t.ChanText[i]));
+    ChannelLine(t.ChanLine[i], t.ChanPRN[i], t.ChanFlag4[i], t.ChanFlag3[i], t.ChanFlag2[i], t.ChanFlag1[i],
+                cnoPart(t.ChanText[i]));
   }
 
   // The channel window follows in place: a channel's line replaces the line
   // of its PRN or joins at the end when it has a satellite; then every line no
   // channel stands for goes.
   auto& list = p.channels().Channel_List;
-  ui::ListEdit edit(list);
+  ListEdit edit(list);
   for (std::size_t i = 1; i <= 12; ++i) {
     if (!edit.replaceFirst(t.ChanLine[i]) && numtext::leadingNumber(t.ChanLine[i]) > 0) edit.add(t.ChanLine[i]);
   }
@@ -393,16 +397,16 @@ void decode1003(Program& p, WordArray& w) {
   // satellite that stood there before, which may be in view in another slot
   // now and would overwrite that satellite's line.
   auto& list = p.satellites().Satellite_List;
-  ui::ListEdit edit(list);
+  ListEdit edit(list);
   for (std::size_t i = 1; i <= n; ++i) {
-    if (!edit.replaceFirst(t.SatLine[i]) && numtext::leadingNumber(ui::PrnField(t.SatLine[i])) != 0) {
+    if (!edit.replaceFirst(t.SatLine[i]) && numtext::leadingNumber(PrnField(t.SatLine[i])) != 0) {
       edit.add(t.SatLine[i]);
     }
   }
   const auto first = t.SatLine.begin() + 1;
   const auto last = first + static_cast<std::ptrdiff_t>(n);
   edit.keepIf([&](std::string_view line) { return std::find(first, last, line) != last; });
-  edit.orderByFallingKey(ui::ElevationColumn);
+  edit.orderByFallingKey(ElevationColumn);
   edit.commit(list);
   if (testRunning(p)) {
     // The test window lists in its own columns (CH, PRN, C/No): the row's
@@ -412,8 +416,8 @@ void decode1003(Program& p, WordArray& w) {
     for (std::size_t i = 0; i < edit.size(); ++i) {
       const std::string_view line = edit.line(i);
       std::string item(1, ' ');
-      item.append(std::to_string(i + 1)).append(1, kTab).append(ui::PrnField(line)).append(1, kTab);
-      mirror.addItem(item.append(ui::CNoField(line)));
+      item.append(std::to_string(i + 1)).append(1, kTab).append(PrnField(line)).append(1, kTab);
+      mirror.addItem(item.append(CNoField(line)));
     }
   }
 

@@ -3,20 +3,21 @@
 #include <array>
 #include <string>
 
-#include "app/program.h"
-#include "decode/ansi_text.h"
 #include "decode/latlon.h"
+#include "decode/lists.h"
 #include "decode/pps_interval.h"
+#include "platform/ansi_text.h"
 #include "platform/numtext.h"
-#include "ui/lists.h"
-#include "ui/navigation_fm.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/channel_fm.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::decode {
 
 namespace {
 
 using Bytes = link::KeldorByteArray;
+using platform::AnsiShown;
 
 constexpr char kTab = '\t';
 constexpr char kCr = '\r';
@@ -104,10 +105,10 @@ void eaChannelList(Program& p) {
   auto& list = p.channels().Channel_List;
   for (int c = 1; c <= kKeldorChannels; ++c) {
     const std::string& line = lines[static_cast<std::size_t>(c)];
-    const std::string_view key = ui::PrnField(line);
+    const std::string_view key = PrnField(line);
     bool matched = false;
     for (int r = 0; r < list.listCount(); ++r) {
-      if (ui::PrnField(list.items()[static_cast<std::size_t>(r)]) == key) {
+      if (PrnField(list.items()[static_cast<std::size_t>(r)]) == key) {
         list.setList(r, line);
         matched = true;
       }

@@ -5,7 +5,7 @@
 // mode, setting, self-test and confirmation replies).
 #include <string_view>
 
-#include "link/receive_state.h"
+#include "state/receive_state.h"
 
 namespace skytally {
 struct Program;

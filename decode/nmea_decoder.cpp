@@ -7,14 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "app/program.h"
 #include "decode/field_text.h"
 #include "decode/latlon.h"
+#include "decode/lists.h"
 #include "platform/numtext.h"
-#include "prodtest/test_forms.h"
-#include "ui/lists.h"
-#include "ui/navigation_fm.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/channel_fm.h"
+#include "windows/navigation_fm.h"
+#include "windows/prodtest_options.h"
+#include "windows/prodtest_window.h"
 
 namespace skytally::decode {
 
@@ -274,12 +275,12 @@ void decodeZCH(Program& p, NmeaFields& f) {
   const auto flag = [](char bit) { return std::string(1, bit == '1' ? 'Y' : 'N'); };
   // The satellite lines' PRNs, read once for all the channels.
   std::array<std::optional<PrnKey>, 13> satellitePrn;
-  for (std::size_t k = 1; k <= 12; ++k) satellitePrn[k].emplace(ui::PrnField(t.SatLine[k]));
+  for (std::size_t k = 1; k <= 12; ++k) satellitePrn[k].emplace(PrnField(t.SatLine[k]));
   for (std::size_t c = 1; c <= 12; ++c) {
     t.ChanPRN[c] = masked(field(f, 2 * c), kUpTo2);
     // The status digit's bits, most significant first: DGPS, in track,
     // ephemeris available, used in navigation.
-    const std::string bits = ui::HexToBits(field(f, 2 * c + 1), 1);
+    const std::string bits = HexToBits(field(f, 2 * c + 1), 1);
     t.ChanFlag4[c] = flag(bits[0]);
     t.ChanFlag3[c] = flag(bits[1]);
     t.ChanFlag2[c] = flag(bits[2]);
@@ -292,17 +293,17 @@ void decodeZCH(Program& p, NmeaFields& f) {
     const PrnKey channel(t.ChanPRN[c]);
     for (std::size_t k = 1; k <= 12; ++k) {
       if (!satellitePrn[k]->same(channel)) continue;
-      const std::string_view cno = ui::CNoField(t.SatLine[k]);
+      const std::string_view cno = CNoField(t.SatLine[k]);
       t.ChanText[c] = cno.empty() ? "n/a" : std::string(cno);
     }
-    ui::ChannelLine(t.ChanLine[c], t.ChanPRN[c], t.ChanFlag4[c], t.ChanFlag3[c], t.ChanFlag2[c], t.ChanFlag1[c],
-                    t.ChanText[c]);
+    ChannelLine(t.ChanLine[c], t.ChanPRN[c], t.ChanFlag4[c], t.ChanFlag3[c], t.ChanFlag2[c], t.ChanFlag1[c],
+                t.ChanText[c]);
   }
 
   // The channel view follows in place: a channel's line replaces the line of
   // its PRN or joins at the end; then every line no channel stands for goes.
   auto& list = p.channels().Channel_List;
-  ui::ListEdit edit(list);
+  ListEdit edit(list);
   for (std::size_t c = 1; c <= 12; ++c) {
     if (!edit.replaceAll(t.ChanLine[c]) && !idleChannel(t.ChanPRN[c])) edit.add(t.ChanLine[c]);
   }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "decode/nmea_fields.h"
+#include "state/nmea_fields.h"
 
 namespace skytally {
 struct Program;

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "app/program.h"
 #include "commands/pps_log.h"
 #include "link/delay.h"
 #include "platform/numtext.h"
-#include "ui/navigation_fm.h"
+#include "state/program.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::decode {
 

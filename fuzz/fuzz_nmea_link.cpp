@@ -11,7 +11,7 @@
 
 #include "link/nmea_dispatch.h"
 #include "link/receive_loop.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/support/headless_program.h"
 #include "ui/gps_form.h"
 #include "ui/options_form.h"

@@ -5,12 +5,12 @@
 #include <span>
 #include <string>
 
-#include "app/program.h"
 #include "link/binary_frame.h"
 #include "link/input.h"
 #include "link/pkt_stats.h"
-#include "ui/gps_form.h"
-#include "ui/navigation_fm.h"
+#include "state/program.h"
+#include "windows/gps.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::link {
 

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "link/input.h"
-#include "link/receive_state.h"
-#include "prodtest/test_state.h"
+#include "state/prodtest_state.h"
+#include "state/receive_state.h"
 
 namespace skytally {
 struct Program;

@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "app/program.h"
 #include "link/word.h"
-#include "ui/gps_form.h"
+#include "state/program.h"
+#include "windows/gps.h"
 
 namespace skytally::link {
 

@@ -3,13 +3,14 @@
 #include <array>
 #include <span>
 
-#include "app/program.h"
 #include "link/binary_dispatch.h"
 #include "link/binary_frame.h"
 #include "link/input.h"
 #include "link/word.h"
-#include "ui/navigation_fm.h"
-#include "ui/options_form.h"
+#include "link/pkt_stats.h"
+#include "state/program.h"
+#include "windows/navigation_fm.h"
+#include "windows/options.h"
 
 namespace skytally::link {
 
@@ -118,8 +119,8 @@ bool PushHeaderByte(ReceiveState& rx, std::string_view byteText) {
 
 void CountHdrPacket(Program& p, bool good) {
   p.rx.HdrBad = good ? 0 : 1;
-  p.stats.HdrPktStats.count(!good);
-  p.options().NavHdrPktStats.setCaption(p.stats.HdrPktStats.text(kHdrStatsPrefix));
+  CountPacket(p.stats.HdrPktStats, !good);
+  p.options().NavHdrPktStats.setCaption(PktStatsText(p.stats.HdrPktStats, kHdrStatsPrefix));
 }
 
 void CheckHdrChkSum(Program& p, const std::array<std::string, 6>& hdrWords) {

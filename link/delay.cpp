@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "app/program.h"
 #include "platform/numtext.h"
-#include "prodtest/test_forms.h"
+#include "state/program.h"
+#include "windows/prodtest_window.h"
 
 namespace skytally::link {
 

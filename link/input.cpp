@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/program.h"
-#include "ui/gps_form.h"
+#include "link/word.h"
+#include "state/program.h"
+#include "windows/gps.h"
 
 namespace skytally::link {
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <string>
 
-#include "app/program.h"
-#include "decode/ansi_text.h"
 #include "link/input.h"
 #include "link/pkt_stats.h"
 #include "link/word.h"
-#include "ui/gps_form.h"
-#include "ui/navigation_fm.h"
+#include "platform/ansi_text.h"
+#include "state/program.h"
+#include "windows/gps.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::link {
 
@@ -64,7 +64,7 @@ void huntAgain(ReceiveState& rx) {
 // The start of the message in the received-data box: "@@" and the letters.
 void showStart(Program& p) {
   std::string text;
-  for (int k = 1; k <= 4; ++k) text += decode::AnsiShown(p.rx.KeldorBytes[static_cast<std::size_t>(k)]);
+  for (int k = 1; k <= 4; ++k) text += platform::AnsiShown(p.rx.KeldorBytes[static_cast<std::size_t>(k)]);
   auto& box = p.nav().NavRxData;
   box.setForeColor(forms::color::kBlack);
   box.setText(std::move(text));

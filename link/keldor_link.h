@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "link/receive_state.h"
+#include "state/receive_state.h"
 
 namespace skytally {
 struct Program;

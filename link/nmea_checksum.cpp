@@ -1,8 +1,8 @@
 #include "link/nmea_checksum.h"
 
-#include "app/program.h"
 #include "link/pkt_stats.h"
 #include "link/word.h"
+#include "state/program.h"
 
 namespace skytally::link {
 

@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/program.h"
 #include "link/input.h"
 #include "link/nmea_checksum.h"
-#include "ui/gps_form.h"
-#include "ui/navigation_fm.h"
-#include "ui/views.h"
+#include "state/program.h"
+#include "windows/error_fm.h"
+#include "windows/gps.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::link {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "decode/nmea_fields.h"
 #include "link/input.h"
-#include "link/receive_state.h"
-#include "prodtest/test_state.h"
+#include "state/nmea_fields.h"
+#include "state/prodtest_state.h"
+#include "state/receive_state.h"
 
 namespace skytally {
 struct Program;

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "app/program.h"
 #include "link/input.h"
-#include "ui/gps_form.h"
-#include "ui/navigation_fm.h"
+#include "state/program.h"
+#include "windows/gps.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::link {
 

@@ -3,18 +3,18 @@
 #include <charconv>
 #include <limits>
 
-#include "app/program.h"
 #include "platform/numtext.h"
-#include "ui/options_form.h"
+#include "state/program.h"
+#include "windows/options.h"
 
 namespace skytally::link {
 
-void PktStats::count(bool bad) {
+void CountPacket(PktStats& stats, bool bad) {
   // Each step on its own: a counter at its maximum skips only its increment.
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-  if (bad && BadCount < kMax) ++BadCount;
-  if (TotalCount < kMax) ++TotalCount;
-  BadRatio = static_cast<double>(BadCount) / static_cast<double>(TotalCount);
+  if (bad && stats.BadCount < kMax) ++stats.BadCount;
+  if (stats.TotalCount < kMax) ++stats.TotalCount;
+  stats.BadRatio = static_cast<double>(stats.BadCount) / static_cast<double>(stats.TotalCount);
 }
 
 namespace {
@@ -27,19 +27,19 @@ void appendCount(std::string& s, std::int32_t n) {
 }
 }  // namespace
 
-std::string PktStats::text(std::string_view prefix) const {
+std::string PktStatsText(const PktStats& stats, std::string_view prefix) {
   std::string s;
   s.reserve(prefix.size() + 32);
   s.append(prefix);
-  appendCount(s, BadCount);
+  appendCount(s, stats.BadCount);
   s += '/';
-  appendCount(s, TotalCount);
+  appendCount(s, stats.TotalCount);
   s += " = ";
   // Nothing bad, the usual case: the text of a zero ratio without a conversion.
-  if (BadRatio == 0.0) {
+  if (stats.BadRatio == 0.0) {
     s += "0.00%";
   } else {
-    s += numtext::format(BadRatio, kRatioMask);
+    s += numtext::format(stats.BadRatio, kRatioMask);
   }
   return s;
 }
@@ -47,8 +47,8 @@ std::string PktStats::text(std::string_view prefix) const {
 void CountDataPacket(Program& p, bool good) {
   p.rx.DataBad = good ? 0 : 1;
   if (good && p.stats.GoodDataPkts < std::numeric_limits<std::int32_t>::max()) ++p.stats.GoodDataPkts;
-  p.stats.DataPktStats.count(!good);
-  p.options().NavPktStats.setCaption(p.stats.DataPktStats.text(kDataStatsPrefix));
+  CountPacket(p.stats.DataPktStats, !good);
+  p.options().NavPktStats.setCaption(PktStatsText(p.stats.DataPktStats, kDataStatsPrefix));
 }
 
 }  // namespace skytally::link

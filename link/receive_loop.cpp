@@ -1,13 +1,13 @@
 #include "link/receive_loop.h"
 
-#include "app/program.h"
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"
 #include "link/nmea_line.h"
 #include "platform/scoped_flag.h"
 #include "platform/serial_port.h"
-#include "ui/gps_form.h"
-#include "ui/navigation_fm.h"
+#include "state/program.h"
+#include "windows/gps.h"
+#include "windows/navigation_fm.h"
 
 namespace skytally::link {
 

@@ -2,11 +2,12 @@
 
 #include <string_view>
 
-#include "app/program.h"
 #include "link/delay.h"
+#include "prodtest/core.h"
+#include "prodtest/forms.h"
+#include "prodtest/inline_run.h"
 #include "prodtest/meter.h"
-#include "prodtest/test_core.h"
-#include "prodtest/test_forms.h"
+#include "state/program.h"
 #include "ui/receive_timer.h"
 
 namespace skytally::prodtest {

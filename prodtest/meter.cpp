@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "app/program.h"
 #include "link/delay.h"
 #include "platform/numtext.h"
+#include "prodtest/core.h"
 #include "prodtest/fixture.h"
-#include "prodtest/test_core.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
+#include "state/program.h"
 
 namespace skytally::prodtest {
 
@@ -27,7 +27,7 @@ void keepFirst(platform::Status& first, platform::Status st) {
 
 // A call the library could not make, or one it reports as failed (a meter
 // switched off or at another address answers no call at all).
-platform::Status checked(const Vbib32& bus, platform::Status made, std::string_view call) {
+platform::Status checked(const platform::Vbib32& bus, platform::Status made, std::string_view call) {
   if (!made) return made;
   return bus.callStatus(call);
 }
@@ -41,7 +41,7 @@ std::string sendCall(std::string_view text) {
 }  // namespace
 
 void GpibSetup(Program& p) {
-  Vbib32& bus = p.bench.vbib;
+  platform::Vbib32& bus = p.bench.vbib;
   std::int16_t device = 0;
   (void)bus.ibtmo(meter::kBoard, meter::kTimeout3s);
   // The descriptor is not kept: the exchange uses board calls with the address.
@@ -60,7 +60,7 @@ std::optional<double> MeterReplyAmps(std::string_view reply) {
 std::string MilliampsText(double amps) { return numtext::format(amps * 1000, "###.00"); }
 
 void CurrentTest(Program& p) {
-  Vbib32& bus = p.bench.vbib;
+  platform::Vbib32& bus = p.bench.vbib;
   Test& window = p.testForm();
   window.setMousePointer(forms::MousePointer::Hourglass);
   std::string reply(meter::kReplyLength, ' ');

@@ -6,22 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "link/binary_dispatch.h"
 #include "link/binary_framers.h"
-#include "link/checks.h"
 #include "link/nmea_dispatch.h"
+#include "link/nmea_seen.h"
+#include "link/pkt_stats.h"
 #include "link/word.h"
+#include "state/program.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "usbcontrol/velmira_sys_calls.h"
 
 namespace skytally::prodtest {
-
-using forms::layout::column;
-using forms::layout::item;
-using forms::layout::row;
-using forms::layout::stretch;
 
 namespace {
 
@@ -31,8 +27,6 @@ constexpr std::string_view kNoParameters =
     " Systems Parameters have not been set.  Please see Options:Set Parameter";
 constexpr std::string_view kAboutTitle = "About Help";
 constexpr std::string_view kDefaultProductIdHex = "1000";
-// The timer's pass, which takes every report that waits.
-constexpr std::uint32_t kTimerMs = 50;
 // A receiver sends a few dozen reports a second; a device that sends faster
 // than they are read still lets the pass end (what waits is read next pass).
 constexpr int kMaxReportsPerPass = 1000;
@@ -80,147 +74,92 @@ std::optional<std::uint16_t> hexId(std::string_view text) {
 
 SampleMain& window(Program& p) { return p.forms.get<SampleMain>(); }
 
-}  // namespace
-
-SampleMain::SampleMain(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), p_(p) {
-  setCaption("Velmira Sample");
-  cmdRun.setCaption("&Run");
-  cmdStop.setCaption("S&top");
-  cmdPowerControl.setCaption("&Power");
-  Status.setCaption("");
-  Timer1.setInterval(kTimerMs);
-  Timer1.setTimerEnabled(false);
-  setLayout(column({row({cmdRun, cmdStop, cmdPowerControl, stretch()}), item(Status, 1)}));
-
-  onLoad = [this] { Form_Load(); };
-  mOpen.onClick = [this] { OpenHidDevice(p_); };
-  mClose.onClick = [this] {
-    if (p_.sample.DeviceConfigured) CloseHid(p_);
-  };
-  mExit.onClick = [this] { mExit_Click(); };
-  mComm1.onClick = [this] {
-    if (openComm(1)) checkComm(1);
-  };
-  mComm2.onClick = [this] {
-    if (openComm(2)) checkComm(2);
-  };
-  mCommNone.onClick = [this] {
-    if (closeComm()) checkComm(0);
-  };
-  mSetParameters.onClick = [this] { ShowVelmiraId(p_, true); };
-  mDisplayVelmiraInfo.onClick = [this] {
-    p_.loop.doEvents();
-    ShowVelmiraId(p_, false);
-  };
-  mAbout.onClick = [this] { mAbout_Click(); };
-  cmdRun.onClick = [this] { cmdRun_Click(); };
-  cmdStop.onClick = [this] { cmdStop_Click(); };
-  cmdPowerControl.onClick = [this] { cmdPowerControl_Click(); };
-  Timer1.onTimer = [this] {
-    ReadHidReports(p_);
-    p_.loop.doEvents();
-  };
+void formLoad(Program& p) {
+  p.sample.VendorIdHex = std::to_string(p.config.usbVendorId);
+  p.sample.ProductIdHex = std::string(kDefaultProductIdHex);
+  sysCalls(p).CloseHid();
 }
 
-void SampleMain::Form_Load() {
-  p_.sample.VendorIdHex = std::to_string(p_.config.usbVendorId);
-  p_.sample.ProductIdHex = std::string(kDefaultProductIdHex);
-  sysCalls(p_).CloseHid();
-}
-
-void SampleMain::cmdRun_Click() {
-  if (!p_.sample.DeviceConfigured) {
-    p_.prompts.messageBox(kNotConfiguredToRun);
+void cmdRunClick(Program& p, SampleMain& f) {
+  if (!p.sample.DeviceConfigured) {
+    p.prompts.messageBox(kNotConfiguredToRun);
     return;
   }
-  Timer1.setTimerEnabled(true);
-  Status.setCaption("Running");
+  f.Timer1.setTimerEnabled(true);
+  f.Status.setCaption("Running");
 }
 
-void SampleMain::cmdStop_Click() {
-  if (!p_.sample.DeviceConfigured) return;
-  Timer1.setTimerEnabled(false);
-  Status.setCaption(std::string(kHalted));
+void cmdStopClick(Program& p, SampleMain& f) {
+  if (!p.sample.DeviceConfigured) return;
+  f.Timer1.setTimerEnabled(false);
+  f.Status.setCaption(std::string(kHalted));
 }
 
-void SampleMain::cmdPowerControl_Click() {
-  if (!p_.sample.DeviceConfigured) {
-    p_.prompts.messageBox(kCannotPower);
+void cmdPowerControlClick(Program& p, SampleMain& f) {
+  if (!p.sample.DeviceConfigured) {
+    p.prompts.messageBox(kCannotPower);
     return;
   }
-  usbcontrol::VelmiraSysCalls& hid = sysCalls(p_);
-  if (power_) {
+  usbcontrol::VelmiraSysCalls& hid = sysCalls(p);
+  if (p.sample.PowerOn) {
     (void)hid.SendVelmiraUSBCmd(usbcontrol::cmd::kPower, kPowerOff);
-    Status.setCaption("Power Off");
+    f.Status.setCaption("Power Off");
   } else {
     (void)hid.SendVelmiraUSBCmd(usbcontrol::cmd::kPower, kPowerOn);
-    Status.setCaption("Power On");
+    f.Status.setCaption("Power On");
   }
-  power_ = !power_;
+  p.sample.PowerOn = !p.sample.PowerOn;
 }
 
-void SampleMain::mAbout_Click() {
-  p_.prompts.messageBox(
+void mAboutClick(Program& p) {
+  p.prompts.messageBox(
       "    Tessaron Velmira.  Sample Application   \r\r        September 1, 2000  Rev 0.1A         ",
       platform::MsgButtons::Ok, platform::MsgIcon::None, kAboutTitle);
 }
 
-void SampleMain::mExit_Click() {
-  hide();
-  p_.nav().show();
+void mExitClick(Program& p, SampleMain& f) {
+  f.hide();
+  p.nav().show();
 }
 
-bool SampleMain::openComm(int port) {
-  platform::SerialPort* comm = p_.sample.comm;
+// Opens the window's serial port on COM1 or COM2; false (menu checks left)
+// when it cannot.
+bool openComm(Program& p, int port) {
+  platform::SerialPort* comm = p.sample.comm;
   if (comm == nullptr) return false;
   const bool opened = (!comm->portOpen() || comm->setPortOpen(false)) && comm->setCommPort(port) &&
                       comm->setPortOpen(true);
   // Whatever step failed, the flag says how the port was left.
-  portIsOpen_ = comm->portOpen();
+  p.sample.PortIsOpen = comm->portOpen();
   return opened;
 }
 
-bool SampleMain::closeComm() {
-  platform::SerialPort* comm = p_.sample.comm;
+bool closeComm(Program& p) {
+  platform::SerialPort* comm = p.sample.comm;
   if (comm != nullptr && comm->portOpen() && !comm->setPortOpen(false)) return false;
-  portIsOpen_ = false;
+  p.sample.PortIsOpen = false;
   return true;
 }
 
-void SampleMain::checkComm(int port) {
-  mComm1.setChecked(port == 1);
-  mComm2.setChecked(port == 2);
-  mCommNone.setChecked(port == 0);
+void checkComm(SampleMain& f, int port) {
+  f.mComm1.setChecked(port == 1);
+  f.mComm2.setChecked(port == 2);
+  f.mCommNone.setChecked(port == 0);
 }
 
-Velmira_ID::Velmira_ID(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), p_(p) {
-  setCaption("Velmira ID");
-  setFixedDialog(true);
-  VendorIDLabel.setCaption("Vendor ID (hex):");
-  ProductIDLabel.setCaption("Product ID (hex):");
-  OKButton.setCaption("OK");
-  CancelButton.setCaption("Cancel");
-  setLayout(column({forms::layout::grid(2, {VendorIDLabel, txtHexNum[0], ProductIDLabel, txtHexNum[1]}),
-                    row({stretch(), OKButton, CancelButton})}));
-
-  onActivate = [this] { Form_Activate(); };
-  for (int i : txtHexNum.indexes()) txtHexNum[i].onChange = [this, i] { txtHexNum_Change(i); };
-  OKButton.onClick = [this] { OKButton_Click(); };
-  CancelButton.onClick = [this] { hide(); };
+void velmiraIdActivate(Program& p, Velmira_ID& f) {
+  SampleState& s = p.sample;
+  s.IdDialogBusy = true;
+  for (int i : f.txtHexNum.indexes()) f.txtHexNum[i].setLocked(!s.IdEditMode);
+  f.CancelButton.setVisible(s.IdEditMode);
+  f.txtHexNum[0].setText(s.VendorIdHex);
+  f.txtHexNum[1].setText(s.ProductIdHex);
+  s.IdDialogBusy = false;
 }
 
-void Velmira_ID::Form_Activate() {
-  busy_ = true;
-  for (int i : txtHexNum.indexes()) txtHexNum[i].setLocked(!EditMode);
-  CancelButton.setVisible(EditMode);
-  txtHexNum[0].setText(p_.sample.VendorIdHex);
-  txtHexNum[1].setText(p_.sample.ProductIdHex);
-  busy_ = false;
-}
-
-void Velmira_ID::txtHexNum_Change(int index) {
-  if (busy_) return;
-  forms::TextBox& field = txtHexNum[index];
+void txtHexNumChange(Program& p, Velmira_ID& f, int index) {
+  if (p.sample.IdDialogBusy) return;
+  forms::TextBox& field = f.txtHexNum[index];
   std::string text = field.text();
   std::size_t caret = field.selStart();
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -233,21 +172,66 @@ void Velmira_ID::txtHexNum_Change(int index) {
   field.setSelStart(caret);
 }
 
-void Velmira_ID::OKButton_Click() {
-  if (EditMode) {
-    p_.sample.VendorIdHex = txtHexNum[0].text();
-    p_.sample.ProductIdHex = txtHexNum[1].text();
-    p_.sample.DeviceConfigured = true;
+void okButtonClick(Program& p, Velmira_ID& f) {
+  if (p.sample.IdEditMode) {
+    p.sample.VendorIdHex = f.txtHexNum[0].text();
+    p.sample.ProductIdHex = f.txtHexNum[1].text();
+    p.sample.DeviceConfigured = true;
   }
-  hide();
+  f.hide();
+}
+
+}  // namespace
+
+void AttachSampleMain(Program& p, SampleMain& f) {
+  // A new window has switched no power and opened no port.
+  p.sample.PowerOn = false;
+  p.sample.PortIsOpen = false;
+  f.onLoad = [&p] { formLoad(p); };
+  f.mOpen.onClick = [&p] { OpenHidDevice(p); };
+  f.mClose.onClick = [&p] {
+    if (p.sample.DeviceConfigured) CloseHid(p);
+  };
+  f.mExit.onClick = [&p, &f] { mExitClick(p, f); };
+  f.mComm1.onClick = [&p, &f] {
+    if (openComm(p, 1)) checkComm(f, 1);
+  };
+  f.mComm2.onClick = [&p, &f] {
+    if (openComm(p, 2)) checkComm(f, 2);
+  };
+  f.mCommNone.onClick = [&p, &f] {
+    if (closeComm(p)) checkComm(f, 0);
+  };
+  f.mSetParameters.onClick = [&p] { ShowVelmiraId(p, true); };
+  f.mDisplayVelmiraInfo.onClick = [&p] {
+    p.loop.doEvents();
+    ShowVelmiraId(p, false);
+  };
+  f.mAbout.onClick = [&p] { mAboutClick(p); };
+  f.cmdRun.onClick = [&p, &f] { cmdRunClick(p, f); };
+  f.cmdStop.onClick = [&p, &f] { cmdStopClick(p, f); };
+  f.cmdPowerControl.onClick = [&p, &f] { cmdPowerControlClick(p, f); };
+  f.Timer1.onTimer = [&p] {
+    ReadHidReports(p);
+    p.loop.doEvents();
+  };
+}
+
+void AttachVelmiraId(Program& p, Velmira_ID& f) {
+  p.sample.IdEditMode = false;
+  p.sample.IdDialogBusy = false;
+  f.onActivate = [&p, &f] { velmiraIdActivate(p, f); };
+  for (int i : f.txtHexNum.indexes()) f.txtHexNum[i].onChange = [&p, &f, i] { txtHexNumChange(p, f, i); };
+  f.OKButton.onClick = [&p, &f] { okButtonClick(p, f); };
+  f.CancelButton.onClick = [&f] { f.hide(); };
 }
 
 void ShowVelmiraId(Program& p, bool editMode) {
   Velmira_ID& dialog = p.forms.get<Velmira_ID>();
-  dialog.EditMode = editMode;
+  p.sample.IdEditMode = editMode;
   dialog.show();
   // Showing it activates it.
-  dialog.Form_Activate();
+  velmiraIdActivate(p, dialog);
 }
 
 void ShowSampleMain(Program& p) { window(p).show(); }

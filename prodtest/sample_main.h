@@ -8,7 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/forms/form.h"
+#include "windows/sample_main.h"
+#include "windows/velmira_id.h"
 
 namespace skytally {
 struct Program;
@@ -16,80 +17,9 @@ struct Program;
 
 namespace skytally::prodtest {
 
-class SampleMain : public forms::Form {
- public:
-  static constexpr std::string_view kName = "SampleMain";
-  SampleMain(forms::Registry& r, Program& p);
-
-  forms::MenuItem& mFile = menu(nullptr, "mFile", "&File");
-  forms::MenuItem& mOpen = menu(&mFile, "mOpen", "&Open Connection");
-  forms::MenuItem& mClose = menu(&mFile, "mClose", "&Close Connection");
-  forms::MenuItem& mFileSep = menu(&mFile, "mFileSep", "-");
-  forms::MenuItem& mExit = menu(&mFile, "mExit", "E&xit");
-  forms::MenuItem& mOptions = menu(nullptr, "mOptions", "&Options");
-  forms::MenuItem& mComm1 = menu(&mOptions, "mComm1", "COM&1");
-  forms::MenuItem& mComm2 = menu(&mOptions, "mComm2", "COM&2");
-  forms::MenuItem& mCommNone = menu(&mOptions, "mCommNone", "&None");
-  forms::MenuItem& mOptionsSep = menu(&mOptions, "mOptionsSep", "-");
-  forms::MenuItem& mSetParameters = menu(&mOptions, "mSetParameters", "&Set Parameters");
-  forms::MenuItem& mDisplay = menu(nullptr, "mDisplay", "&Display");
-  forms::MenuItem& mDisplayVelmiraInfo = menu(&mDisplay, "mDisplayVelmiraInfo", "&Velmira Info");
-  forms::MenuItem& mHelp = menu(nullptr, "mHelp", "&Help");
-  forms::MenuItem& mAbout = menu(&mHelp, "mAbout", "&About");
-
-  forms::CommandButton& cmdRun = make<forms::CommandButton>("cmdRun");
-  forms::CommandButton& cmdStop = make<forms::CommandButton>("cmdStop");
-  forms::CommandButton& cmdPowerControl = make<forms::CommandButton>("cmdPowerControl");
-  forms::Label& Status = make<forms::Label>("Status");
-  forms::Timer& Timer1 = make<forms::Timer>("Timer1");
-
-  // The receiver's power as this window last switched it, and whether its
-  // serial port is open.
-  bool powerOn() const { return power_; }
-  bool PortIsOpen() const { return portIsOpen_; }
-
- private:
-  void Form_Load();
-  void cmdRun_Click();
-  void cmdStop_Click();
-  void cmdPowerControl_Click();
-  void mAbout_Click();
-  void mExit_Click();
-  // Opens the window's serial port on COM1 or COM2; false (menu checks
-  // left) when it cannot.
-  bool openComm(int port);
-  bool closeComm();
-  void checkComm(int port);
-
-  Program& p_;
-  bool power_ = false;
-  bool portIsOpen_ = false;
-};
-
-class Velmira_ID : public forms::Form {
- public:
-  static constexpr std::string_view kName = "Velmira_ID";
-  Velmira_ID(forms::Registry& r, Program& p);
-
-  forms::Label& VendorIDLabel = make<forms::Label>("VendorIDLabel");
-  forms::Label& ProductIDLabel = make<forms::Label>("ProductIDLabel");
-  // 0 vendor ID, 1 product ID, in hex digits.
-  forms::ControlArray<forms::TextBox>& txtHexNum = makeArray<forms::TextBox>("txtHexNum", 0, 1);
-  forms::CommandButton& OKButton = make<forms::CommandButton>("OKButton");
-  forms::CommandButton& CancelButton = make<forms::CommandButton>("CancelButton");
-
-  // True: Set Parameters (the IDs can be changed); False: Display Info.
-  bool EditMode = false;
-
-  void Form_Activate();
-
- private:
-  void txtHexNum_Change(int index);
-  void OKButton_Click();
-
-  Program& p_;
-  bool busy_ = false;
-};
+// Install the handlers on each window's events.
+void AttachSampleMain(Program& p, SampleMain& f);
+void AttachVelmiraId(Program& p, Velmira_ID& f);
 
 // File > Open Connection: finds and opens the receiver by the IDs set, reads
 // its report lengths and starts it; the status says "True", or "False" and

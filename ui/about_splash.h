@@ -1,10 +1,12 @@
 #pragma once
-// The About box and the splash window.
+// The handlers of the About box and the splash window, and the system
+// information tool the About box starts.
 #include <string>
 #include <string_view>
 
-#include "platform/forms/form.h"
 #include "platform/system_keys.h"
+#include "windows/about.h"
+#include "windows/splash.h"
 
 namespace skytally {
 struct Program;
@@ -12,41 +14,9 @@ struct Program;
 
 namespace skytally::ui {
 
-class frmAbout : public forms::Form {
- public:
-  static constexpr std::string_view kName = "frmAbout";
-  frmAbout(forms::Registry& r, Program& p);
-
-  forms::Label& picIcon = make<forms::Label>("picIcon");
-  forms::Label& lblTitle = make<forms::Label>("lblTitle");
-  forms::Label& lblVersion = make<forms::Label>("lblVersion");
-  forms::Label& lblDescription = make<forms::Label>("lblDescription");
-  forms::Label& lblDisclaimer = make<forms::Label>("lblDisclaimer");
-  forms::CommandButton& cmdOK = make<forms::CommandButton>("cmdOK");
-  forms::CommandButton& cmdSysInfo = make<forms::CommandButton>("cmdSysInfo");
-
- private:
-  void Form_Load();
-  Program& p_;
-};
-
-class frmSplash : public forms::Form {
- public:
-  static constexpr std::string_view kName = "frmSplash";
-  frmSplash(forms::Registry& r, Program& p);
-
-  forms::Frame& Frame1 = make<forms::Frame>("Frame1");
-  forms::Label& imgLogo = make<forms::Label>("imgLogo");
-  forms::Label& lblProductName = make<forms::Label>("lblProductName");
-  forms::Label& lblPlatform = make<forms::Label>("lblPlatform");
-  forms::Label& lblLicenseTo = make<forms::Label>("lblLicenseTo");
-  forms::Label& lblWarning = make<forms::Label>("lblWarning");
-  forms::Label& lblCopyright = make<forms::Label>("lblCopyright");
-  forms::CommandButton& Spalsh_ok = make<forms::CommandButton>("Spalsh_ok");
-
- private:
-  Program& p_;
-};
+// Install the handlers on each window's events.
+void AttachAbout(Program& p, frmAbout& f);
+void AttachSplash(Program& p, frmSplash& f);
 
 // Starts the system-information tool named in the system keys, or says that
 // there is none.

@@ -3,17 +3,17 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
 #include "commands/builders.h"
 #include "decode/keldor_decoder.h"
 #include "link/delay.h"
-#include "prodtest/sample_main.h"
+#include "state/program.h"
 #include "ui/hourglass.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/outer_space.h"
 #include "ui/reset_displays.h"
 #include "ui/views.h"
+#include "windows/sample_main.h"
 
 namespace skytally::ui {
 

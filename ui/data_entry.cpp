@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "platform/numtext.h"
+#include "state/program.h"
 #include "ui/hourglass.h"
 #include "ui/navigation_fm.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <system_error>
 
-#include "app/program.h"
 #include "commands/settings_ini.h"
 #include "platform/numtext.h"
 #include "platform/process.h"
+#include "state/program.h"
 
 namespace skytally::ui {
 
@@ -21,9 +21,7 @@ constexpr std::string_view kCouldNotOpen = "Could not open port.";
 constexpr std::string_view kCredits =
     "Skytally\r\rTessaron Systems\rGPS receiver bench tool";
 
-constexpr int kFirstPort = 1;
-constexpr int kLastPort = 4;
-bool isMenuPort(int n) { return n >= kFirstPort && n <= kLastPort; }
+bool isMenuPort(int n) { return n >= GPS::kFirstPort && n <= GPS::kLastPort; }
 
 bool containsTrue(std::string text) {
   for (char& c : text) {
@@ -32,106 +30,97 @@ bool containsTrue(std::string text) {
   return text.find("TRUE") != std::string::npos;
 }
 
-}  // namespace
-
-GPS::GPS(forms::Registry& r, Program& p) : forms::Form(r, std::string(kName)), Comm1(p.comm1Port), p_(p) {
-  setCaption("GPS");
-  LED.setBackColor(forms::color::kRed);
-  LED.setLocked(true);
-  lblLat.setCaption("Latitude:");
-  lblLon.setCaption("Longitude:");
-  lblAlt.setCaption("Altitude:");
-
-  onLoad = [this] { Form_Load(); };
-  onUnload = [this](bool&) { Form_Unload(); };
-  ExitGP.onClick = [this] { p_.forms.unload(kName); };
-  About.onClick = [this] { p_.prompts.messageBox(kCredits); };
-  Port.onClick = [this](int index) { Port_Click(index); };
-  RunFlag.onClick = [this] { ToggleRunFlag(); };
-  LED.onClick = [this] { ToggleRunFlag(); };
-}
-
-forms::ControlArray<forms::MenuItem>& GPS::makePortMenu() {
-  auto& ports = menuArray("Port");
-  for (int i = kFirstPort; i <= kLastPort; ++i) menuItem(ports, mnuSettings, i, "Com&" + std::to_string(i));
-  ports[1].setChecked(true);
-  return ports;
-}
-
-void GPS::Form_Load() {
-  if (p_.ui.instanceLock.acquire(p_.paths.configDir() / "skytally.lock") == platform::InstanceLock::Outcome::Busy) {
-    p_.prompts.messageBox(kAnotherInstance);
-    p_.loop.endProgram(0);
-  }
-  if (auto folder = platform::programFolder(); !folder.empty() && p_.config.enterProgramFolder) {
-    std::error_code ec;
-    std::filesystem::current_path(folder, ec);
-  }
-  const std::string number = p_.userSettings.getSetting("Commport", "Port", "Number", "1");
-  const auto port = numtext::roundHalfEven(numtext::leadingNumber(number));
-  Port_Click(isMenuPort(static_cast<int>(port)) ? static_cast<int>(port) : 0);
-  RunFlag.setChecked(containsTrue(p_.userSettings.getSetting("AutoRun", "RunFlag", "AutoRun", "False")));
-  ApplyPortState();
-}
-
-void GPS::checkPortItem(int port) {
-  for (int i = kFirstPort; i <= kLastPort; ++i) Port[i].setChecked(i == port);
-}
-
-void GPS::Port_Click(int index) {
-  if (Comm1.commPort() == index && Comm1.portOpen()) return;
-  if (RunFlag.checked()) (void)Comm1.setPortOpen(false);
-  checkPortItem(0);
-  // The item of the port in use is checked, whichever port was asked for.
-  checkPortItem(SelectPort(index) ? index : Comm1.commPort());
-}
-
-bool GPS::SelectPort(int port) {
-  const int oldPort = Comm1.commPort();
+bool selectPort(Program& p, GPS& f, int port) {
+  const int oldPort = f.Comm1.commPort();
   // Only the four ports of the menus can be chosen; another number fails
   // like a port that does not open.
   bool failed = !isMenuPort(port);
   if (!failed) {
-    failed = !Comm1.setCommPort(port).isOk();
-    failed = !Comm1.setPortOpen(true).isOk() || failed;
+    failed = !f.Comm1.setCommPort(port).isOk();
+    failed = !f.Comm1.setPortOpen(true).isOk() || failed;
   }
   if (!failed) return true;
-  (void)Comm1.setCommPort(oldPort);
-  (void)Comm1.setPortOpen(true);
-  p_.prompts.beep();
-  p_.prompts.messageBox(kPortNotAvailable);
+  (void)f.Comm1.setCommPort(oldPort);
+  (void)f.Comm1.setPortOpen(true);
+  p.prompts.beep();
+  p.prompts.messageBox(kPortNotAvailable);
   return false;
 }
 
-void GPS::ApplyPortState() {
-  (void)Comm1.setSettings("9600,N,8,1");
-  if (RunFlag.checked() && !Comm1.portOpen()) {
-    const platform::Status st = Comm1.setPortOpen(true);
+void checkPortItem(GPS& f, int port) {
+  for (int i = GPS::kFirstPort; i <= GPS::kLastPort; ++i) f.Port[i].setChecked(i == port);
+}
+
+void portClick(Program& p, GPS& f, int index) {
+  if (f.Comm1.commPort() == index && f.Comm1.portOpen()) return;
+  if (f.RunFlag.checked()) (void)f.Comm1.setPortOpen(false);
+  checkPortItem(f, 0);
+  // The item of the port in use is checked, whichever port was asked for.
+  checkPortItem(f, selectPort(p, f, index) ? index : f.Comm1.commPort());
+}
+
+void applyPortState(Program& p, GPS& f) {
+  (void)f.Comm1.setSettings("9600,N,8,1");
+  if (f.RunFlag.checked() && !f.Comm1.portOpen()) {
+    const platform::Status st = f.Comm1.setPortOpen(true);
     if (st.code == platform::err::kDeviceUnavailable) {
-      p_.prompts.messageBox(kCommNotAvailable);
-      RunFlag.setChecked(false);
+      p.prompts.messageBox(kCommNotAvailable);
+      f.RunFlag.setChecked(false);
     }
   }
-  if (!RunFlag.checked() && Comm1.portOpen()) (void)Comm1.setPortOpen(false);
+  if (!f.RunFlag.checked() && f.Comm1.portOpen()) (void)f.Comm1.setPortOpen(false);
 }
 
-void GPS::ToggleRunFlag() {
-  RunFlag.setChecked(!RunFlag.checked());
-  if (!Comm1.setPortOpen(RunFlag.checked()).isOk()) {
-    p_.prompts.messageBox(kCouldNotOpen);
-    RunFlag.setChecked(false);
-    LED.setBackColor(forms::color::kRed);
+void toggleRunFlag(Program& p, GPS& f) {
+  f.RunFlag.setChecked(!f.RunFlag.checked());
+  if (!f.Comm1.setPortOpen(f.RunFlag.checked()).isOk()) {
+    p.prompts.messageBox(kCouldNotOpen);
+    f.RunFlag.setChecked(false);
+    f.LED.setBackColor(forms::color::kRed);
   }
-  LED.setBackColor(RunFlag.checked() ? forms::color::kGreen : forms::color::kRed);
+  f.LED.setBackColor(f.RunFlag.checked() ? forms::color::kGreen : forms::color::kRed);
 }
 
-void GPS::Form_Unload() {
-  const platform::Status port =
-      p_.userSettings.saveSetting("Commport", "Port", "Number", std::to_string(Comm1.commPort()));
-  const platform::Status autoRun =
-      p_.userSettings.saveSetting("AutoRun", "RunFlag", "AutoRun", RunFlag.checked() ? "True" : "False");
-  // Both go to one file: one outcome, the first failure.
-  commands::TellSettingsSave(p_, p_.userSettingsFile, port ? autoRun : port);
+void formLoad(Program& p, GPS& f) {
+  if (p.ui.instanceLock.acquire(p.paths.configDir() / "skytally.lock") == platform::InstanceLock::Outcome::Busy) {
+    p.prompts.messageBox(kAnotherInstance);
+    p.loop.endProgram(0);
+  }
+  if (auto folder = platform::programFolder(); !folder.empty() && p.config.enterProgramFolder) {
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
+  }
+  const std::string number = p.userSettings.getSetting("Commport", "Port", "Number", "1");
+  const auto port = numtext::roundHalfEven(numtext::leadingNumber(number));
+  portClick(p, f, isMenuPort(static_cast<int>(port)) ? static_cast<int>(port) : 0);
+  f.RunFlag.setChecked(containsTrue(p.userSettings.getSetting("AutoRun", "RunFlag", "AutoRun", "False")));
+  applyPortState(p, f);
 }
+
+void formUnload(Program& p, GPS& f) {
+  const platform::Status port =
+      p.userSettings.saveSetting("Commport", "Port", "Number", std::to_string(f.Comm1.commPort()));
+  const platform::Status autoRun =
+      p.userSettings.saveSetting("AutoRun", "RunFlag", "AutoRun", f.RunFlag.checked() ? "True" : "False");
+  // Both go to one file: one outcome, the first failure.
+  commands::TellSettingsSave(p, p.userSettingsFile, port ? autoRun : port);
+}
+
+}  // namespace
+
+void AttachGPS(Program& p, GPS& f) {
+  f.onLoad = [&p, &f] { formLoad(p, f); };
+  f.onUnload = [&p, &f](bool&) { formUnload(p, f); };
+  f.ExitGP.onClick = [&p] { p.forms.unload(GPS::kName); };
+  f.About.onClick = [&p] { p.prompts.messageBox(kCredits); };
+  f.Port.onClick = [&p, &f](int index) { portClick(p, f, index); };
+  f.RunFlag.onClick = [&p, &f] { toggleRunFlag(p, f); };
+  f.LED.onClick = [&p, &f] { toggleRunFlag(p, f); };
+}
+
+void Port_Click(Program& p, int index) { portClick(p, p.gps(), index); }
+bool SelectPort(Program& p, int port) { return selectPort(p, p.gps(), port); }
+void ApplyPortState(Program& p) { applyPortState(p, p.gps()); }
+void ToggleRunFlag(Program& p) { toggleRunFlag(p, p.gps()); }
 
 }  // namespace skytally::ui

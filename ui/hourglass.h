@@ -1,7 +1,7 @@
 #pragma once
 // The main window's hourglass while a handler reconfigures the receiver or
 // sends an entry; the normal pointer comes back at every exit.
-#include "app/program.h"
+#include "state/program.h"
 #include "ui/navigation_fm.h"
 
 namespace skytally::ui {

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
 #include "commands/builders.h"
 #include "commands/pps_log.h"
 #include "platform/numtext.h"
+#include "state/program.h"
 #include "ui/hourglass.h"
 #include "ui/navigation_fm.h"
 #include "ui/views.h"

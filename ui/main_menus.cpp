@@ -3,14 +3,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
 #include "commands/settings_ini.h"
-#include "prodtest/test_forms.h"
+#include "state/program.h"
 #include "ui/about_splash.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/receive_timer.h"
+#include "windows/prodtest_window.h"
 
 namespace skytally::ui {
 
@@ -51,7 +51,7 @@ void MnuComPort_Click(Program& p, int index) {
   // failed choice would refuse the new number.
   if (comm.portOpen()) (void)comm.setPortOpen(false);
   checkPortItemOf(p, 0);
-  if (p.gps().SelectPort(port)) {
+  if (SelectPort(p, port)) {
     checkPortItemOf(p, port);
     // Opened only to test it unless running.
     if (!p.running()) (void)p.gps().Comm1.setPortOpen(false);

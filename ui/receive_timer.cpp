@@ -2,18 +2,19 @@
 
 #include <string_view>
 
-#include "app/program.h"
 #include "commands/nmea_commands.h"
 #include "commands/record.h"
 #include "link/binary_dispatch.h"
 #include "link/nmea_dispatch.h"
+#include "link/nmea_seen.h"
 #include "link/receive_loop.h"
 #include "platform/scoped_flag.h"
-#include "prodtest/test_forms.h"
+#include "state/program.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/run_stop.h"
+#include "windows/prodtest_window.h"
 
 namespace skytally::ui {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
 #include "commands/replay.h"
+#include "state/program.h"
 #include "ui/navigation_fm.h"
 
 namespace skytally::ui {

@@ -1,40 +1,12 @@
 #include "ui/reset_displays.h"
 
-#include "app/program.h"
-#include "prodtest/test_forms.h"
-#include "ui/idle_texts.h"
+#include "state/program.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/views.h"
+#include "windows/prodtest_window.h"
 
 namespace skytally::ui {
-
-void ShowNavIdle(NavigationFm& nav) {
-  nav.NavAlt.setCaption("Altitude:  * * * *");
-  nav.NavCourse.setCaption("Course Over Ground:  * * * *");
-  nav.NavLat.setCaption("Latitude:  * * * *");
-  nav.NavLon.setCaption("Longitude:  * * * *");
-  nav.NavSpeed.setCaption("Speed Over Ground:  * * * *");
-  nav.NavStat.setCaption("NavStatus:  * * * *");
-  nav.NavTimeOfDay.setCaption("UTC Time:  * * * *");
-  nav.NavUTCDate.setCaption("UTC Date:  * * * *");
-  nav.NavTotSatUsed.setCaption("Total Satellites Used in Solution:  * * * *");
-  nav.NavTotSatVisible.setCaption("Total Satellites Visible:  * * * *");
-  nav.NavUTC.setCaption("UTC Time Offset:  * * * *");
-  nav.NavWeek.setCaption("GPS Week:  * * * *");
-  nav.NavGpsSec.setCaption("GPS Sec:  * * * *");
-  nav.NavDRHeading.setCaption("DR Heading:  * * * *");
-  nav.NavDRSpeed.setCaption("DR Speed:  * * * *");
-}
-
-void ShowErrorIdle(ErrorFm& err) {
-  err.ErrCB_Disp.setCaption("CB (Clock Bias):  * * * *");
-  err.ErrCD_Disp.setCaption("CD (Clock Drift):  * * * *");
-  err.ErrEHPE_Disp.setCaption("EHPE (Expected Horizontal Position Error):  * * * *");
-  err.ErrETE_Disp.setCaption("ETE (Expected Time Error):  * * * *");
-  err.ErrEVPE_Disp.setCaption("EVPE (Expected Vertical Position Error):  * * * *");
-  err.ErrTemp_Disp.setCaption("Temperature:  * * * *");
-}
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
 #include "commands/builders.h"
 #include "link/delay.h"
 #include "platform/scoped_flag.h"
+#include "state/program.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/receive_timer.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "commands/record.h"
 #include "commands/settings_ini.h"
 #include "link/delay.h"
+#include "state/program.h"
 #include "ui/gps_form.h"
 #include "ui/hourglass.h"
 #include "ui/main_menus.h"

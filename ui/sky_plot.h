@@ -1,21 +1,13 @@
 #pragma once
 // The sky plot's geometry and what it keeps of the satellite list: pure, so
 // that positions are computed and tested apart from any drawing.
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace skytally::ui {
+#include "state/sky_plot_state.h"
 
-// PRN, elevation and azimuth (degrees) of the satellite on each line of the
-// satellite list, by list position (0 first), for the markers' tool tips.
-// Kept for the program's life; a slot keeps its values until overwritten.
-struct SkyPlotState {
-  std::array<std::string, 13> SvPrnText{};
-  std::array<double, 13> SvElevation{};
-  std::array<double, 13> SvAzimuth{};
-};
+namespace skytally::ui {
 
 // A point of the sky plot in twips (origin top left, y down).
 struct SkyPoint {

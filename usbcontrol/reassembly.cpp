@@ -1,6 +1,6 @@
 #include "usbcontrol/reassembly.h"
 
-#include "link/word.h"
+#include "platform/hex.h"
 
 namespace skytally::usbcontrol {
 
@@ -13,7 +13,7 @@ constexpr std::size_t kWordChars = 4;
 
 std::string fourHex(std::uint16_t v) {
   std::string s(4, '0');
-  link::wordHex(v, s.data());
+  platform::wordHex(v, s.data());
   return s;
 }
 
@@ -26,7 +26,7 @@ std::string itemAt(std::span<const std::string> words, std::size_t i) { return i
 std::uint16_t wordTextValue(std::string_view text) {
   std::uint32_t v = 0;
   for (char c : text) {
-    const int d = link::hexDigit(c);
+    const int d = platform::hexDigit(c);
     if (d < 0) break;
     v = ((v << 4) | static_cast<std::uint32_t>(d)) & 0xFFFFFu;
   }
@@ -124,7 +124,7 @@ void PacketDecoder::AppendPacketByte(std::string_view byteText) {
   // passed the checksum by chance) would hold everything after it for a
   // body: the packet is bad, and the bytes after its header are hunted.
   const std::size_t bodyWords = static_cast<std::size_t>(wordTextValue(hdrWord_[3])) + 1;
-  if (bodyWords > link::kMaxBodyWords) {
+  if (bodyWords > platform::kMaxBodyWords) {
     ++badHeaders_;
     state_ = kHunting;
     return;
@@ -138,7 +138,7 @@ void PacketDecoder::AppendPacketByte(std::string_view byteText) {
 
 std::optional<Packet> PacketDecoder::feed(std::uint8_t byte) {
   char text[2];
-  link::byteHex(byte, text);
+  platform::byteHex(byte, text);
   if (state_ != kBody) {
     AppendPacketByte(std::string_view(text, 2));
     return std::nullopt;

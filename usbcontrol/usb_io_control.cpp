@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "link/word.h"
+#include "platform/hex.h"
 
 namespace skytally::usbcontrol {
 
@@ -32,8 +32,8 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 std::optional<std::vector<std::uint8_t>> hexPairs(std::string_view text) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int hi = link::hexDigit(text[i]);
-    const int lo = link::hexDigit(text[i + 1]);
+    const int hi = platform::hexDigit(text[i]);
+    const int lo = platform::hexDigit(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     bytes.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
   }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/support/program_fixture.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"

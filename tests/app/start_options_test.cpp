@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/start_options.h"
+#include "prodtest/forms.h"
 #include "prodtest/sample_main.h"
-#include "prodtest/test_forms.h"
 #include "tests/support/program_fixture.h"
 #include "ui/navigation_fm.h"
 #include "ui/startup.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "link/binary_dispatch.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/support/program_fixture.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"

@@ -25,7 +25,7 @@
 #include "link/binary_frame.h"
 #include "link/receive_loop.h"
 #include "platform/numtext.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/support/program_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "decode/nmea_fields.h"
+#include "state/nmea_fields.h"
 
 namespace testsupport {
 

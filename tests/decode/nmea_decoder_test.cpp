@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "prodtest/test_forms.h"
+#include "decode/lists.h"
+#include "prodtest/forms.h"
 #include "tests/decode/decode_support.h"
 #include "tests/support/program_fixture.h"
-#include "ui/lists.h"
 #include "ui/navigation_fm.h"
 #include "ui/views.h"
 
@@ -456,7 +456,7 @@ TEST_F(NmeaDecoderTest, ShorterGroupEmptiesTheSlotsOfTheLongerOne) {
   decode("$GPGSV,3,1,10,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45*00");
   decode("$GPGSV,3,2,10,05,45,005,44,06,61,120,43,07,10,020,42,08,10,290,41*00");
   decode("$GPGSV,3,3,10,09,45,005,40,10,61,120,39,,,,,,,,*00");
-  ui::UpdateSatelliteList(p);
+  decode::UpdateSatelliteList(p);
   EXPECT_EQ(p.tables.SatLine[10], "10\t61\t120\t\t39");
   EXPECT_EQ(p.tables.SatLine[11], "\t\t\t\t");
   EXPECT_EQ(p.satellites().Satellite_List.listCount(), 10);
@@ -469,14 +469,14 @@ TEST_F(NmeaDecoderTest, ShorterGroupEmptiesTheSlotsOfTheLongerOne) {
     EXPECT_EQ(p.tables.SatPRN[i] + p.tables.SatElev[i] + p.tables.SatAzim[i] + p.tables.SatCNo[i], "") << i;
   }
   decode("$GPGSV,2,2,06,15,45,005,44,16,61,120,43,,,,,,,,*00");
-  ui::UpdateSatelliteList(p);
+  decode::UpdateSatelliteList(p);
   EXPECT_EQ(p.satellites().Satellite_List.items(),
             (std::vector<std::string>{"16\t61\t120\t\t43", "15\t45\t5\t\t44", "11\t40\t83\t\t46",
                                       "14\t22\t228\t\t45", "12\t17\t308\t\t41", "13\t7\t344\t\t39"}));
 
   decode("$GPGSV,1,1,02,21,40,083,46,22,17,308,41,,,,,,,,*00");
   for (std::size_t i = 3; i <= 12; ++i) EXPECT_EQ(p.tables.SatLine[i], "\t\t\t\t") << i;
-  ui::UpdateSatelliteList(p);
+  decode::UpdateSatelliteList(p);
   EXPECT_EQ(p.satellites().Satellite_List.items(),
             (std::vector<std::string>{"21\t40\t83\t\t46", "22\t17\t308\t\t41"}));
 }

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "decode/lists.h"
 #include "decode/nmea_decoder.h"
 #include "platform/numtext.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/decode/decode_support.h"
 #include "tests/support/program_fixture.h"
-#include "ui/lists.h"
 #include "ui/navigation_fm.h"
 #include "ui/views.h"
 
@@ -112,8 +112,8 @@ class GoldenRun {
     NmeaFields fields = testsupport::SplitNmea(sentence, testsupport::NmeaFieldCount(kind));
     DecodeNMEAMsg(p, kind, fields);
     if (kind.starts_with("GSV") || kind == "ZCH") {
-      ui::UpdateSatelliteList(p);
-      ui::UpdateChannelList(p);
+      decode::UpdateSatelliteList(p);
+      decode::UpdateChannelList(p);
     }
   }
 

@@ -10,8 +10,8 @@
 #include "link/word.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/program_fixture.h"
-#include "ui/navigation_fm.h"
 #include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 
 namespace {
@@ -135,8 +135,8 @@ class StatsText : public ::testing::TestWithParam<StatsRow> {};
 
 TEST_P(StatsText, ShowsTheCountsAndTheRatio) {
   PktStats stats;
-  for (std::int32_t i = 0; i < GetParam().total; ++i) stats.count(i < GetParam().bad);
-  EXPECT_EQ(stats.text(kDataStatsPrefix), GetParam().text);
+  for (std::int32_t i = 0; i < GetParam().total; ++i) CountPacket(stats, i < GetParam().bad);
+  EXPECT_EQ(PktStatsText(stats, kDataStatsPrefix), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

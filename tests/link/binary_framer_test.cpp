@@ -6,7 +6,7 @@
 
 #include "link/binary_framers.h"
 #include "link/receive_loop.h"
-#include "link/receive_state.h"
+#include "state/receive_state.h"
 #include "tests/link/link_fixture.h"
 #include "ui/navigation_fm.h"
 

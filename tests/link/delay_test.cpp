@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "link/delay.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/support/program_fixture.h"
 
 namespace {

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program.h"
 #include "link/binary_frame.h"
 #include "link/nmea_checksum.h"
+#include "link/word.h"
+#include "state/program.h"
 #include "tests/support/program_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"

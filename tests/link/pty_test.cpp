@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "app/program.h"
 #include "link/receive_loop.h"
 #include "platform/termios_serial_port.h"
 #include "platform/user_settings.h"
 #include "platform/virtual_event_loop.h"
+#include "state/program.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/fake_usb_io.h"
 #include "tests/support/program_fixture.h"

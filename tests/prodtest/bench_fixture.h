@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/program.h"
 #include "datapump/lumox.h"
 #include "prodtest/fixture.h"
+#include "state/program.h"
 #include "tests/gpibsim/gpibsim.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/sim_bus.h"

@@ -2,10 +2,10 @@
 // times, the meter's exchange between them, the banner at each way out.
 #include <gtest/gtest.h>
 
+#include "prodtest/core.h"
 #include "prodtest/fixture.h"
+#include "prodtest/forms.h"
 #include "prodtest/meter.h"
-#include "prodtest/test_core.h"
-#include "prodtest/test_forms.h"
 #include "tests/prodtest/bench_fixture.h"
 
 namespace prodtesting {

@@ -3,8 +3,8 @@
 // registration of the status variables, and a missing library.
 #include <gtest/gtest.h>
 
+#include "prodtest/forms.h"
 #include "prodtest/meter.h"
-#include "prodtest/test_forms.h"
 #include "tests/prodtest/bench_fixture.h"
 
 namespace prodtesting {
@@ -12,7 +12,7 @@ namespace {
 
 using skytally::prodtest::CurrentTest;
 using skytally::prodtest::GpibSetup;
-using skytally::prodtest::LongToInt16;
+using platform::LongToInt16;
 
 class CurrentTestTest : public BenchTest {
  protected:

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "prodtest/sample_main.h"
-#include "ui/gps_form.h"
 #include "tests/support/usb_receiver.h"
 #include "tests/ui/live_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "tests/usbcontrol/usb_fixture.h"
+#include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 
@@ -383,7 +383,7 @@ TEST_F(Sample, TheSerialPortMenuChecksThePortThatOpened) {
   w().mComm2.click();
   EXPECT_TRUE(sampleComm().portOpen());
   EXPECT_EQ(sampleComm().commPort(), 2);
-  EXPECT_TRUE(w().PortIsOpen());
+  EXPECT_TRUE(p.sample.PortIsOpen);
   EXPECT_TRUE(w().mComm2.checked());
   EXPECT_FALSE(w().mComm1.checked());
   // A port that cannot open leaves the checks as they were.
@@ -391,10 +391,10 @@ TEST_F(Sample, TheSerialPortMenuChecksThePortThatOpened) {
   w().mComm1.click();
   EXPECT_TRUE(w().mComm2.checked());
   EXPECT_FALSE(w().mComm1.checked());
-  EXPECT_EQ(w().PortIsOpen(), sampleComm().portOpen());
+  EXPECT_EQ(p.sample.PortIsOpen, sampleComm().portOpen());
   w().mCommNone.click();
   EXPECT_FALSE(sampleComm().portOpen());
-  EXPECT_FALSE(w().PortIsOpen());
+  EXPECT_FALSE(p.sample.PortIsOpen);
   EXPECT_TRUE(w().mCommNone.checked());
   EXPECT_FALSE(w().mComm2.checked());
 }

@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
-#include "prodtest/test_core.h"
-#include "prodtest/test_forms.h"
-#include "prodtest/test_window.h"
+#include "prodtest/core.h"
+#include "prodtest/forms.h"
+#include "prodtest/window.h"
 #include "tests/prodtest/bench_fixture.h"
 #include "tools/sim/options.h"
 #include "tools/sim/receiver.h"

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <thread>
 
-#include "app/program.h"
 #include "platform/fake_hid.h"
 #include "platform/qt/forms_view.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/termios_serial_port.h"
 #include "platform/user_settings.h"
 #include "qt_test_util.h"
+#include "state/program.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/scripted_prompts.h"
 #include "tools/sim/pty_session.h"

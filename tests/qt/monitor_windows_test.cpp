@@ -20,7 +20,7 @@
 #include <string>
 
 #include "platform/qt/forms_view.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "qt_test_util.h"
 #include "tests/support/program_fixture.h"
 #include "ui/about_splash.h"

@@ -14,15 +14,15 @@
 #include <sstream>
 #include <string>
 
-#include "app/program.h"
-#include "commands/file_slots.h"
 #include "platform/fake_hid.h"
+#include "platform/file_slots.h"
 #include "platform/memory_serial_port.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_prompts.h"
 #include "platform/user_settings.h"
 #include "platform/virtual_event_loop.h"
 #include "qt_test_util.h"
+#include "state/program.h"
 #include "tests/support/program_fixture.h"
 #include "ui/navigation_fm.h"
 #include "usbcontrol/usb_io_control.h"

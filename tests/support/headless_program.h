@@ -12,13 +12,13 @@
 #include <string>
 #include <system_error>
 
-#include "app/program.h"
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
 #include "platform/prompts.h"
 #include "platform/user_settings.h"
 #include "platform/virtual_event_loop.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
+#include "state/program.h"
 #include "ui/gps_form.h"
 #include "ui/outer_space.h"
 #include "ui/views.h"

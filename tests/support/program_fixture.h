@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/program.h"
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
 #include "platform/user_settings.h"
 #include "platform/virtual_event_loop.h"
+#include "state/program.h"
 #include "tests/support/fake_usb_io.h"
 #include "tests/support/scripted_prompts.h"
 #include "usbcontrol/usb_io_control.h"

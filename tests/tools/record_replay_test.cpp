@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/file_slots.h"
 #include "link/binary_frame.h"
+#include "platform/file_slots.h"
 #include "tests/support/display_texts.h"
 #include "tests/support/usb_receiver.h"
 #include "tests/tools/sim_support.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <functional>
 
-#include "app/program.h"
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
 #include "link/binary_frame.h"
+#include "state/program.h"
 #include "tests/support/program_fixture.h"
 #include "tests/tools/sim_support.h"
 #include "ui/gps_form.h"

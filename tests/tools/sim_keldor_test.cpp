@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "commands/builders.h"
 #include "link/receive_loop.h"
+#include "state/program.h"
 #include "tests/support/program_fixture.h"
 #include "tests/tools/sim_support.h"
 #include "ui/gps_form.h"

@@ -1,9 +1,9 @@
 // The program's own serial receive path reads what the simulated receiver
 // sends: times, position, satellites and replies show, and no packet is
 // counted bad.
-#include "app/program.h"
 #include "commands/builders.h"
 #include "link/receive_loop.h"
+#include "state/program.h"
 #include "tests/support/program_fixture.h"
 #include "tests/tools/sim_support.h"
 #include "ui/gps_form.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/ui/live_fixture.h"
 #include "ui/command_menus.h"
 #include "ui/gps_form.h"

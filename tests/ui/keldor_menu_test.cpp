@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/file_slots.h"
 #include "commands/pps_log.h"
 #include "commands/record.h"
+#include "platform/file_slots.h"
 #include "tests/support/sim_counter.h"
 #include "tests/ui/live_fixture.h"
 #include "tools/sim/keldor.h"

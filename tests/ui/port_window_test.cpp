@@ -188,7 +188,7 @@ TEST_F(PortWindow, ChoosingAPortThatOpensChecksItAndLeavesItOpen) {
   EXPECT_EQ(checkedPorts(), std::vector<int>{4});
   // The same port again while it is open changes nothing.
   port().clearJournal();
-  gps.Port_Click(4);
+  skytally::ui::Port_Click(p, 4);
   EXPECT_TRUE(port().journal().empty());
 }
 

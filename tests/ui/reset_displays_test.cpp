@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"

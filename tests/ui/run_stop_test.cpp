@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/ui/live_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"

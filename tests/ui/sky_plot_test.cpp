@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "decode/lists.h"
 #include "tests/support/program_fixture.h"
-#include "ui/lists.h"
 #include "ui/navigation_fm.h"
 #include "ui/outer_space.h"
 #include "ui/sky_plot.h"
@@ -280,7 +280,7 @@ TEST_F(SkyPlotTest, TheProgramPlotsThroughItsHook) {
   EXPECT_EQ(sky().SV[0].caption(), "12");
   // The satellite list's own update plots too.
   p.tables.SatLine[1] = "5\t60\t300\t\t40";
-  UpdateSatelliteList(p);
+  decode::UpdateSatelliteList(p);
   EXPECT_EQ(sky().SV[0].caption(), "5");
   EXPECT_EQ(sky().SV[0].geometry().left, 2845);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/instance_lock.h"
-#include "prodtest/test_forms.h"
+#include "prodtest/forms.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"

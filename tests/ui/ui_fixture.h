@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "commands/settings_ini.h"
+#include "state/program.h"
 #include "tests/support/program_fixture.h"
 #include "ui/startup.h"
 
