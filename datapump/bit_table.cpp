@@ -1,7 +1,5 @@
 #include "datapump/bit_table.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <optional>
 #include <streambuf>
 #include <string_view>
+
+#include "platform/data_file.h"
 
 namespace datapump {
 
@@ -123,26 +123,12 @@ class FileBytes final : public std::streambuf {
 BitTableLoad loadBitTableFile(const char* path) {
   BitTableLoad load;
   constexpr const char* kOpening = "Error opening bit definition file";
-  struct stat st {};
-  if (::stat(path, &st) != 0) {
-    load.failure = kOpening;
+  const platform::PlainFile opened = platform::openPlainFile(path);
+  if (opened.fd < 0) {
+    load.failure = opened.notPlain ? std::string(kOpening) + ": not a plain file" : kOpening;
     return load;
   }
-  if (!S_ISREG(st.st_mode)) {
-    load.failure = std::string(kOpening) + ": not a plain file";
-    return load;
-  }
-  // Checked again on what was opened: the name may have changed hands.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    load.failure = kOpening;
-    return load;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    load.failure = std::string(kOpening) + ": not a plain file";
-    return load;
-  }
+  const int fd = opened.fd;
   FileBytes bytes(fd);
   std::istream in(&bytes);
   load = readBitTable(in);

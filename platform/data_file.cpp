@@ -21,6 +21,32 @@ Status removeFile(const std::filesystem::path& file) {
   return systemError(errno);
 }
 
+PlainFile openPlainFile(const std::filesystem::path& file) {
+  PlainFile r;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    r.error = errno;
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.notPlain = true;
+    return r;
+  }
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    r.error = errno;
+    return r;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    r.notPlain = true;
+    return r;
+  }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  r.fd = fd;
+  return r;
+}
+
 // --- AppendFile ---
 
 AppendFile::~AppendFile() { (void)close(); }
@@ -73,16 +99,10 @@ LineReader::~LineReader() { close(); }
 
 Status LineReader::open(const std::filesystem::path& file) {
   close();
-  // Without O_NONBLOCK the open of a named pipe waits for a writer.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return systemError(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Status::fail(err::kFileError, "not a plain file");
-  }
-  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
+  const PlainFile opened = openPlainFile(file);
+  if (opened.notPlain) return Status::fail(err::kFileError, "not a plain file");
+  if (opened.fd < 0) return systemError(opened.error);
+  fd_ = opened.fd;
   return Status::ok();
 }
 

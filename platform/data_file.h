@@ -16,6 +16,18 @@ namespace platform {
 // removed.
 Status removeFile(const std::filesystem::path& file);
 
+// A plain file opened for reading, without ever waiting: what the path is is
+// checked before it is opened (the open of a FIFO waits for a writer, a
+// device such as /dev/zero never ends, a folder has no lines), the open does
+// not block, and what was opened is checked again (the name may have changed
+// hands). The caller closes fd.
+struct PlainFile {
+  int fd = -1;            // open for (blocking) reads, or -1
+  bool notPlain = false;  // a pipe, a device or a folder: not opened
+  int error = 0;          // otherwise the system's reason it could not be opened
+};
+PlainFile openPlainFile(const std::filesystem::path& file);
+
 // A file opened for appending (created when missing). Writes collect in
 // memory and reach the file at flush(), at close() and whenever more than
 // kFlushAt bytes wait; the first failure sticks and is reported by the next

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/data_file.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -138,20 +140,14 @@ std::optional<std::size_t> findKey(const std::vector<Line>& lines, SectionSpan s
 
 std::string errnoText(int e) { return std::strerror(e); }
 
-// The whole file, or nullopt when it is missing, not a regular file or
-// unreadable. What it is is checked before it is opened, and the open does
-// not wait: opening a FIFO (or a device) put in its place would block until
-// something wrote to it.
+// The whole file, or nullopt when it is missing, not a plain file or
+// unreadable; a FIFO or a device put in its place is never waited for.
 std::optional<std::string> readFile(const fs::path& file) {
-  struct stat before {};
-  if (::stat(file.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  const PlainFile opened = openPlainFile(file);
+  if (opened.fd < 0) return std::nullopt;
+  const int fd = opened.fd;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  if (::fstat(fd, &st) != 0) st.st_size = 0;
   std::string text;
   text.reserve(static_cast<std::size_t>(st.st_size));
   char buf[8192];
