@@ -1,6 +1,7 @@
 #include "commands/pps_log.h"
 
 #include "commands/record.h"
+#include "commands/run_choice.h"
 #include "counterlib/kvcnt.h"
 #include "state/program.h"
 #include "windows/navigation_fm.h"
@@ -95,10 +96,8 @@ bool Log1PpsFile(Program& p) {
   request.title = "Log 1PPS Data to File";
   request.filter = "PPS Files (*.pps)|*.pps";
   const auto path = p.prompts.fileDialog(request);
-  if (!path || path->empty()) {
-    p.rec.FileDialogCancelled = 1;
-    return false;
-  }
+  NoteFileDialog(p, !path || path->empty());
+  if (!path || path->empty()) return false;
   // Data file 1 is the log's now: a recording in it ends.
   ReleaseRecordSlot(p);
   if (const platform::Status st = openLogFile(p, *path); !st) {

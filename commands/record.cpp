@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/pps_log.h"
+#include "commands/run_choice.h"
 #include "platform/data_file.h"
 #include "platform/file_slots.h"
 #include "platform/numtext.h"
@@ -25,10 +26,7 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kErrorTitle = "Skytally - Error";
-constexpr std::string_view kLogging = "LOGGING";
-constexpr std::string_view kStopped = "RECORDING STOPPED";
 constexpr std::string_view kSection = "GPS";
-constexpr std::string_view kDataTypeKey = "NMEA_BINARY";
 
 bool startsLine(std::string_view item) { return item.starts_with("81FF"); }
 
@@ -73,7 +71,7 @@ const std::array<RecordSetting, 17> kSettings{{
      [](P p, V v) { p.satellites().SatMaskAngEntry.setText(v); }},
     {"ERR_EHPE", [](P p) { return p.errors().ErrEHPE_Entry.text(); }, [](P p, V v) { p.errors().ErrEHPE_Entry.setText(v); }},
     {"ERR_EVPE", [](P p) { return p.errors().ErrEVPE_Entry.text(); }, [](P p, V v) { p.errors().ErrEVPE_Entry.setText(v); }},
-    {kDataTypeKey, [](P p) { return choiceOf(p.options().GPSDataType); },
+    {"NMEA_BINARY", [](P p) { return choiceOf(p.options().GPSDataType); },
      [](P p, V v) { choose(p.options().GPSDataType, v); }},
     {"RS232_USB", [](P p) { return choiceOf(p.options().IO_Mode); }, [](P p, V v) { choose(p.options().IO_Mode, v); }},
     {"BAUD", [](P p) { return choiceOf(p.options().BaudRate); }, [](P p, V v) { choose(p.options().BaudRate, v); }},
@@ -83,23 +81,37 @@ const std::array<RecordSetting, 17> kSettings{{
 
 // The recording cannot go on: the slot is closed, the status says so and a
 // box tells why. The live view is left running.
-void recordingStopped(Program& p, std::string_view what, const std::filesystem::path& file,
-                      const platform::Status& st) {
-  p.rec.RecordActive = 0;
-  (void)p.files.close(kRecordFile);
-  p.nav().LogFileNameStatus.setCaption(std::string(kStopped));
-  p.prompts.messageBox(std::string(what) + " " + file.string() + ": " + st.message + "\r\rRecording stopped.",
-                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, kErrorTitle);
+void recordingStopped(Program& p, const std::string& why) {
+  RecordingFailed(p);
+  p.prompts.messageBox(why + "\r\rRecording stopped.", platform::MsgButtons::Ok, platform::MsgIcon::Exclamation,
+                       kErrorTitle);
 }
 
-// A fresh settings file holding only its section line, until a run starts.
-platform::Status createSettingsFile(const std::string& ini) {
-  if (platform::Status st = platform::removeFile(ini); !st) return st;
-  platform::AppendFile f;
-  if (platform::Status st = f.open(ini); !st) return st;
-  f.write("[GPS]");
-  f.write(kCrLf);
-  return f.close();
+// "Could not create /data/run.gps: Is a directory".
+std::string failed(std::string_view what, const std::filesystem::path& file, std::string_view reason) {
+  return std::string(what) + " " + file.string() + ": " + std::string(reason);
+}
+
+// Writes the recording's 17 settings from the windows into ini, in one
+// write of the file (a new file holds them whole from its first byte).
+platform::Status writeRecordSettings(Program& p, const std::string& ini) {
+  std::vector<std::string> texts;
+  texts.reserve(kSettings.size());
+  for (const RecordSetting& s : kSettings) texts.push_back(s.current(p));
+  std::vector<platform::ProfileValue> values;
+  values.reserve(kSettings.size());
+  for (std::size_t i = 0; i < kSettings.size(); ++i) values.push_back({kSettings[i].key, texts[i]});
+  return platform::writeProfileStrings(ini, kSection, values);
+}
+
+// A fresh settings file, whole before the recording's first line: a
+// recording that is cut off (the program killed) still replays. A failure
+// names the file.
+platform::Status createSettingsFile(Program& p, const std::string& ini) {
+  if (platform::Status st = platform::removeFile(ini); !st) {
+    return platform::Status::fail(st.code, ini + ": " + st.message);
+  }
+  return writeRecordSettings(p, ini);
 }
 
 // Whether ini names one of the program's own settings files (a recording
@@ -115,146 +127,106 @@ bool isProgramSettingsFile(Program& p, const std::string& ini) {
   return false;
 }
 
-// Whichever control asked for the recording, File > Run is to run live now,
-// not replay a file chosen before (a playing replay ends by its own flag).
-void endReplayChoice(Program& p) {
-  if (p.rec.ReplayMode == 1) p.rec.ReplayMode = 0;
-  p.nav().NavReplayControl.setVisible(false);
-}
-
 }  // namespace
 
 std::string RecordSettingsPath(std::string_view recordPath) {
-  std::string ini(recordPath.substr(0, recordPath.size() < 3 ? 0 : recordPath.size() - 3));
-  return ini.append("ini");
+  // A name with a three-letter extension (run1.gps) has it replaced; any
+  // other name keeps all of it, so that no two recordings share the file.
+  const std::size_t slash = recordPath.find_last_of('/');
+  const std::size_t dot = recordPath.find_last_of('.');
+  const bool threeLetters = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) &&
+                            recordPath.size() - dot - 1 == 3;
+  std::string ini(threeLetters ? recordPath.substr(0, dot) : recordPath);
+  return ini.append(".ini");
 }
 
 std::span<const RecordSetting> RecordSettings() { return kSettings; }
 
 void RecordLiveData(Program& p) {
   // Whatever recording ran ends here, properly, whether or not a new one starts.
-  if (p.rec.RecordActive == 1) {
-    SaveRecordSettings(p);
-    p.rec.RecordActive = 0;
-    CloseDataFile(p, kRecordFile);
-  }
+  EndRecording(p);
   // A recording goes to a new file as readily as to an old one, which it
-  // replaces without asking.
+  // replaces without asking; a name typed without an extension gets ".gps"
+  // (the replay dialog shows only those).
   platform::FileDialogRequest request;
   request.mode = platform::FileDialogRequest::Mode::Save;
   request.confirmReplace = false;
   request.title = "Record Live Data to File";
   request.filter = "GPS Files (*.gps)|*.gps";
+  request.defaultSuffix = "gps";
   const std::optional<std::string> chosen = p.prompts.fileDialog(request);
-  if (!chosen) {
-    p.rec.FileDialogCancelled = 1;
-    p.nav().LogFileNameStatus.setCaption("");
-    // The file box names nothing now, so nothing is left to replay either.
-    p.nav().LogFileName.setText("");
-    endReplayChoice(p);
-    return;
-  }
-  if (chosen->empty()) {
-    p.rec.FileDialogCancelled = 1;
-    p.nav().LogFileNameStatus.setCaption("");
+  NoteFileDialog(p, !chosen || chosen->empty());
+  if (!chosen || chosen->empty()) {
+    ClearFileChoice(p);
     return;
   }
   const std::string& path = *chosen;
-  // The file is the recording's now: a 1PPS log ends, and a replay that
-  // plays gives way (a recording is of live data).
+  // The file is the recording's now: a 1PPS log ends, a replay chosen or
+  // playing gives way (a recording is of live data).
   ReleaseRecordSlot(p);
-  if (p.rec.replayActive) p.rec.replayEnd = ReplayEnd::NewChoice;
-  endReplayChoice(p);
+  ClearFileChoice(p);
   p.nav().LogFileName.setText(path);
 
   const std::string ini = RecordSettingsPath(path);
   if (ini == path) {
     // Its settings would overwrite the recording.
-    recordingStopped(p, "Could not create", path,
-                     platform::Status::fail(platform::err::kFileError, "the name is kept for its settings file"));
+    recordingStopped(p, failed("Could not create", path, "the name is kept for its settings file"));
     return;
   }
   if (isProgramSettingsFile(p, ini)) {
-    recordingStopped(p, "Could not create", ini,
-                     platform::Status::fail(platform::err::kFileError, "the name is kept for the program's settings"));
+    recordingStopped(p, failed("Could not create", ini, "the name is kept for the program's settings"));
     return;
   }
-  if (platform::Status st = createSettingsFile(ini); !st) {
-    recordingStopped(p, "Could not create", ini, st);
+  if (platform::Status st = createSettingsFile(p, ini); !st) {
+    recordingStopped(p, "Could not create " + st.message);
     return;
   }
   // An earlier recording of that name is replaced, never appended to.
   platform::Status st = platform::removeFile(path);
   if (st) st = p.files.openAppend(kRecordFile, path);
   if (!st) {
-    recordingStopped(p, "Could not create", path, st);
+    recordingStopped(p, failed("Could not create", path, st.message));
     return;
   }
-  p.rec.recordPath = path;
-  p.rec.RecordSettingsIni = ini;
-  p.rec.recordSettingsSaved = false;
-  p.rec.RecordActive = 1;
+  RecordingOpened(p, path, ini);
   p.files.write(kRecordFile, ini);
   p.files.write(kRecordFile, kCrLf);
-  if (st = p.files.flush(kRecordFile); !st) {
-    recordingStopped(p, "Could not write", path, st);
-    return;
-  }
-  p.nav().LogFileNameStatus.setCaption(std::string(kLogging));
+  p.rec.recordLineOpen = false;
+  if (st = p.files.flush(kRecordFile); !st) recordingStopped(p, failed("Could not write", path, st.message));
 }
-
-namespace {
-
-// Writes these of the recording's settings from the windows, in one write
-// of the file; a failure is told in a box (the first one).
-void writeRecordSettings(Program& p, std::span<const RecordSetting> settings) {
-  std::vector<std::string> texts;
-  texts.reserve(settings.size());
-  for (const RecordSetting& s : settings) texts.push_back(s.current(p));
-  std::vector<platform::ProfileValue> values;
-  values.reserve(settings.size());
-  for (std::size_t i = 0; i < settings.size(); ++i) values.push_back({settings[i].key, texts[i]});
-  const platform::Status failed = platform::writeProfileStrings(p.rec.RecordSettingsIni, kSection, values);
-  if (!failed.isOk()) {
-    p.prompts.messageBox("Could not write the recording's settings: " + failed.message, platform::MsgButtons::Ok,
-                         platform::MsgIcon::Exclamation, kErrorTitle);
-  }
-}
-
-}  // namespace
 
 void SaveRecordSettings(Program& p) {
-  if (p.rec.RecordActive != 1 || p.rec.recordSettingsSaved || p.rec.RecordSettingsIni.empty()) return;
-  p.rec.recordSettingsSaved = true;
-  writeRecordSettings(p, kSettings);
-}
-
-void RecordFollowsDataType(Program& p) {
-  // Settings not written yet get the type when they are.
-  if (p.rec.RecordActive != 1 || !p.rec.recordSettingsSaved) return;
-  const auto dataType = std::find_if(kSettings.begin(), kSettings.end(),
-                                     [](const RecordSetting& s) { return s.key == kDataTypeKey; });
-  writeRecordSettings(p, std::span(dataType, 1));
+  if (p.rec.RecordActive() != 1 || p.rec.RecordSettingsIni().empty()) return;
+  if (const platform::Status st = writeRecordSettings(p, p.rec.RecordSettingsIni()); !st) {
+    p.prompts.messageBox("Could not write the recording's settings: " + st.message, platform::MsgButtons::Ok,
+                         platform::MsgIcon::Exclamation, kErrorTitle);
+  }
 }
 
 void RecordItem(Program& p, std::string_view item) {
   // A recording is of live data: a recording chosen while a replayed line was
   // being read gets nothing of that line.
-  if (p.rec.replayActive) return;
-  if (startsLine(item)) p.files.write(kRecordFile, kCrLf);
+  if (p.rec.replaying()) return;
+  // A message begins a line of its own: a sentence after a binary message
+  // (a receiver switched to NMEA) would otherwise end that message's line
+  // and never be read again.
+  if (startsLine(item) || (item.starts_with('$') && p.rec.recordLineOpen)) p.files.write(kRecordFile, kCrLf);
   p.files.write(kRecordFile, item);
+  p.rec.recordLineOpen = true;
 }
 
 void RecordLine(Program& p, std::string_view item) {
-  if (p.rec.replayActive) return;
+  if (p.rec.replaying()) return;
   RecordItem(p, item);
-  if (!startsLine(item)) p.files.write(kRecordFile, kCrLf);
+  if (startsLine(item)) return;
+  p.files.write(kRecordFile, kCrLf);
+  p.rec.recordLineOpen = false;
 }
 
 void FlushRecordFile(Program& p) {
-  if (p.rec.RecordActive != 1) return;
+  if (p.rec.RecordActive() != 1) return;
   if (platform::Status st = p.files.flush(kRecordFile); !st) {
-    recordingStopped(p, "Could not write", p.files.pathOf(kRecordFile), st);
+    recordingStopped(p, failed("Could not write", p.files.pathOf(kRecordFile), st.message));
   }
 }
 
@@ -268,24 +240,9 @@ void CloseDataFile(Program& p, int fileNumber) {
 }
 
 void ReleaseRecordSlot(Program& p) {
-  if (p.rec.RecordActive == 1) {
-    SaveRecordSettings(p);
-    p.rec.RecordActive = 0;
-  }
+  EndRecording(p);
   if (p.rec.PpsLogging == 1) StopPpsLog(p);
   CloseDataFile(p, kRecordFile);
-}
-
-bool ResumeRecording(Program& p) {
-  if (p.rec.recordPath.empty()) return false;
-  ReleaseRecordSlot(p);
-  if (platform::Status st = p.files.openAppend(kRecordFile, p.rec.recordPath); !st) {
-    recordingStopped(p, "Could not open", p.rec.recordPath, st);
-    return false;
-  }
-  p.rec.RecordActive = 1;
-  p.nav().LogFileNameStatus.setCaption(std::string(kLogging));
-  return true;
 }
 
 }  // namespace skytally::commands

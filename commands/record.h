@@ -17,8 +17,9 @@ struct Program;
 
 namespace skytally::commands {
 
-// The recording's settings file: the record path with its last three
-// characters replaced by "ini" (run1.gps -> run1.ini, x.data -> x.dini).
+// The recording's settings file: the record path with its three-letter
+// extension replaced by "ini" (run1.gps -> run1.ini); a path without one
+// keeps it whole (run1 -> run1.ini, x.data -> x.data.ini).
 std::string RecordSettingsPath(std::string_view recordPath);
 
 // One setting a recording keeps: its key in the settings file's [GPS]
@@ -33,25 +34,20 @@ std::span<const RecordSetting> RecordSettings();
 
 // Options > "Datalog to a File" (and a double click on a file-name box): ends
 // whatever recording or 1PPS log holds slot 1, asks for the file, creates it
-// and its settings file afresh and starts recording. A file that cannot be
-// created stops here with a box; the live view goes on.
+// and its settings file afresh and starts recording. A replay chosen or
+// playing gives way. A file that cannot be created stops here with a box;
+// the live view goes on.
 void RecordLiveData(Program& p);
 
 // Writes the recording's settings (17 keys of [GPS]) from the windows into
-// its settings file. Once per recording: the first call (a run starting, or
-// the recording ending before any run) writes them, later calls keep them.
+// its settings file, when a recording is open: they are whole from its
+// start, and follow the data type, bus and speed while it records.
 void SaveRecordSettings(Program& p);
 
-// The program has followed the receiver to another data type during the
-// recording (a USB receiver that talks NMEA while BINARY was selected): the
-// recording's settings name the type selected now, which its lines are in
-// from here on, so that its replay reads them in it. Settings not written
-// yet take the type when they are written.
-void RecordFollowsDataType(Program& p);
-
 // The readers' record sink. RecordItem appends the item without a line end;
-// an item beginning "81FF" first ends the current line. RecordLine does the
-// same and ends the line after any other item.
+// an item beginning "81FF" first ends the current line, and so does a
+// sentence's first item ("$...") after a line left open. RecordLine does
+// the same and ends the line after any other item.
 void RecordItem(Program& p, std::string_view item);
 void RecordLine(Program& p, std::string_view item);
 
@@ -67,11 +63,5 @@ void CloseDataFile(Program& p, int fileNumber);
 // (its settings written first) or the 1PPS log. RecordActive and PpsLogging
 // are 0 afterwards and both files are closed.
 void ReleaseRecordSlot(Program& p);
-
-// Takes up the last recording again after a Stop ended it (the protocol
-// switch does this): reopens its file for appending, RecordActive 1, status
-// "LOGGING". False, after a box, when the file cannot be opened; false
-// without one when there was no recording.
-bool ResumeRecording(Program& p);
 
 }  // namespace skytally::commands

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "commands/record.h"
+#include "commands/run_choice.h"
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"
 #include "platform/file_slots.h"
@@ -17,7 +18,6 @@ namespace skytally::commands {
 
 namespace {
 
-constexpr std::string_view kClickFileRun = "Click FILE-RUN";
 constexpr std::string_view kPaused = "PAUSED...";
 constexpr std::string_view kErrorTitle = "Skytally - Error";
 // A recorded binary line shorter than this is a header without its data.
@@ -33,9 +33,15 @@ bool startsBinaryLine(std::string_view line) { return line.starts_with("81FF"); 
 // file written by hand or cut off at its start).
 bool isDataLine(std::string_view line) { return line.starts_with('$') || startsBinaryLine(line); }
 
+// "@@" messages as the timing receiver's framer records them: their bytes
+// as hex pairs from the "@@" on ("4040"), without line ends of their own.
+bool isKeldorLine(std::string_view line) { return line.starts_with("4040"); }
+constexpr std::string_view kKeldorNotReplayed =
+    "This recording holds \"@@\" messages of a timing receiver, which are not replayed.";
+
 // The bar's Stop, File > Stop, another file chosen, or the program ending.
 bool endRequested(const Program& p) {
-  return p.rec.ReplayStop == 1 || p.rec.replayEnd != ReplayEnd::None || p.loop.ended();
+  return p.rec.ReplayStop == 1 || p.rec.replayEnd() != ReplayEnd::None || p.loop.ended();
 }
 
 // The wait before a line: ms on the millisecond clock with events running,
@@ -67,10 +73,10 @@ enum class Played { ToTheEnd, Stopped };
 // Steps 3 to 6: the file opened afresh (so every replay starts at line 1),
 // the settings restored, then the lines one per step.
 Played play(Program& p) {
-  const std::string path = p.nav().LogFileName.text();
+  const std::string path = p.rec.replayFile();
   if (platform::Status st = p.files.openRead(kReplayFile, path); !st) {
-    // The file stays chosen: it may be back (a medium put in again) for the next Run.
-    p.rec.ReplayMode = 1;
+    // The file stays chosen (the end of a stopped replay): it may be back (a
+    // medium put in again) for the next Run.
     p.prompts.messageBox("Could not open " + path + ": " + st.message, platform::MsgButtons::Ok,
                          platform::MsgIcon::Exclamation, kErrorTitle);
     return Played::Stopped;
@@ -96,6 +102,7 @@ Played play(Program& p) {
   }
   RestoreRecordSettings(p, FindRecordSettings(settingsName, path));
 
+  bool toldKeldor = false;
   for (;;) {
     p.loop.doEvents();
     if (endRequested(p)) return Played::Stopped;
@@ -109,6 +116,14 @@ Played play(Program& p) {
       // The rest of a line cut at the reader's limit: nothing to hand on.
       if (line->tail) continue;
       text = std::move(line->text);
+    }
+    if (isKeldorLine(text)) {
+      // Passed over, and said once: the replay goes on with what it can read.
+      if (!toldKeldor) {
+        toldKeldor = true;
+        p.prompts.messageBox(kKeldorNotReplayed, platform::MsgButtons::Ok, platform::MsgIcon::Information);
+      }
+      continue;
     }
     p.rec.ReplayBuffer = text;
     waitStep(p, p.rec.ReplayStepDelay);
@@ -128,27 +143,17 @@ void OpenReplayFile(Program& p) {
   request.title = "Replay a GPS DataFile";
   request.filter = "GPS Files (*.gps)|*.gps";
   const std::optional<std::string> chosen = p.prompts.fileDialog(request);
-  if (!chosen || chosen->empty()) {
-    p.rec.FileDialogCancelled = 1;
-    return;
-  }
-  if (p.rec.replayActive) p.rec.replayEnd = ReplayEnd::NewChoice;
-  // The menu empties the entries for the replay next: a recording that has
-  // not written its settings yet keeps them as they are now.
-  SaveRecordSettings(p);
-  ui::NavigationFm& nav = p.nav();
-  nav.LogFileName.setText(*chosen);
-  nav.LogFileNameStatus.setCaption(std::string(kClickFileRun));
-  p.rec.ReplayMode = 1;
-  nav.MnuFileTypeRun[0].setCaption("&Run");
+  NoteFileDialog(p, !chosen || chosen->empty());
+  // A cancel leaves everything as it was, the choice before included.
+  if (!chosen || chosen->empty()) return;
+  // A recording ends (with the settings it ran with: the menu empties the
+  // entries for the replay next), a replay that plays gives way.
+  ReplayChosen(p, *chosen);
 }
 
 void StartReplay(Program& p) {
   RecordReplayState& rec = p.rec;
-  if (rec.replayActive) return;
-  platform::ScopedFlag active(rec.replayActive);
-  rec.replayEnd = ReplayEnd::None;
-  rec.replayOnDefaults = false;
+  if (!rec.replaying()) return;
   rec.ReplayPlay = rec.ReplayPause = rec.ReplayStop = 0;
   p.nav().NavReplayControl.setVisible(true);
 
@@ -160,34 +165,13 @@ void StartReplay(Program& p) {
     rec.ReplayPlay = 0;
     played = play(p);
   }
-
-  switch (rec.replayEnd) {
-    case ReplayEnd::NewChoice:
-      // The new choice owns the file box and the replay mode now.
-      break;
-    case ReplayEnd::RunItem:
-      p.nav().LogFileNameStatus.setCaption("IDLE");
-      rec.ReplayMode = 0;
-      break;
-    case ReplayEnd::None:
-      if (played == Played::ToTheEnd) {
-        p.nav().LogFileNameStatus.setCaption("EOF");
-        rec.ReplayMode = 0;
-      } else {
-        // Stopped: the file stays chosen, as the bar's Stop left it.
-        p.nav().LogFileNameStatus.setCaption(std::string(kClickFileRun));
-      }
-      break;
-  }
   rec.ReplayPlay = rec.ReplayPause = rec.ReplayStop = 0;
-  rec.replayEnd = ReplayEnd::None;
   (void)p.files.close(kReplayFile);
+  ReplayEnded(p, played == Played::ToTheEnd);
   p.loop.doEvents();
 }
 
-void StopReplay(Program& p) {
-  if (p.rec.replayActive && p.rec.replayEnd == ReplayEnd::None) p.rec.replayEnd = ReplayEnd::RunItem;
-}
+void StopReplay(Program& p) { RequestReplayEnd(p, ReplayEnd::RunItem); }
 
 void FeedReplayLine(Program& p, std::string line) {
   std::string& rest = p.rec.ReplayBuffer;
@@ -227,8 +211,7 @@ std::optional<std::filesystem::path> FindRecordSettings(std::string_view named,
     return std::filesystem::path(named);
   }
   // Moved, or made on another machine: the one that travelled with it.
-  std::filesystem::path beside = recording;
-  beside.replace_extension(".ini");
+  const std::filesystem::path beside = RecordSettingsPath(recording.string());
   if (usable(beside)) return beside;
   return std::nullopt;
 }
@@ -238,12 +221,12 @@ void RestoreRecordSettings(Program& p, const std::optional<std::filesystem::path
     const std::string value = ini ? platform::readProfileString(*ini, "GPS", s.key, "", kSettingBuffer) : std::string();
     s.restore(p, value);
   }
-  p.rec.replayOnDefaults = !ini.has_value();
+  NoteReplayOnDefaults(p, !ini.has_value());
 }
 
 std::string ReplayStatusText(const Program& p) {
   std::string text = "REPLAY " + numtext::format(p.rec.ReplayStepDelay / 1000.0, "0.0") + "s";
-  if (p.rec.replayOnDefaults) text += " - DEFAULT SETTINGS";
+  if (p.rec.replayOnDefaults()) text += " - DEFAULT SETTINGS";
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "commands/run_choice.h"
 #include "link/binary_dispatch.h"
 #include "link/binary_framers.h"
 #include "link/receive_loop.h"
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   h.freshInput();
   quiet(p);
   p.options().GPSDataType[1].setValue(true);
-  p.rec.RecordActive = (mode & 0x10) != 0 ? 1 : 0;
+  // Recording into the quiet sink above.
+  if ((mode & 0x10) != 0) skytally::commands::RecordingOpened(p, "fuzz.gps", "fuzz.ini");
   p.test.TestRunning = (mode & 0x20) != 0 ? 1 : 0;
   p.test.TestStep = static_cast<std::int16_t>(2 + ((mode >> 3) & 1) + 2 * ((mode >> 6) & 3));
   (void)p.gps().Comm1.setPortOpen(true);
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     default: {  // a replayed line: header halves through the push framer, the rest from the line
       p.options().IO_Mode[(mode & 0x04) != 0 ? 1 : 0].setValue(true);
-      p.rec.ReplayMode = 2;
+      skytally::commands::ReplayStarted(p);
       const std::string line(bytes.begin(), bytes.end());
       p.rec.ReplayBuffer = line.size() > 20 ? line.substr(20) : std::string();
       for (std::size_t w = 0; w + 4 <= std::min<std::size_t>(line.size(), 20); w += 4) {

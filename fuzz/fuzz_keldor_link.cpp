@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
 #include "link/receive_loop.h"
 #include "tests/support/headless_program.h"
 #include "ui/gps_form.h"
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.hooks.RecordLine = [](std::string_view) {};
   p.options().IO_Mode[0].setValue(true);
   p.options().GPSDataType[1].setValue(true);
-  p.rec.RecordActive = (mode & 0x01) != 0 ? 1 : 0;
+  // Recording into the quiet sink above.
+  if ((mode & 0x01) != 0) skytally::commands::RecordingOpened(p, "fuzz.gps", "fuzz.ini");
   p.rec.PpsLogging = (mode & 0x02) != 0 ? 1 : 0;
   p.rx.KeldorEnShow = (mode & 0x04) != 0 ? 1 : 0;
   p.ui.LatLonFormat = static_cast<std::int16_t>(1 + ((mode >> 3) & 3));

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/run_choice.h"
 #include "link/nmea_dispatch.h"
 #include "link/receive_loop.h"
 #include "prodtest/forms.h"
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.hooks.RecordLine = [](std::string_view) {};
   p.options().IO_Mode[0].setValue(true);
   p.options().GPSDataType[(mode & 0x04) != 0 ? 1 : 0].setValue(true);
-  p.rec.RecordActive = (mode & 0x10) != 0 ? 1 : 0;
+  // Recording into the quiet sink above.
+  if ((mode & 0x10) != 0) skytally::commands::RecordingOpened(p, "fuzz.gps", "fuzz.ini");
   p.test.TestRunning = (mode & 0x20) != 0 ? 1 : 0;
   p.test.TestStep = static_cast<std::int16_t>(2 + ((mode >> 3) & 1) + 2 * ((mode >> 6) & 3));
   // The GSV signal check runs only in a three-dimensional fix.
@@ -43,16 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int pass = 0; pass < 64 && h.port.waiting() != 0; ++pass) skytally::link::ReceiveLoop(p);
     return 0;
   }
-  if ((mode & 0x03) >= 2) {
-    p.rec.ReplayMode = 2;
-  }
+  if ((mode & 0x03) >= 2) skytally::commands::ReplayStarted(p);
   // One dispatch per line, as the USB event and the replay hand them.
   std::string_view rest = text;
   while (!rest.empty()) {
     const std::size_t lf = rest.find('\n');
     const std::string_view line = rest.substr(0, lf == std::string_view::npos ? rest.size() : lf + 1);
     rest.remove_prefix(line.size());
-    if (p.rec.ReplayMode == 2) p.rec.ReplayBuffer = std::string(line);
+    if (p.rec.replaying()) p.rec.ReplayBuffer = std::string(line);
     skytally::link::DispatchNmeaSentence(p, line);
   }
   return 0;

@@ -35,7 +35,7 @@ void wordTextOf(std::uint16_t value, std::string& text) {
 std::int16_t signedWord(const std::string& text) { return static_cast<std::int16_t>(wordOfText(text).value); }
 
 void record(Program& p, const ReceiveState& rx) {
-  if (p.rec.RecordActive == 1 && p.hooks.RecordItem) p.hooks.RecordItem(HeaderText(rx));
+  if (p.rec.RecordActive() == 1 && p.hooks.RecordItem) p.hooks.RecordItem(HeaderText(rx));
 }
 
 // Shows the accepted header on the main window (live input only).

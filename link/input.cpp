@@ -9,7 +9,7 @@
 
 namespace skytally::link {
 
-bool replaying(Program& p) { return p.rec.ReplayMode == 2 || p.rec.replayActive; }
+bool replaying(Program& p) { return p.rec.replaying(); }
 
 std::uint32_t serialByteWaitMs(Program& p) { return 4 * p.gps().Comm1.charTimeMs() + 100; }
 
@@ -48,7 +48,7 @@ WordSource::WordSource(Program& p, BinarySource source, std::size_t count, Recor
       count_(count) {
   // Nothing runs in a quiet yield, so the serial words that wait may be taken
   // together; not those recorded one by one as they come.
-  if (serial_ && !replay() && !(record_ == Record::EachWord && p_.rec.RecordActive == 1)) openQuiet();
+  if (serial_ && !replay() && !(record_ == Record::EachWord && p_.rec.RecordActive() == 1)) openQuiet();
 }
 
 bool WordSource::replay() const { return selected_ && replaying(p_); }
@@ -124,7 +124,7 @@ void WordSource::takeUsbByte(char* chars, std::uint8_t& n) {
 }
 
 void WordSource::record(const TakenWord& w) {
-  if (p_.rec.RecordActive != 1) return;
+  if (p_.rec.RecordActive() != 1) return;
   char text[4];
   std::string_view item = w.chars();
   if (w.from == TakenWord::From::Serial) {
@@ -142,7 +142,7 @@ std::string takeReplayItem(Program& p) {
 }
 
 void RecordReceivedItem(Program& p, std::string_view item, bool first, bool last) {
-  if (p.rec.RecordActive != 1) return;
+  if (p.rec.RecordActive() != 1) return;
   const bool form = !p.binaryData();
   const bool endsLine = form && last && !first;
   std::string text;

@@ -17,9 +17,8 @@ struct Program;
 
 namespace skytally::link {
 
-// Replayed input is read only while a replay runs (ReplayMode 2, or the
-// replay engine active whatever a menu did to the mode meanwhile); with a
-// file merely chosen the live input is read.
+// Replayed input is read only while a replay runs; with a file merely
+// chosen the live input is read.
 bool replaying(Program& p);
 
 // Where a binary message's header and words come from: the input the

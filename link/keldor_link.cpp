@@ -49,7 +49,7 @@ std::string hexPair(std::uint8_t b) {
 // An item taken from the stream, into the record file while recording: bare
 // while BINARY data is selected, else followed by ",".
 void recordItem(Program& p, std::string item) {
-  if (p.rec.RecordActive != 1 || !p.hooks.RecordItem) return;
+  if (p.rec.RecordActive() != 1 || !p.hooks.RecordItem) return;
   if (!p.binaryData()) item.push_back(',');
   p.hooks.RecordItem(item);
 }
@@ -164,7 +164,7 @@ void ReadKeldorPacket(Program& p, std::uint8_t byte) {
   const KeldorMsgRow* row = FindKeldorMsg(*first, *second);
   if (row != nullptr) rx.RxWordCount = static_cast<std::int16_t>(row->length);
   rx.RxState = 6;
-  if (p.rec.RecordActive == 1 && p.hooks.RecordItem) p.hooks.RecordItem(rx.HdrWords[1] + rx.HdrWords[2]);
+  if (p.rec.RecordActive() == 1 && p.hooks.RecordItem) p.hooks.RecordItem(rx.HdrWords[1] + rx.HdrWords[2]);
   if (p.rs232()) {
     if (!replaying(p)) showStart(p);
     // An ID the program does not know has no length: its body is not read,

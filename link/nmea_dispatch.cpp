@@ -209,8 +209,12 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
   const int count = kind.count;
   decode::NmeaFields fields;
   std::string checked;
-  if (!replaying(p) || !p.binaryData()) {
-    // The sentence as received, or as a recording made with NMEA selected holds it.
+  // A replayed line that begins with "$" is a whole sentence whatever data
+  // type its recording names (a recording can span a switch of protocol);
+  // only recordings of old hold a sentence as bare items with BINARY named.
+  const bool bareItems = replaying(p) && p.binaryData() && !p.rec.ReplayBuffer.starts_with('$');
+  if (!bareItems) {
+    // The sentence as received, or as a recording holds it.
     const std::size_t star = text.find('*');
     std::string_view body = text.substr(0, star);
     const std::string_view checksum = star == npos ? std::string_view() : text.substr(star + 1, 2);

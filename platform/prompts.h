@@ -25,7 +25,14 @@ struct FileDialogRequest {
   // description and pattern separated by "|").
   std::string filter;
   std::string initialName;
+  // Save: a name given without an extension gets this one ("gps" makes
+  // "run1" into "run1.gps"); empty leaves names as given.
+  std::string defaultSuffix;
 };
+
+// The path a file dialog hands back for a request: with the request's
+// default suffix added when the file name has no extension of its own.
+std::string withDefaultSuffix(const FileDialogRequest& request, std::string path);
 
 class Prompts {
  public:

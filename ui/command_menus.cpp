@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "commands/builders.h"
+#include "commands/run_choice.h"
 #include "decode/keldor_decoder.h"
 #include "link/delay.h"
 #include "state/program.h"
@@ -120,9 +121,8 @@ void mnuMessageType_Click(Program& p, int index) {
 }
 
 void MnuOptionsType_Click(Program& p, int index) {
-  // Back to live input, unless a replay is playing: its readers take their
-  // words from the replayed file for as long as it plays.
-  if (p.rec.ReplayMode != 2) p.rec.ReplayMode = 0;
+  // What runs and what File > Run does next change only with a file chosen
+  // here (the choice's own rules): a look at the options keeps both.
   p.rx.SuppressMsg1000 = 0;
   p.rx.SuppressMsg1002 = 0;
   p.rx.SuppressMsg1003 = 0;
@@ -142,13 +142,14 @@ void MnuOptionsType_Click(Program& p, int index) {
     case 2:
       if (p.hooks.OpenReplayFile) p.hooks.OpenReplayFile();
       checkOptionsItem(p, 2);
-      // Left set by this dialog's cancel, or by an earlier one not yet reset.
-      if (p.rec.FileDialogCancelled != 1) clearEntriesForReplay(p);
+      // The replay refills them from its recording's settings; a cancelled
+      // choice keeps them.
+      if (p.rec.FileDialogCancelled() != 1) clearEntriesForReplay(p);
       break;
     default:
       break;
   }
-  if (p.rec.FileDialogCancelled == 1) p.rec.FileDialogCancelled = 0;
+  (void)commands::TakeFileDialogCancelled(p);
 }
 
 void MnuWindowType_Click(Program& p, int index) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/run_choice.h"
 #include "commands/settings_ini.h"
 #include "state/program.h"
 #include "ui/about_splash.h"
@@ -92,13 +93,8 @@ const char* SpeedSettings(int speed) {
 void mnuFileType_Click(Program& p, int index) {
   switch (index) {
     case 0:
-      if (p.rec.RecordActive == 1) {
-        // The recording is kept whole: its settings first, then its file.
-        if (p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
-        p.rec.RecordActive = 0;
-        if (p.hooks.CloseFile) p.hooks.CloseFile(1);
-        p.nav().LogFileNameStatus.setCaption("IDLE");
-      }
+      // A recording is kept whole: its settings first, then its file.
+      commands::EndRecording(p);
       if (p.options().IO_Mode[1].value()) (void)CloseUsbPort(p);
       // At once: no window's unload runs, so nothing else is saved.
       p.loop.endProgram(0);

@@ -150,24 +150,6 @@ void formInitialize(Program& p, NavigationFm& f) {
   p.gps().RunFlag.setChecked(false);
 }
 
-void dataRxClick(Program& p, NavigationFm& f) {
-  if (p.ui.reopeningPort) return;
-  GPS& gps = p.gps();
-  gps.RunFlag.setChecked(!gps.RunFlag.checked());
-  if (!gps.Comm1.setPortOpen(gps.RunFlag.checked()).isOk()) {
-    p.prompts.messageBox("Could not open port");
-    // Nothing runs without the port: the lamps, the Run item and the timer
-    // all say stopped.
-    p.gps().RunFlag.setChecked(false);
-    ShowRunning(p, false);
-    p.nav().Timer1.setEnabled(false);
-    return;
-  }
-  const bool start = !f.Timer1.enabled();
-  ShowRunning(p, start);
-  f.Timer1.setEnabled(start);
-}
-
 }  // namespace
 
 void AttachNavigationFm(Program& p, NavigationFm& f) {
@@ -180,7 +162,7 @@ void AttachNavigationFm(Program& p, NavigationFm& f) {
   f.onUnload = [&p](bool&) {
     if (p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
   };
-  f.dataRx.onClick = [&p, &f] { dataRxClick(p, f); };
+  f.dataRx.onClick = [&p] { dataRx_Click(p); };
   f.MnuFileTypeRun.onClick = [&p](int i) { MnuFileTypeRun_Click(p, i); };
   f.mnuFileType.onClick = [&p](int i) { mnuFileType_Click(p, i); };
   f.MnuComPort.onClick = [&p](int i) { MnuComPort_Click(p, i); };

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/record.h"
 #include "commands/settings_ini.h"
 #include "link/pkt_stats.h"
 #include "state/program.h"
@@ -38,17 +39,21 @@ void GPSDataType_Click(Program& p, int index) {
   nav.MnuSetRcvr[1].setChecked(binary);
   nav.mnuMessage.setEnabled(binary);
   ShowNativeEntries(p);
+  // A recording's settings name the data its lines are in from here on.
+  commands::SaveRecordSettings(p);
 }
 
 void BaudRate_Click(Program& p, int index) {
   NavigationFm& nav = p.nav();
   for (int i = 0; i < 3; ++i) nav.MnuSetRcvr[2 + i].setChecked(i == index);
+  commands::SaveRecordSettings(p);
 }
 
 void IO_Mode_Click(Program& p, int index) {
   frmOptions& f = p.options();
   // The Keldor build reads "@@" on the serial port only.
   ShowNativeEntries(p);
+  commands::SaveRecordSettings(p);
   if (index != 1) return;
   f.BaudRate[0].setValue(true);
   // The protocol item of the selected data type, and "...to &4800".

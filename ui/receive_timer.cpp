@@ -107,12 +107,9 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
     p.nav().NavRxData.setText(shown);
     // A receiver that talks NMEA while binary is selected takes the program
     // along, menus and all, and a recording's settings with it.
-    if (p.nav().NavRxData.text().starts_with('$') && p.binaryData()) {
-      p.options().GPSDataType[0].setValue(true);
-      commands::RecordFollowsDataType(p);
-    }
+    if (p.nav().NavRxData.text().starts_with('$') && p.binaryData()) p.options().GPSDataType[0].setValue(true);
     // A sentence that took it along is recorded by its reader, as NMEA.
-    if (p.rec.RecordActive == 1 && p.binaryData() && p.hooks.RecordItem) p.hooks.RecordItem(shown);
+    if (p.rec.RecordActive() == 1 && p.binaryData() && p.hooks.RecordItem) p.hooks.RecordItem(shown);
   }
 
   p.rx.UsbRxHex = bufferData.size() > kHeaderChars ? bufferData.substr(kHeaderChars) : std::string();

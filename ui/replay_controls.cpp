@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "commands/replay.h"
+#include "commands/run_choice.h"
 #include "state/program.h"
 #include "ui/navigation_fm.h"
 
@@ -25,18 +26,15 @@ Guard guard(Program& p, bool play) {
   forms::Label& status = p.nav().LogFileNameStatus;
   const std::string caption = status.caption();
   if (caption == kEof || caption == kClickFileRun) {
-    status.setCaption(std::string(kClickFileRun));
-    if (play && caption == kEof) {
-      // The file just played is chosen again: File > Run replays it from its start.
-      p.rec.ReplayMode = 1;
-    } else {
-      p.prompts.beep();
-    }
+    // The file just played is chosen again ("Click FILE-RUN"), whichever
+    // button said so: File > Run replays it from its start.
+    if (caption == kEof) commands::ChooseReplayAgain(p);
+    if (!(play && caption == kEof)) p.prompts.beep();
     return Guard::Refused;
   }
   // Without a replay to steer the buttons change nothing (and never leave a
   // file chosen for replay behind a recording's back).
-  if (!p.rec.replayActive) {
+  if (!p.rec.replaying()) {
     p.prompts.beep();
     return Guard::Refused;
   }
@@ -80,7 +78,7 @@ void NavReplayControl_Stop(Program& p) {
   p.rec.ReplayStop = 1;
   p.rec.ReplayPause = 0;
   p.rec.ReplayPlay = 0;
-  p.rec.ReplayMode = 1;
+  commands::ReplayBarStopped(p);
 }
 
 void NavReplayControl_Click(Program& p, forms::ReplayBar::Button button) {

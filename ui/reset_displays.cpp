@@ -1,5 +1,6 @@
 #include "ui/reset_displays.h"
 
+#include "commands/run_choice.h"
 #include "state/program.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -64,20 +65,11 @@ void ResetViewDisplays(Program& p) {
   ShowErrorIdle(p.errors());
 }
 
-void ResetFileIndications(Program& p) {
-  if (p.rec.ReplayMode != 0 || p.rec.RecordActive != 0) return;
-  NavigationFm& nav = p.nav();
-  nav.LogFileNameStatus.setCaption("");
-  nav.LogFileName.setText("");
-  nav.NavReplayControl.setVisible(false);
-  for (int i = 0; i < 3; ++i) nav.MnuOptionsType[i].setChecked(false);
-}
-
 void ResetDisplays(Program& p) {
   for (std::string& v : p.test.TestReport) v.clear();
   resetTestWindow(p);
   ResetViewDisplays(p);
-  ResetFileIndications(p);
+  commands::ClearFileIndications(p);
   p.stats.reset();
 }
 

@@ -8,14 +8,11 @@ struct Program;
 namespace skytally::ui {
 
 // The whole reset: the production test's fields and report values, the
-// views below, the file and replay indications when neither recording nor
-// replaying, and the packet counters.
+// views below, the file and replay indications when nothing is recorded,
+// chosen for replay or replaying (commands::ClearFileIndications), and the
+// packet counters.
 void ResetDisplays(Program& p);
 
-// The record and replay indications back to idle (file name and status,
-// replay buttons, the Options menu's checks), only while neither recording
-// nor replaying.
-void ResetFileIndications(Program& p);
 
 // Only the displays of the main, options, satellite, channel and error
 // windows (the part Run shares): navigation labels and the received-data box,

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "commands/builders.h"
+#include "commands/record.h"
+#include "commands/run_choice.h"
 #include "link/delay.h"
 #include "platform/scoped_flag.h"
 #include "state/program.h"
@@ -17,72 +19,55 @@ namespace skytally::ui {
 
 namespace {
 
+using commands::Running;
+
 constexpr std::string_view kCouldNotOpen = "Could not open port.";
 constexpr std::string_view kKeldorChannelHeader = "MODE    FLAGS    USING FOR    C/No";
 // A port left open (by a port or speed change) is closed and opened again after this pause.
 constexpr std::int32_t kReopenPauseMs = 200;
-using commands::kRecordFile;
 using commands::kReplayFile;
 
-void closeFile(Program& p, int fileNumber) {
-  if (p.hooks.CloseFile) p.hooks.CloseFile(fileNumber);
-}
+// What File > Run does now.
+enum class RunItem { EndReplay, StopLive, PlayReplay, StartLive };
 
-// A recording ends properly: its settings written, its file closed, and the
-// status no longer says it logs.
-void endRecording(Program& p) {
-  if (p.rec.RecordActive != 1) return;
-  if (p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
-  p.rec.RecordActive = 0;
-  closeFile(p, kRecordFile);
-  p.nav().LogFileNameStatus.setCaption("IDLE");
-}
-
-void stopLive(Program& p);
-
-// Ends a live run from outside the Run item: flag off, port closed, stopped.
-void endLiveRun(Program& p) {
-  p.gps().RunFlag.setChecked(false);
-  (void)p.gps().Comm1.setPortOpen(false);
-  stopLive(p);
-  p.ui.UsbSilenceTicks = 0;
+RunItem runItemAction(Program& p) {
+  switch (p.rec.running()) {
+    case Running::Replay: return RunItem::EndReplay;
+    case Running::Live: return RunItem::StopLive;
+    case Running::Nothing: break;
+  }
+  // The timer a USB production test runs is stopped as a run's would be.
+  if (p.nav().Timer1.enabled()) return RunItem::StopLive;
+  return p.rec.ReplayMode() == 1 ? RunItem::PlayReplay : RunItem::StartLive;
 }
 
 void playReplay(Program& p) {
-  // One link at a time: a live run ends before the file plays (its
-  // recording with it); a replay never leaves a recording's file open.
-  if (p.nav().Timer1.enabled()) endLiveRun(p);
-  endRecording(p);
-  p.rec.ReplayMode = 2;
+  commands::ReplayStarted(p);
   p.stats.GoodDataPkts = 0;
   p.stats.DataPktStats.BadCount = 0;
   p.stats.DataPktStats.TotalCount = 0;
-  ShowRunning(p, true);
-  p.nav().LogFileNameStatus.setCaption("Click PLAY ");
   ResetViewDisplays(p);
-  // Waits for Play and plays the file; window events run meanwhile.
+  // Waits for Play and plays the file; window events run meanwhile. The
+  // engine ends the replay in the state whatever ended it.
   if (p.hooks.StartReplay) p.hooks.StartReplay();
-  // The engine leaves the mode as its end says; nothing plays any more.
-  if (p.rec.ReplayMode == 2) p.rec.ReplayMode = 0;
-  ShowRunning(p, false);
-  closeFile(p, kReplayFile);
+  if (p.rec.replaying()) commands::ReplayEnded(p, false);
+  if (p.hooks.CloseFile) p.hooks.CloseFile(kReplayFile);
 }
 
-// Chosen while a replay plays: the replay ends (its engine then leaves
-// nothing chosen), nothing else starts.
+// File > Stop while a replay runs: it ends at its next step, nothing else
+// starts.
 void endReplay(Program& p) {
-  ShowRunning(p, false);
   p.nav().Timer1.setEnabled(false);
   if (p.hooks.StopReplay) p.hooks.StopReplay();
 }
 
-// Toggles the Running flag and opens or closes the serial port with it,
-// whatever the bus. False, after the box, when the port cannot be opened;
-// then everything is left stopped.
-bool serialPortFollowsRunFlag(Program& p) {
+// Opens the serial port with the Running flag on, whatever the bus. False,
+// after the box, when the port cannot be opened; then everything is left
+// stopped.
+bool openPortForRun(Program& p) {
   GPS& gps = p.gps();
-  gps.RunFlag.setChecked(!gps.RunFlag.checked());
-  platform::Status st = gps.Comm1.setPortOpen(gps.RunFlag.checked());
+  gps.RunFlag.setChecked(true);
+  platform::Status st = gps.Comm1.setPortOpen(true);
   if (st.code == platform::err::kPortAlreadyOpen) {
     (void)p.gps().Comm1.setPortOpen(false);
     {
@@ -94,7 +79,7 @@ bool serialPortFollowsRunFlag(Program& p) {
   if (st) return true;
   p.prompts.messageBox(kCouldNotOpen);
   p.gps().RunFlag.setChecked(false);
-  ShowRunning(p, false);
+  commands::ShowRunning(p);
   p.nav().Timer1.setEnabled(false);
   return false;
 }
@@ -111,8 +96,8 @@ void startUsb(Program& p) {
   const platform::Status st = p.USB_IO1.setEnabled(true);
   // The receiver went away (unplugged): the run ends as Stop ends it, and
   // the reason shows where the data did.
-  if (!st && p.nav().Timer1.enabled()) {
-    MnuFileTypeRun_Click(p, 0);
+  if (!st && p.rec.liveRunning()) {
+    StopLiveRun(p);
     p.nav().NavRxData.setText(st.message);
   }
 }
@@ -137,54 +122,42 @@ void startSerial(Program& p) {
   commands::SendMsg1012(p);
 }
 
-void stopLive(Program& p) {
-  ShowRunning(p, false);
-  p.nav().Timer1.setEnabled(false);
-  (void)p.USB_IO1.setEnabled(false);
-  if (!p.rs232()) (void)CloseUsbPort(p);
-  p.rec.ReplayMode = 0;
-  endRecording(p);
-}
+}  // namespace
 
-// Live reception started or stopped as Timer1 says.
-void toggleLive(Program& p) {
-  if (!p.nav().Timer1.enabled()) {
-    ResetViewDisplays(p);
-    ResetFileIndications(p);
-    p.stats.reset();
-  }
-  if (!serialPortFollowsRunFlag(p)) return;
+void StartLiveRun(Program& p) {
+  if (p.ui.reopeningPort || p.rec.running() != Running::Nothing) return;
+  ResetViewDisplays(p);
+  commands::ClearFileIndications(p);
+  p.stats.reset();
+  if (!openPortForRun(p)) return;
   (void)p.gps().Comm1.setInputMode(p.binaryData() ? platform::InputMode::Binary : platform::InputMode::Text);
-
-  // Read again: the pause before a reopen lets other handlers run.
-  if (!p.nav().Timer1.enabled()) {
-    ShowRunning(p, true);
-    // The recording keeps the settings its run starts with.
-    if (p.rec.RecordActive == 1 && p.hooks.SaveRecordSettings) p.hooks.SaveRecordSettings();
-    if (p.rs232()) {
-      startSerial(p);
-    } else {
-      startUsb(p);
-    }
+  // The pause before a reopen lets other handlers run: one of them may have
+  // started something meanwhile.
+  if (p.rec.running() != Running::Nothing) return;
+  commands::LiveStarted(p);
+  // The recording keeps the settings its run starts with.
+  commands::SaveRecordSettings(p);
+  if (p.rs232()) {
+    startSerial(p);
   } else {
-    stopLive(p);
+    startUsb(p);
   }
   p.ui.UsbSilenceTicks = 0;
 }
 
-}  // namespace
-
-void ShowRunning(Program& p, bool running) {
-  const forms::Color lamp = running ? forms::color::kGreen : forms::color::kRed;
-  p.gps().LED.setBackColor(lamp);
-  NavigationFm& nav = p.nav();
-  nav.dataRx.setBackColor(lamp);
-  nav.MnuFileTypeRun[0].setCaption(running ? "&Stop" : "&Run");
+void StopLiveRun(Program& p, commands::AtStop recording) {
+  p.gps().RunFlag.setChecked(false);
+  (void)p.gps().Comm1.setPortOpen(false);
+  p.nav().Timer1.setEnabled(false);
+  (void)p.USB_IO1.setEnabled(false);
+  if (!p.rs232()) (void)CloseUsbPort(p);
+  commands::LiveStopped(p, recording);
+  p.ui.UsbSilenceTicks = 0;
 }
 
 void EndRunOnLostPort(Program& p) {
   const int port = p.gps().Comm1.commPort();
-  endLiveRun(p);
+  StopLiveRun(p);
   p.prompts.messageBox("COM" + std::to_string(port) +
                            " went away (device removed?): the run has stopped.\r\r"
                            "Choose File > Run once the device is back.",
@@ -195,26 +168,41 @@ void MnuFileTypeRun_Click(Program& p, int index) {
   (void)index;
   if (p.ui.reopeningPort) return;
   p.nav().NavRxData.setText("");
-  // A replay that plays ends first, whatever the mode says by now (another
-  // file may have been chosen meanwhile: the next Run plays it).
-  if (p.rec.ReplayMode == 2 || p.rec.replayActive) {
-    endReplay(p);
-    return;
+  switch (runItemAction(p)) {
+    case RunItem::EndReplay: endReplay(p); break;
+    case RunItem::StopLive: StopLiveRun(p); break;
+    case RunItem::PlayReplay: playReplay(p); break;
+    case RunItem::StartLive: StartLiveRun(p); break;
   }
-  if (p.rec.ReplayMode == 1) {
-    playReplay(p);
-    return;
-  }
-  toggleLive(p);
 }
 
-void ToggleLiveRun(Program& p) {
+void dataRx_Click(Program& p) {
   if (p.ui.reopeningPort) return;
-  p.nav().NavRxData.setText("");
-  const bool replayChosen = p.rec.ReplayMode == 1;
-  toggleLive(p);
-  // A stop forgets the choice; this restart is no stop of the user's.
-  if (replayChosen) p.rec.ReplayMode = 1;
+  switch (runItemAction(p)) {
+    case RunItem::EndReplay:
+      // The lamp shows the replay; File > Stop ends it.
+      return;
+    case RunItem::StopLive:
+      StopLiveRun(p);
+      return;
+    case RunItem::PlayReplay:
+    case RunItem::StartLive:
+      break;
+  }
+  // The lamp alone: the flag, the port and the polling, nothing more.
+  GPS& gps = p.gps();
+  gps.RunFlag.setChecked(true);
+  if (!gps.Comm1.setPortOpen(true).isOk()) {
+    p.prompts.messageBox("Could not open port");
+    // Nothing runs without the port: the lamps, the Run item and the timer
+    // all say stopped.
+    p.gps().RunFlag.setChecked(false);
+    commands::ShowRunning(p);
+    p.nav().Timer1.setEnabled(false);
+    return;
+  }
+  commands::LiveStarted(p);
+  p.nav().Timer1.setEnabled(true);
 }
 
 }  // namespace skytally::ui

@@ -6,7 +6,6 @@
 
 #include "commands/builders.h"
 #include "commands/nmea_commands.h"
-#include "commands/record.h"
 #include "commands/settings_ini.h"
 #include "link/delay.h"
 #include "state/program.h"
@@ -41,10 +40,6 @@ void checkProtocolItem(Program& p, bool binary) {
   nav.MnuSetRcvr[1].setChecked(binary);
 }
 
-// Live reception stopped or started again; a replay file chosen meanwhile
-// is neither played nor forgotten.
-void runOrStop(Program& p) { ToggleLiveRun(p); }
-
 // The serial port closed and opened again to read text; false, after the
 // box, when it does not open.
 bool reopenForText(Program& p) {
@@ -66,10 +61,12 @@ bool toNmea(Program& p) {
   p.options().GPSDataType[0].setValue(true);
   ShowNativeEntries(p);
   commands::WriteIniValue(p, commands::ini::DataType, "NMEA");
+  // Reception restarts reading text; the stop ends a recording. Whatever the
+  // user started meanwhile is left running, and a replay chosen stays chosen.
   if (p.rs232()) {
-    runOrStop(p);
+    if (p.rec.liveRunning()) StopLiveRun(p);
     link::Delay(p, kProtocolPauseMs);
-    runOrStop(p);
+    StartLiveRun(p);
   }
   checkProtocolItem(p, false);
   p.options().GPSDataType[0].setValue(true);
@@ -93,17 +90,13 @@ void toBinary(Program& p) {
   ShowNativeEntries(p);
   commands::WriteIniValue(p, commands::ini::DataType, "BINARY");
 
-  // Reception restarts on RS232; its stop ends a recording, which then goes
-  // on in the same file. On USB nothing stops and the file stays open.
+  // Reception restarts on RS232, a recording going on in the same file
+  // (its settings now name binary data). On USB nothing stops.
   const bool rs232 = p.rs232();
-  const std::int16_t recording = p.rec.RecordActive;
-  const std::string logFileName = p.nav().LogFileName.text();
-  if (rs232) runOrStop(p);
+  if (rs232 && p.rec.liveRunning()) StopLiveRun(p, commands::AtStop::KeepRecording);
   link::Delay(p, kProtocolPauseMs);
   p.nav().Timer1.setInterval(PollIntervalMs(p));
-  p.nav().LogFileName.setText(logFileName);
-  if (recording == 1 && p.rec.RecordActive != 1) (void)commands::ResumeRecording(p);
-  if (rs232) runOrStop(p);
+  if (rs232) StartLiveRun(p);
 
   checkProtocolItem(p, true);
   p.nav().mnuMessage.setEnabled(true);

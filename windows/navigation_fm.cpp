@@ -132,6 +132,9 @@ void NavigationFm::designControls() {
   dataRx.setGeometry({0, 0, 375, 285});  // a lamp, not a text field
   dataRx.setToolTip("Receive lamp: click to run or stop");
   NavRxData.setLocked(true);
+  // It names the file being recorded or chosen for replay; files are chosen
+  // in the dialogs, so that what plays or records is what it names.
+  LogFileName.setLocked(true);
   LogFileName.setToolTip("Double-click to record live data to a file");
   LogFileNameStatus.setCaption("IDLE");
   NavReplayControl.setVisible(false);

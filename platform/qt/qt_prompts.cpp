@@ -171,6 +171,8 @@ std::optional<std::string> QtPrompts::fileDialog(const FileDialogRequest& reques
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmReplace);
+    // Its replace question then names the file that will be written.
+    if (!request.defaultSuffix.empty()) dialog.setDefaultSuffix(toQString(request.defaultSuffix));
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -181,7 +183,7 @@ std::optional<std::string> QtPrompts::fileDialog(const FileDialogRequest& reques
     result = dialog.exec();
   }
   if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return toStdString(dialog.selectedFiles().front());
+  return withDefaultSuffix(request, toStdString(dialog.selectedFiles().front()));
 }
 
 void QtPrompts::beep() { QApplication::beep(); }

@@ -1,5 +1,5 @@
 // Recording live data: the file choice, the record file and its settings
-// file, the line writers, the settings written once per recording, the end of
+// file, the line writers, the settings kept whole from the start, the end of
 // a recording (Stop, Exit, a new choice, a 1PPS log in the same slot) and the
 // failures that stop a recording while the live view goes on.
 #include <gtest/gtest.h>
@@ -9,9 +9,10 @@
 
 #include "commands/pps_log.h"
 #include "commands/record.h"
+#include "commands/run_choice.h"
 #include "tests/commands/record_fixture.h"
-#include "tests/support/file_size_limit.h"
 #include "tests/link/link_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -50,42 +51,43 @@ class Recording : public RecordReplayTest {
 
 // --- the file choice ---
 
-TEST_F(Recording, ChoosingAFileReplacesItAndItsSettingsFileAndStartsLogging) {
+// The settings file is whole before the recording's first line: a recording
+// cut off at any point (the program killed) replays.
+TEST_F(Recording, ChoosingAFileReplacesItAndItsSettingsFileWholeAndStartsLogging) {
   startWith("BINARY", "RS232");
+  fillEntries();
   const std::string gps = file("run1.gps"), ini = file("run1.ini");
   writeFile(gps, "an older recording\r\n");
-  writeFile(ini, "[GPS]\r\nINIT_LAT=1\r\n");
+  writeFile(ini, "[GPS]\r\nINIT_LAT=1\r\nOTHER=2\r\n");
   chooseRecordFile(gps);
 
   ASSERT_EQ(prompts().log().size(), 1u);  // no question about the older files
   EXPECT_EQ(prompts().log()[0].text, "Record Live Data to File");
   EXPECT_EQ(prompts().log()[0].defaultText, "GPS Files (*.gps)|*.gps");
-  EXPECT_EQ(contents(ini), "[GPS]\r\n");
+  // The older settings are gone; the 17 keys are there (in full below).
+  const std::string settings = contents(ini);
+  EXPECT_TRUE(settings.starts_with("[GPS]\r\nINIT_UTC_OF=-7\r\n")) << settings;
+  EXPECT_TRUE(settings.ends_with("NMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n")) << settings;
+  EXPECT_EQ(settings.find("OTHER="), std::string::npos) << settings;
   EXPECT_EQ(contents(gps), ini + "\r\n");
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 1);
   EXPECT_EQ(p.nav().LogFileName.text(), gps);
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
-  EXPECT_EQ(p.rec.FileDialogCancelled, 0);
+  EXPECT_EQ(p.rec.FileDialogCancelled(), 0);
 }
 
-TEST_F(Recording, CancelEndsTheChoiceWithEmptyTextsAnEmptyNameKeepsTheNameBox) {
+TEST_F(Recording, CancelOrAnEmptyNameEndsTheChoiceWithEmptyTexts) {
   startWith("BINARY", "RS232");
-  p.nav().LogFileName.setText("/data/earlier.gps");
-  p.nav().LogFileNameStatus.setCaption("IDLE");
-  chooseRecordFile(std::nullopt);
-  EXPECT_EQ(p.rec.FileDialogCancelled, 1);
-  EXPECT_EQ(p.nav().LogFileName.text(), "");
-  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "");
-  EXPECT_EQ(p.rec.RecordActive, 0);
-
-  p.rec.FileDialogCancelled = 0;
-  p.nav().LogFileName.setText("/data/earlier.gps");
-  p.nav().LogFileNameStatus.setCaption("IDLE");
-  chooseRecordFile("");
-  EXPECT_EQ(p.rec.FileDialogCancelled, 1);
-  EXPECT_EQ(p.nav().LogFileName.text(), "/data/earlier.gps");
-  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "");
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  for (const std::optional<std::string>& answer : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    skytally::commands::NoteFileDialog(p, false);
+    p.nav().LogFileName.setText("/data/earlier.gps");
+    p.nav().LogFileNameStatus.setCaption("IDLE");
+    chooseRecordFile(answer);
+    EXPECT_EQ(p.rec.FileDialogCancelled(), 1);
+    EXPECT_EQ(p.nav().LogFileName.text(), "");
+    EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "");
+    EXPECT_EQ(p.rec.RecordActive(), 0);
+  }
 }
 
 // Each control that starts a recording: Options > "Datalog to a File", a
@@ -105,7 +107,7 @@ TEST_P(RecordControls, TakeANewFileAndEndAReplayChoice) {
   const std::string played = file("played.gps");
   writeFile(played, file("played.ini") + "\r\n" + kMsg1000Line + "\r\n");
   chooseReplayFile(played);
-  ASSERT_EQ(p.rec.ReplayMode, 1);
+  ASSERT_EQ(p.rec.ReplayMode(), 1);
   prompts().clearLog();
 
   const std::string gps = file("run1.gps");
@@ -117,12 +119,13 @@ TEST_P(RecordControls, TakeANewFileAndEndAReplayChoice) {
   EXPECT_FALSE(asked.confirmReplace);
   EXPECT_EQ(asked.title, "Record Live Data to File");
   EXPECT_EQ(asked.filter, "GPS Files (*.gps)|*.gps");
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_EQ(asked.defaultSuffix, "gps");
+  EXPECT_EQ(p.rec.ReplayMode(), 0);
   EXPECT_FALSE(p.nav().NavReplayControl.visible());
 
   clickRun();
   EXPECT_TRUE(p.running());
-  EXPECT_FALSE(p.rec.replayActive);
+  EXPECT_FALSE(p.rec.replaying());
   port().arrive(kMsg1000Wire);
   tick();
   clickRun();  // Stop
@@ -146,10 +149,10 @@ TEST_F(Recording, ACancelledChoiceLeavesNoReplayBehindTheEmptiedFileBox) {
   prompts().answerFile(std::nullopt);
   p.nav().LogFileName.dblClick();
   EXPECT_EQ(p.nav().LogFileName.text(), "");
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_EQ(p.rec.ReplayMode(), 0);
   clickRun();
   EXPECT_TRUE(p.running());
-  EXPECT_FALSE(p.rec.replayActive);
+  EXPECT_FALSE(p.rec.replaying());
 }
 
 struct SettingsPathCase {
@@ -160,15 +163,20 @@ struct SettingsPathCase {
 
 class RecordSettingsPath : public ::testing::TestWithParam<SettingsPathCase> {};
 
-TEST_P(RecordSettingsPath, LosesTheLastThreeCharacters) {
+// No two recordings share a settings file but those that differ only in a
+// three-letter extension.
+TEST_P(RecordSettingsPath, LosesAThreeLetterExtensionOrKeepsTheWholeName) {
   EXPECT_EQ(skytally::commands::RecordSettingsPath(GetParam().record), GetParam().settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecordSettingsPath,
                          ::testing::Values(SettingsPathCase{"Gps", "/t/run1.gps", "/t/run1.ini"},
-                                           SettingsPathCase{"FourLetterExtension", "x.data", "x.dini"},
-                                           SettingsPathCase{"NoExtension", "/t/run", "/t/ini"},
-                                           SettingsPathCase{"ShorterThanThree", "ab", "ini"}),
+                                           SettingsPathCase{"OtherThreeLetters", "/t/run1.log", "/t/run1.ini"},
+                                           SettingsPathCase{"FourLetterExtension", "x.data", "x.data.ini"},
+                                           SettingsPathCase{"OneLetterExtension", "/t/run.x", "/t/run.x.ini"},
+                                           SettingsPathCase{"NoExtension", "/t/run", "/t/run.ini"},
+                                           SettingsPathCase{"DotInTheFolderOnly", "/t/a.bcd/run", "/t/a.bcd/run.ini"},
+                                           SettingsPathCase{"ShorterThanThree", "ab", "ab.ini"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- the line writers ---
@@ -184,16 +192,21 @@ TEST_F(Recording, BinaryItemsFormOneLinePerMessageAndNmeaSentencesEndTheirLine) 
   h.RecordItem("41FF");
   h.RecordItem("81FF03EB0000000077E1");
   h.RecordItem("0000");
-  // A sentence after a binary message joins its line: only "81FF" starts one.
+  // A sentence after a binary message starts a line of its own (a receiver
+  // switched to NMEA): joined to the message's line it would never replay.
   h.RecordItem("$GPGGA,");
   h.RecordItem("a,");
   h.RecordItem("b,");
   h.RecordLine("*5C");
+  h.RecordItem("$GPRMC,");
+  h.RecordLine("*5D");
   h.RecordLine("81FF03E8000200007A17");
   p.hooks.CloseFile(kRecordFile);
   EXPECT_EQ(afterFirstLine(contents(gps)),
             "\r\n81FF03E8000200007A171234ABCD41FF"
-            "\r\n81FF03EB0000000077E10000$GPGGA,a,b,*5C\r\n"
+            "\r\n81FF03EB0000000077E10000"
+            "\r\n$GPGGA,a,b,*5C\r\n"
+            "$GPRMC,*5D\r\n"
             "\r\n81FF03E8000200007A17");
 }
 
@@ -213,7 +226,6 @@ TEST_F(Recording, SettingsAreSeventeenKeysOfTheEntriesAndLinkChoicesInOrder) {
   fillEntries();
   const std::string gps = file("run1.gps"), ini = file("run1.ini");
   chooseRecordFile(gps);
-  p.hooks.SaveRecordSettings();
   EXPECT_EQ(contents(ini),
             "[GPS]\r\n"
             "INIT_UTC_OF=-7\r\n"
@@ -252,7 +264,6 @@ TEST_P(RecordedLinkChoices, AreZeroOnlyForNmeaRs232And4800) {
   p.options().BaudRate[GetParam().baud].setValue(true);
   const std::string gps = file("link.gps");
   chooseRecordFile(gps);
-  p.hooks.SaveRecordSettings();
   const std::string ini = contents(file("link.ini"));
   EXPECT_NE(ini.find(GetParam().stored), std::string::npos) << ini;
 }
@@ -264,18 +275,19 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkChoiceCase{"BinaryRs232At19200", 1, 0, 2, "NMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Recording, TheSettingsAreThoseTheRunStartsWith) {
+TEST_F(Recording, TheSettingsAreThoseOfTheStartOfTheRunThenOfItsEnd) {
   startWith("BINARY", "RS232");
   fillEntries();
   const std::string ini = file("run1.ini");
   chooseRecordFile(file("run1.gps"));
-  EXPECT_EQ(contents(ini), "[GPS]\r\n");  // until a run starts
-  clickRun();
   EXPECT_NE(contents(ini).find("INIT_LAT=33d 45m 0s\r\n"), std::string::npos);
+  p.nav().NavInitPosLAT.setText("20d 0m 0s");
+  clickRun();
+  EXPECT_NE(contents(ini).find("INIT_LAT=20d 0m 0s\r\n"), std::string::npos);
   p.nav().NavInitPosLAT.setText("10d 0m 0s");
   clickRun();  // Stop
-  EXPECT_NE(contents(ini).find("INIT_LAT=33d 45m 0s\r\n"), std::string::npos);
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_NE(contents(ini).find("INIT_LAT=10d 0m 0s\r\n"), std::string::npos);
+  EXPECT_EQ(p.rec.RecordActive(), 0);
   EXPECT_FALSE(p.files.isOpen(kRecordFile));
 }
 
@@ -289,7 +301,7 @@ TEST_F(Recording, StopEndsTheRecordingAndTheStatusNoLongerSaysLogging) {
   port().arrive(kMsg1000Wire);
   tick();
   clickRun();  // Stop
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_EQ(p.rec.RecordActive(), 0);
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "IDLE");
   clickRun();
   port().arrive(kMsg1000Wire);
@@ -342,7 +354,7 @@ TEST_F(Recording, ExitWritesTheSettingsAndEveryLineBeforeTheProgramEnds) {
 }
 
 // The main window's close box ends the program as Exit does: a recording
-// chosen during the run, whose settings wait for its end, gets them too.
+// chosen during the run gets the settings in force at its end.
 TEST_F(Recording, ClosingTheMainWindowWritesTheSettingsOfARecordingChosenDuringTheRun) {
   startWith("NMEA", "RS232");
   fillEntries();
@@ -415,30 +427,11 @@ TEST_F(Recording, ChoosingARecordingEndsA1PpsLogInTheSameSlot) {
   chooseRecordFile(file("run.gps"));
   EXPECT_EQ(p.rec.PpsLogging, 0);
   EXPECT_FALSE(skytally::commands::AppendPpsLogLine(p, "03-05-2024\t10:20:30\t123"));
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 1);
   p.hooks.RecordItem(kMsg1000Line);
   p.hooks.CloseFile(kRecordFile);
   EXPECT_EQ(contents(pps), "DATE\tTIME\t1PPS(nS)\r\n\r\n");
   EXPECT_EQ(afterFirstLine(contents(file("run.gps"))), "\r\n" + kMsg1000Line);
-}
-
-TEST_F(Recording, AResumedRecordingAppendsToItsFile) {
-  startWith("BINARY", "RS232");
-  const std::string gps = file("resume.gps");
-  chooseRecordFile(gps);
-  clickRun();
-  port().arrive(kMsg1000Wire);
-  tick();
-  clickRun();  // Stop ends the recording
-  ASSERT_EQ(p.rec.RecordActive, 0);
-  p.nav().LogFileNameStatus.setCaption("");
-  ASSERT_TRUE(skytally::commands::ResumeRecording(p));
-  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
-  clickRun();
-  port().arrive(kMsg1000Wire);
-  tick();
-  clickRun();
-  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line + "\r\n" + kMsg1000Line);
 }
 
 // --- failures: a box, the recording stops, the live view goes on ---
@@ -461,7 +454,7 @@ TEST_P(RecordCreateFailure, ShowsWhyAndLeavesTheLiveRunGoing) {
                        "\r\rRecording stopped.",
                    "Skytally - Error");
   p.hooks.RecordLiveData();
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_EQ(p.rec.RecordActive(), 0);
   EXPECT_FALSE(p.files.isOpen(kRecordFile));
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "RECORDING STOPPED");
   EXPECT_TRUE(p.running());
@@ -474,7 +467,8 @@ TEST_P(RecordCreateFailure, ShowsWhyAndLeavesTheLiveRunGoing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordCreateFailure,
     ::testing::Values(
-        CreateFailureCase{"FolderGone", "gone/run.gps", "gone/run.ini", "No such file or directory"},
+        CreateFailureCase{"FolderGone", "gone/run.gps", "gone/run.ini",
+                          "directory does not exist: No such file or directory"},
         CreateFailureCase{"NameIsAFolder", "folder.gps", "folder.gps", "Is a directory"},
         CreateFailureCase{"NameOfItsSettingsFile", "run.ini", "run.ini", "the name is kept for its settings file"},
         CreateFailureCase{"ProgramSettingsFile", "../tallysky.gps", "../tallysky.ini",
@@ -495,7 +489,7 @@ TEST_F(Recording, AFailedWriteStopsTheRecordingAndTheLiveViewGoesOn) {
     port().arrive(kMsg1000Wire);
     tick();
   }
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_EQ(p.rec.RecordActive(), 0);
   EXPECT_FALSE(p.files.isOpen(kRecordFile));
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "RECORDING STOPPED");
   EXPECT_EQ(contents(gps), before);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/replay.h"
+#include "commands/run_choice.h"
 #include "platform/data_file.h"
 #include "tests/commands/golden_file.h"
 #include "tests/commands/record_fixture.h"
@@ -21,7 +22,7 @@ class ReplayGolden : public recordtest::RecordReplayTest {
     const bool binary = !g.settings.empty() && g.settings[0] == "mode binary";
     startWith(binary ? "BINARY" : "NMEA", "RS232");
     p.ui.LatLonFormat = 2;
-    p.rec.ReplayMode = 2;
+    skytally::commands::ReplayStarted(p);
     testsupport::DisplayTexts before = testsupport::displayTexts(p.forms);
     std::vector<std::vector<std::string>> actual;
     for (const auto& block : g.blocks) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/replay.h"
+#include "commands/run_choice.h"
 #include "tests/commands/record_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -91,7 +92,7 @@ TEST_F(Replay, AChosenFileWaitsForRun) {
   EXPECT_EQ(prompts().log()[0].defaultText, "GPS Files (*.gps)|*.gps");
   EXPECT_EQ(p.nav().LogFileName.text(), gps);
   EXPECT_EQ(status(), "Click FILE-RUN");
-  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
   EXPECT_EQ(p.nav().MnuFileTypeRun[0].caption(), "&Run");
   EXPECT_TRUE(decodes.empty());
 }
@@ -100,11 +101,11 @@ TEST_F(Replay, ACancelledOrEmptyChoiceLeavesTheReplayStateAlone) {
   p.nav().LogFileName.setText("/data/earlier.gps");
   p.nav().LogFileNameStatus.setCaption("EOF");
   chooseReplayFile(std::nullopt);
-  EXPECT_EQ(p.rec.FileDialogCancelled, 1);
-  p.rec.FileDialogCancelled = 0;
+  EXPECT_EQ(p.rec.FileDialogCancelled(), 1);
+  skytally::commands::NoteFileDialog(p, false);
   chooseReplayFile("");
-  EXPECT_EQ(p.rec.FileDialogCancelled, 1);
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_EQ(p.rec.FileDialogCancelled(), 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 0);
   EXPECT_EQ(p.nav().LogFileName.text(), "/data/earlier.gps");
   EXPECT_EQ(status(), "EOF");
 }
@@ -114,22 +115,22 @@ TEST_F(Replay, TheOptionsMenuChoosesTheRecordingAndTheReplay) {
   prompts().answerFile(file("menu.gps"));
   p.nav().MnuOptionsType[1].click();  // "&Datalog to a File"
   EXPECT_EQ(status(), "LOGGING");
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 1);
   EXPECT_TRUE(p.nav().MnuOptionsType[1].checked());
 
   const std::string gps = recording("played", {kMsg1000}, kBinaryRs232 + "INIT_LAT=10d 0m 0s\r\n");
   prompts().answerFile(gps);
   p.nav().MnuOptionsType[2].click();  // "&Replay a Datalog"
   EXPECT_EQ(status(), "Click FILE-RUN");
-  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
   EXPECT_TRUE(p.nav().MnuOptionsType[2].checked());
   pressAfter(100, Button::Play);
   clickRun();
   EXPECT_EQ(decodes, std::vector<std::string>{"1000: 1234 ABCD 41FF"});
   EXPECT_EQ(p.nav().NavInitPosLAT.text(), "10d 0m 0s");
   EXPECT_EQ(status(), "EOF");
-  // The replay start ended the recording, its settings written.
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  // Choosing the replay ended the recording, its settings written.
+  EXPECT_EQ(p.rec.RecordActive(), 0);
   EXPECT_NE(contents(file("menu.ini")).find("INIT_LAT=33d 45m 0s\r\n"), std::string::npos);
 }
 
@@ -148,7 +149,7 @@ TEST_F(Replay, NothingIsReadBeforePlayThenEveryLinePlaysToTheEnd) {
   replay(gps, 60100);
   EXPECT_EQ(decodes, (std::vector<std::string>{"1000: 1234 ABCD 41FF", "1003: 0000"}));
   EXPECT_EQ(status(), "EOF");
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_EQ(p.rec.ReplayMode(), 0);
   EXPECT_FALSE(p.files.isOpen(kReplayFile));
   EXPECT_EQ(p.nav().MnuFileTypeRun[0].caption(), "&Run");
   EXPECT_EQ(p.nav().dataRx.backColor(), forms::color::kRed);
@@ -184,7 +185,7 @@ TEST_F(Replay, ReplayingTwiceStartsAtTheFirstLineEachTime) {
   ASSERT_EQ(status(), "EOF");
   press(Button::Play);  // on "EOF": the same file again
   EXPECT_EQ(status(), "Click FILE-RUN");
-  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
   pressAfter(100, Button::Play);
   clickRun();
   EXPECT_EQ(decodes, (std::vector<std::string>{"1000: 1234 ABCD 41FF", "1003: 0000", "1000: 1234 ABCD 41FF",
@@ -196,7 +197,7 @@ TEST_F(Replay, AFileOfTheSettingsLineOnlyRestoresThemAndEndsWithEof) {
   replay(recording("empty", {}, kNmeaRs232));
   EXPECT_TRUE(p.options().GPSDataType[0].value());
   EXPECT_EQ(status(), "EOF");
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_EQ(p.rec.ReplayMode(), 0);
   EXPECT_TRUE(decodes.empty());
 }
 
@@ -294,7 +295,7 @@ TEST_F(Replay, PauseHoldsAfterTheLineAndStopEndsThePauseAtOnce) {
   EXPECT_EQ(paused, "PAUSED...");
   EXPECT_EQ(decodes, (std::vector<std::string>{"1000: 1234 ABCD 41FF", "1003: 0000"}));
   EXPECT_EQ(status(), "Click FILE-RUN");
-  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
   EXPECT_FALSE(p.files.isOpen(kReplayFile));
   EXPECT_EQ(loop().elapsed(), 5000u);
 }
@@ -312,7 +313,7 @@ TEST_F(Replay, StopWhileWaitingForPlayEndsTheReplayWithTheFileStillChosen) {
   replay(recording("run", {kMsg1000}), std::nullopt);
   EXPECT_TRUE(decodes.empty());
   EXPECT_EQ(status(), "Click FILE-RUN");
-  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
   EXPECT_EQ(p.nav().MnuFileTypeRun[0].caption(), "&Run");
 }
 
@@ -330,7 +331,7 @@ TEST_P(FileStopDuringReplay, EndsItWithNothingChosen) {
   replay(recording("run", {kMsg1000, kMsg1003}), 300);
   EXPECT_EQ(decodes.size(), GetParam().decodes);
   EXPECT_EQ(status(), "IDLE");
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_EQ(p.rec.ReplayMode(), 0);
   EXPECT_FALSE(p.running());
   EXPECT_FALSE(p.files.isOpen(kReplayFile));
   EXPECT_EQ(loop().elapsed(), GetParam().stopAt);
@@ -368,21 +369,36 @@ TEST_F(Replay, AFileThatVanishedGivesABoxAndStaysChosen) {
   prompts().expect("Could not open " + gps + ": No such file or directory", "Skytally - Error");
   clickRun();
   EXPECT_EQ(status(), "Click FILE-RUN");
-  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
 }
 
-TEST_F(Replay, AReplayStartEndsTheLiveRunFirst) {
+// One thing runs at a time, and File > Stop starts nothing: a replay chosen
+// during a live run waits for the Run after the Stop.
+TEST_F(Replay, AReplayChosenDuringALiveRunPlaysAtTheRunAfterItsStop) {
   clickRun();
   ASSERT_TRUE(p.running());
+  const std::string gps = recording("run", {kMsg1000});
+  chooseReplayFile(gps);
+  EXPECT_EQ(p.nav().MnuFileTypeRun[0].caption(), "&Stop");
+  EXPECT_EQ(status(), "Click FILE-RUN");
   port().clearJournal();
+  clickRun();  // Stop
+  EXPECT_FALSE(p.running());
+  EXPECT_EQ(port().journal(), std::vector<std::string>{"PortOpen=False"});
+  EXPECT_FALSE(p.nav().NavReplayControl.visible());
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
+  EXPECT_EQ(status(), "Click FILE-RUN");
+  EXPECT_TRUE(decodes.empty());
+
   bool liveDuring = true;
   p.hooks.DecodeBinaryMsg = [&](std::int16_t, skytally::link::WordArray&) {
     liveDuring = p.running() || p.gps().Comm1.portOpen() || p.nav().Timer1.enabled();
+    decodes.push_back("decoded");
   };
-  replay(recording("run", {kMsg1000}));
+  pressAfter(100, Button::Play);
+  clickRun();
+  EXPECT_EQ(decodes.size(), 1u);
   EXPECT_FALSE(liveDuring);
-  EXPECT_FALSE(p.running());
-  EXPECT_EQ(port().journal(), std::vector<std::string>{"PortOpen=False"});
   EXPECT_EQ(status(), "EOF");
 }
 
@@ -394,7 +410,7 @@ TEST_F(Replay, AnotherChoiceDuringTheReplayEndsItAndStaysChosen) {
   EXPECT_EQ(decodes, std::vector<std::string>{"1000: 1234 ABCD 41FF"});
   EXPECT_EQ(p.nav().LogFileName.text(), second);
   EXPECT_EQ(status(), "Click FILE-RUN");
-  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
   pressAfter(100, Button::Play);
   clickRun();
   EXPECT_EQ(decodes, (std::vector<std::string>{"1000: 1234 ABCD 41FF", "1003: 0000"}));
@@ -405,7 +421,7 @@ TEST_F(Replay, ARecordingChosenDuringTheReplayEndsIt) {
   replay(recording("run", {kMsg1000, kMsg1003, kMsg1000}));
   EXPECT_EQ(decodes.size(), 1u);
   EXPECT_EQ(status(), "LOGGING");
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 1);
   // Only live data is recorded: the file holds its first line.
   EXPECT_EQ(afterFirstLine(contents(file("new.gps"))), "");
 }
@@ -421,7 +437,7 @@ TEST_F(Replay, ARecordingChosenWhileALineIsReadGetsNothingOfIt) {
   };
   replay(recording("run", {kMsg1000, kMsg1000}));
   ASSERT_TRUE(chosen);
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 1);
   EXPECT_EQ(status(), "LOGGING");
   ASSERT_TRUE(p.files.close(skytally::commands::kRecordFile));
   EXPECT_EQ(afterFirstLine(contents(file("new.gps"))), "");
@@ -448,7 +464,7 @@ TEST_P(DamagedReplay, PlaysWhatItCanAndEndsWithEof) {
   EXPECT_EQ(p.stats.GoodDataPkts, c.good);
   EXPECT_EQ(p.stats.DataPktStats.BadCount, c.bad);
   EXPECT_EQ(status(), "EOF");
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_EQ(p.rec.ReplayMode(), 0);
 }
 
 const std::string kLong(100000, '0');
@@ -516,9 +532,12 @@ TEST_F(Replay, PauseWhileWaitingForPlayShowsPausedAndThePlayThatStartsItClearsIt
   EXPECT_EQ(status(), "EOF");
 }
 
+// What the file box holds when a bar button is pressed and no replay runs.
+enum class Before { Chosen, PlayedToTheEnd, Recording, Idle };
+
 struct IdleBarCase {
   const char* name;
-  const char* status;
+  Before before;
   Button button;
   const char* statusAfter;
   int beeps;
@@ -529,29 +548,38 @@ class ReplayBarWithoutAReplay : public Replay, public ::testing::WithParamInterf
 
 TEST_P(ReplayBarWithoutAReplay, ChangesNoFlagAndNoDelay) {
   const IdleBarCase& c = GetParam();
+  switch (c.before) {
+    case Before::Chosen: chooseReplayFile(recording("run", {kMsg1000})); break;
+    case Before::PlayedToTheEnd: replay(recording("run", {kMsg1000})); break;
+    case Before::Recording: chooseRecordFile(file("live.gps")); break;
+    case Before::Idle: break;
+  }
   // Shown, as an ended replay leaves it.
   p.nav().NavReplayControl.setVisible(true);
-  p.nav().LogFileNameStatus.setCaption(c.status);
+  prompts().clearLog();
   press(c.button);
   EXPECT_EQ(status(), c.statusAfter);
   EXPECT_EQ(prompts().beeps(), c.beeps);
-  EXPECT_EQ(p.rec.ReplayMode, c.replayModeAfter);
+  EXPECT_EQ(p.rec.ReplayMode(), c.replayModeAfter);
   EXPECT_EQ(p.rec.ReplayPlay, 0);
   EXPECT_EQ(p.rec.ReplayPause, 0);
   EXPECT_EQ(p.rec.ReplayStop, 0);
   EXPECT_EQ(p.rec.ReplayStepDelay, 500);
 }
 
+// After the end of the file any button chooses it again, so that the status
+// "Click FILE-RUN" is what File > Run does; only Play does it without a beep.
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplayBarWithoutAReplay,
-    ::testing::Values(IdleBarCase{"PlayBeforeRun", "Click FILE-RUN", Button::Play, "Click FILE-RUN", 1, 0},
-                      IdleBarCase{"SpeedUpBeforeRun", "Click FILE-RUN", Button::SpeedUp, "Click FILE-RUN", 1, 0},
-                      IdleBarCase{"PlayAfterTheEnd", "EOF", Button::Play, "Click FILE-RUN", 0, 1},
-                      IdleBarCase{"PauseAfterTheEnd", "EOF", Button::Pause, "Click FILE-RUN", 1, 0},
-                      IdleBarCase{"SlowDownAfterTheEnd", "EOF", Button::SlowDown, "Click FILE-RUN", 1, 0},
+    ::testing::Values(IdleBarCase{"PlayBeforeRun", Before::Chosen, Button::Play, "Click FILE-RUN", 1, 1},
+                      IdleBarCase{"SpeedUpBeforeRun", Before::Chosen, Button::SpeedUp, "Click FILE-RUN", 1, 1},
+                      IdleBarCase{"PlayAfterTheEnd", Before::PlayedToTheEnd, Button::Play, "Click FILE-RUN", 0, 1},
+                      IdleBarCase{"PauseAfterTheEnd", Before::PlayedToTheEnd, Button::Pause, "Click FILE-RUN", 1, 1},
+                      IdleBarCase{"SlowDownAfterTheEnd", Before::PlayedToTheEnd, Button::SlowDown, "Click FILE-RUN",
+                                  1, 1},
                       // Never leaves the record file chosen for a replay behind a recording's back.
-                      IdleBarCase{"StopWhileLogging", "LOGGING", Button::Stop, "LOGGING", 1, 0},
-                      IdleBarCase{"PlayWhileIdle", "IDLE", Button::Play, "IDLE", 1, 0}),
+                      IdleBarCase{"StopWhileLogging", Before::Recording, Button::Stop, "LOGGING", 1, 0},
+                      IdleBarCase{"PlayWhileIdle", Before::Idle, Button::Play, "IDLE", 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

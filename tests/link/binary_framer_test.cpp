@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
 #include "link/binary_framers.h"
 #include "link/receive_loop.h"
 #include "state/receive_state.h"
@@ -146,7 +147,7 @@ TEST_F(PushFramer, OnLiveUsbTheHeaderIsLeftForTheCaller) {
 TEST_F(PushFramer, AReplayedUsbHeaderIsDispatchedAndItsBodyTakenFromTheLine) {
   useUsb();
   useBinary();
-  p.rec.ReplayMode = 2;
+  skytally::commands::ReplayStarted(p);
   // Recorded USB words are in wire order: the reader swaps them back.
   p.rec.ReplayBuffer = "3412CDABFF41";
   p.nav().NavRxData.setText("shown by the replay");
@@ -162,7 +163,7 @@ TEST_F(PushFramer, AReplayedUsbHeaderIsDispatchedAndItsBodyTakenFromTheLine) {
 
 TEST_F(PushFramer, RecordsTheHeaderTextWhileRecording) {
   serialBinary();
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   port().arrive(hexBytes("00 00"));
   feed("FF 81 E8 03 00 00 00 6F 19 0B");
   EXPECT_EQ(record, "81FF03E800006F000B190000");
@@ -262,7 +263,7 @@ TEST_F(PullFramer, CalledInsideABodyItDropsTheByteAndHunts) {
 }
 
 TEST_F(PullFramer, HeaderWordsComeFromTheReplayedLineWhileReplaying) {
-  p.rec.ReplayMode = 2;
+  skytally::commands::ReplayStarted(p);
   p.rec.ReplayBuffer = "03EB000100007A15" "0001FFFF";
   port().arrive(hexBytes("81"));
   ReadBinaryPacket(p, 0xFF);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
 #include "link/binary_dispatch.h"
 #include "tests/link/link_fixture.h"
 #include "ui/navigation_fm.h"
@@ -101,7 +102,7 @@ TEST_P(AnswerFlags, RaisedOnlyByAGoodLiveMessageDuringATest) {
   const auto& row = GetParam();
   serialBinary();
   p.test.TestRunning = row.testRunning;
-  p.rec.ReplayMode = row.replayMode;
+  if (row.replayMode == 2) skytally::commands::ReplayStarted(p);
   Bytes body = linktest::wireOf({0x0001, 0xFFFF});
   if (!row.goodChecksum) body.back() = 0x00;
   if (row.replayMode == 2) {
@@ -225,7 +226,7 @@ TEST_F(ReaderTest, AShortUsbPacketTextFailsItsCheck) {
 
 TEST_F(ReaderTest, ReplayedWordsAreTakenAsTheyStand) {
   serialBinary();
-  p.rec.ReplayMode = 2;
+  skytally::commands::ReplayStarted(p);
   p.rec.ReplayBuffer = "1234ABCD41FF" "rest";
   DispatchBinaryMsg(p, 1000, 2);
   ASSERT_EQ(binaryDecodes.size(), 1u);
@@ -236,7 +237,7 @@ TEST_F(ReaderTest, ReplayedWordsAreTakenAsTheyStand) {
 TEST_F(ReaderTest, ReplayedUsbWordsAreSwappedBackBeforeTheCheck) {
   useUsb();
   useBinary();
-  p.rec.ReplayMode = 2;
+  skytally::commands::ReplayStarted(p);
   p.rec.ReplayBuffer = "1234ABCD41FF";
   DispatchBinaryMsg(p, 1000, 2);
   // 3412 + CDAB = 01BF, whose checksum FE41 is not FF41: the check fails on the swapped words.
@@ -250,7 +251,7 @@ TEST_F(ReaderTest, ReplayedUsbWordsAreSwappedBackBeforeTheCheck) {
 
 TEST_F(ReaderTest, WithAFileOnlyChosenTheLiveInputIsRead) {
   serialBinary();
-  p.rec.ReplayMode = 1;
+  skytally::commands::ReplayChosen(p, "chosen.gps");
   p.rec.ReplayBuffer = "00000000";
   bodyOnPort({0x1234});
   DispatchBinaryMsg(p, 1000, 1);
@@ -322,7 +323,7 @@ TEST_F(ReaderTest, TheDecoderMayEmptyTheArray) {
 
 TEST_F(ReaderTest, RecordsBareWordsWhileBinaryDataIsSelected) {
   serialBinary();
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   port().arrive(hexBytes("34 12 CD AB FF 41"));
   DispatchBinaryMsg(p, 1000, 2);
   EXPECT_EQ(record, "1234ABCD41FF");
@@ -330,7 +331,7 @@ TEST_F(ReaderTest, RecordsBareWordsWhileBinaryDataIsSelected) {
 
 TEST_F(ReaderTest, RecordsInSentenceFormWhileNmeaIsSelected) {
   serialNmea();
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   port().arrive(hexBytes("34 12 CD AB FF 41"));
   DispatchBinaryMsg(p, 1000, 2);
   EXPECT_EQ(record, "$1234,ABCD,*41FF\r\n");
@@ -342,7 +343,7 @@ TEST_F(ReaderTest, RecordsInSentenceFormWhileNmeaIsSelected) {
 
 TEST_F(ReaderTest, ABadMessageIsRecordedAllTheSame) {
   serialBinary();
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   port().arrive(hexBytes("34 12 CD AB FF 40"));
   DispatchBinaryMsg(p, 1000, 2);
   EXPECT_EQ(record, "1234ABCD40FF");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/builders.h"
+#include "commands/run_choice.h"
 #include "link/input.h"
 #include "link/keldor_link.h"
 #include "link/receive_loop.h"
@@ -195,7 +196,7 @@ TEST_F(KeldorLink, AMessageThatStopsBeforeItsIdCountsAsNothing) {
 }
 
 TEST_F(KeldorLink, RecordsTheIdTheHeaderAndEveryFurtherByte) {
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   receive(kCf);
   EXPECT_EQ(record, "43664040436625" "0D0A");
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
 #include "link/nmea_dispatch.h"
 #include "link/receive_loop.h"
 #include "tests/link/link_fixture.h"
@@ -212,20 +213,20 @@ TEST_F(Dispatch, AChannelSentenceRefreshesTheLists) {
 // --- recording and replay ---
 
 TEST_F(Dispatch, RecordsTheSentenceWithOneCommaMoreBeforeTheChecksum) {
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   dispatch(sentence(kGgaBody));
   EXPECT_EQ(record, "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,,*47\r\n");
 }
 
 TEST_F(Dispatch, ASentenceFailingItsCheckIsRecordedAllTheSame) {
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   dispatch("$" + kGgaBody + "*48\r\n");
   EXPECT_EQ(record, "$" + kGgaBody + ",*48\r\n");
 }
 
 TEST_F(Dispatch, RecordsBareItemsWhileBinaryDataIsSelected) {
   useBinary();
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   dispatch(sentence("GPRMC,1,A"));
   EXPECT_EQ(record, "GPRMC1A3B");
 }
@@ -239,12 +240,12 @@ struct SentenceRow {
 class RoundTrip : public Dispatch, public ::testing::WithParamInterface<SentenceRow> {};
 
 TEST_P(RoundTrip, ARecordedSentenceReplaysAndPasses) {
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   dispatch(GetParam().text);
   ASSERT_EQ(nmeaDecodes.size(), 1u);
   const Fields live = nmeaDecodes[0].fields;
-  p.rec.RecordActive = 0;
-  p.rec.ReplayMode = 2;
+  skytally::commands::EndRecording(p);
+  skytally::commands::ReplayStarted(p);
   const std::string line = record.substr(0, record.size() - 2);
   p.rec.ReplayBuffer = line;
   dispatch(line);
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dispatch, ALineRecordedByEarlierVersionsReplaysAndPasses) {
-  p.rec.ReplayMode = 2;
+  skytally::commands::ReplayStarted(p);
   const std::string line = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,,*47";
   p.rec.ReplayBuffer = line;
   dispatch(line);
@@ -276,7 +277,7 @@ TEST_F(Dispatch, ALineRecordedByEarlierVersionsReplaysAndPasses) {
 
 TEST_F(Dispatch, AReplayWithBinaryDataSelectedTakesFourCharacterItems) {
   useBinary();
-  p.rec.ReplayMode = 2;
+  skytally::commands::ReplayStarted(p);
   // Bare items as a recording made with BINARY selected holds them, four characters each.
   // The checksum item is the two characters the line ends with: the XOR of the
   // items joined by commas ("GPGG,1234,...,AAAA").

@@ -1,7 +1,7 @@
 // The recording's file dialog on the real Qt prompts: a double-click on the
 // main window's file box, a name typed into the dialog as a user types it.
 // A new name starts the recording; an existing one is replaced without a
-// question.
+// question; a name typed without an extension gets ".gps".
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "commands/run_choice.h"
 #include "platform/fake_hid.h"
 #include "platform/file_slots.h"
 #include "platform/memory_serial_port.h"
@@ -38,6 +39,7 @@ std::string contents(const std::filesystem::path& path) {
 
 struct NameCase {
   const char* name;
+  const char* typed;
   bool exists;  // a recording of that name is there already
 };
 
@@ -62,6 +64,7 @@ TEST_P(RecordDialog, TakesTheTypedNameAndStartsRecording) {
   skytally::Program& p = *program_;
   const std::filesystem::path gps = home_.path() / "run1.gps", ini = home_.path() / "run1.ini";
   if (GetParam().exists) std::ofstream(gps, std::ios::binary) << "an older recording\r\n";
+  p.nav().NavInitPosALT.setText("150");
 
   // Any box over the dialog (a refused name, a question about replacing) is
   // noted and closed, so that the dialog goes on.
@@ -79,7 +82,7 @@ TEST_P(RecordDialog, TakesTheTypedNameAndStartsRecording) {
   const auto dialog = qttest::whenModal<QFileDialog>([&](QFileDialog* d) {
     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
-    name->setText(QString::fromStdString(gps.string()));
+    name->setText(QString::fromStdString((home_.path() / GetParam().typed).string()));
     static_cast<QDialog*>(d)->accept();
     // A dialog that refused the name is closed here, so that the call returns.
     if (d->isVisible()) {
@@ -92,16 +95,22 @@ TEST_P(RecordDialog, TakesTheTypedNameAndStartsRecording) {
 
   EXPECT_EQ(boxOverTheDialog.toStdString(), "");
   EXPECT_FALSE(stayedOpen);
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 1);
   EXPECT_EQ(p.nav().LogFileName.text(), gps.string());
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
   p.hooks.CloseFile(skytally::commands::kRecordFile);
   EXPECT_EQ(contents(gps), ini.string() + "\r\n");
-  EXPECT_EQ(contents(ini), "[GPS]\r\n");
+  // Whole from the start, the entries and link choices as they are.
+  EXPECT_NE(contents(ini).find("[GPS]\r\nINIT_UTC_OF="), std::string::npos) << contents(ini);
+  EXPECT_NE(contents(ini).find("\r\nINIT_ALT=150\r\n"), std::string::npos) << contents(ini);
+  EXPECT_NE(contents(ini).find("\r\nNMEA_BINARY=1\r\nRS232_USB=1\r\nBAUD=0\r\n"), std::string::npos) << contents(ini);
+  EXPECT_FALSE(std::filesystem::exists(home_.path() / "run1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RecordDialog,
-                         ::testing::Values(NameCase{"New", false}, NameCase{"Existing", true}),
+                         ::testing::Values(NameCase{"New", "run1.gps", false}, NameCase{"Existing", "run1.gps", true},
+                                           NameCase{"WithoutExtension", "run1", false},
+                                           NameCase{"WithoutExtensionExisting", "run1", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

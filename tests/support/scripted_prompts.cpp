@@ -115,6 +115,11 @@ platform::MsgAnswer ScriptedPrompts::messageBox(std::string_view text, platform:
   b.title = std::string(title);
   log_.push_back(b);
   open();
+  if (unscripted_ && (script_.empty() || script_.front().kind != Kind::Message)) {
+    const platform::MsgAnswer a = unscripted_(b);
+    close();
+    return a;
+  }
   auto s = take(Kind::Message, b);
   close();
   if (!s) return buttons == platform::MsgButtons::Ok ? platform::MsgAnswer::Ok : platform::MsgAnswer::Cancel;
@@ -147,8 +152,9 @@ std::optional<std::string> ScriptedPrompts::fileDialog(const platform::FileDialo
   open();
   auto s = take(Kind::File, b);
   close();
-  if (!s) return std::nullopt;
-  return s->reply;
+  if (!s || !s->reply) return std::nullopt;
+  // The name as the real dialog hands it back.
+  return platform::withDefaultSuffix(request, *s->reply);
 }
 
 }  // namespace testsupport

@@ -42,6 +42,12 @@ class ScriptedPrompts : public platform::Prompts {
   ScriptedPrompts& whileOpen(std::function<void()> fn);
   // Leftover answers are fine (otherwise the destructor fails the test).
   void forgetUnused() { script_.clear(); }
+  // Message boxes nobody scripted go to this answer instead of failing the
+  // test (for runs whose boxes cannot be foreseen one by one: the handler
+  // judges each).
+  void answerUnscripted(std::function<platform::MsgAnswer(const Box&)> handler) {
+    unscripted_ = std::move(handler);
+  }
 
   // --- what happened ---
   const std::vector<Box>& log() const { return log_; }
@@ -75,6 +81,7 @@ class ScriptedPrompts : public platform::Prompts {
   void close();
 
   platform::EventLoop* loop_;
+  std::function<platform::MsgAnswer(const Box&)> unscripted_;
   std::deque<Step> script_;
   std::deque<std::function<void()>> during_;
   std::vector<Box> log_;

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
 #include "link/binary_frame.h"
 #include "platform/file_slots.h"
 #include "tests/support/display_texts.h"
 #include "tests/support/usb_receiver.h"
+#include "tests/tools/run_choice_session.h"
 #include "tests/tools/sim_support.h"
 #include "tests/ui/live_fixture.h"
 #include "tests/ui/ui_fixture.h"
@@ -114,7 +116,7 @@ TEST_P(RecordReplayRoundTrip, TheReplayShowsWhatTheLiveSessionShowed) {
   const std::string gps = (dir() / "data" / "session.gps").string();
   prompts().answerFile(gps);
   p.hooks.RecordLiveData();
-  ASSERT_EQ(p.rec.RecordActive, 1);
+  ASSERT_EQ(p.rec.RecordActive(), 1);
 
   clickRun();
   std::map<std::string, std::vector<std::string>> live;
@@ -185,22 +187,7 @@ class UsbRecordReplay : public uitest::UiTest, public ::testing::WithParamInterf
  protected:
   // Every message a decoder takes from here on, with all its fields or words.
   void traceDecodes() {
-    auto nmea = p.hooks.DecodeNMEAMsg;
-    p.hooks.DecodeNMEAMsg = [this, nmea](std::string_view kind, skytally::decode::NmeaFields& fields) {
-      std::string s(kind);
-      for (std::size_t i = 1; i < fields.size(); ++i) s.append(1, ',').append(fields[i]);
-      decoded.push_back(std::move(s));
-      nmea(kind, fields);
-    };
-    auto binary = p.hooks.DecodeBinaryMsg;
-    p.hooks.DecodeBinaryMsg = [this, binary](std::int16_t id, skytally::link::WordArray& words) {
-      std::string s = std::to_string(id);
-      for (std::size_t i = 1; i < words.size(); ++i) {
-        s.append(1, ' ').append(words[i].valid ? skytally::link::wordText(words[i].value) : "?");
-      }
-      decoded.push_back(std::move(s));
-      binary(id, words);
-    };
+    runchoice::traceDecodes(p, [this](std::string text) { decoded.push_back(std::move(text)); });
   }
   void clickRun() { p.nav().MnuFileTypeRun[0].click(); }
 
@@ -216,7 +203,7 @@ TEST_P(UsbRecordReplay, TheReplayDecodesWhatTheRunDecoded) {
   const std::string gps = (dir() / "usb.gps").string();
   prompts().answerFile(gps);
   p.hooks.RecordLiveData();
-  ASSERT_EQ(p.rec.RecordActive, 1);
+  ASSERT_EQ(p.rec.RecordActive(), 1);
   traceDecodes();
 
   if (GetParam().toBinaryHalfWay) loop().callAfter(6000, [this] { p.nav().MnuSetRcvr[1].click(); });

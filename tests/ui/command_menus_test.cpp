@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
 #include "prodtest/forms.h"
 #include "tests/ui/live_fixture.h"
 #include "ui/command_menus.h"
@@ -186,17 +187,15 @@ class OptionsMenu : public LiveTest {
  protected:
   void SetUp() override {
     startWith("BINARY", "RS232");
+    // The dialogs' outcomes as the real ones leave them.
     p.hooks.RecordLiveData = [this] {
       ++recordCalls;
-      if (cancelDialog) p.rec.FileDialogCancelled = 1;
+      skytally::commands::NoteFileDialog(p, cancelDialog);
     };
     p.hooks.OpenReplayFile = [this] {
       ++replayCalls;
-      if (cancelDialog) {
-        p.rec.FileDialogCancelled = 1;
-      } else {
-        p.rec.ReplayMode = 1;
-      }
+      skytally::commands::NoteFileDialog(p, cancelDialog);
+      if (!cancelDialog) skytally::commands::ReplayChosen(p, "chosen.gps");
     };
   }
   void choose(int item) { p.nav().MnuOptionsType[item].click(); }
@@ -233,8 +232,8 @@ class OptionsMenu : public LiveTest {
   bool cancelDialog = false;
 };
 
-TEST_F(OptionsMenu, TheDialogShowsModelessAndEveryChoiceClearsTheSuppressFlagsAndTheChosenReplay) {
-  p.rec.ReplayMode = 1;
+TEST_F(OptionsMenu, TheDialogShowsModelessAndClearsTheSuppressFlagsAndKeepsTheChosenReplay) {
+  skytally::commands::ReplayChosen(p, "chosen.gps");
   for (std::int16_t* flag : {&p.rx.SuppressMsg1000, &p.rx.SuppressMsg1002, &p.rx.SuppressMsg1003,
                              &p.rx.SuppressMsg1012, &p.rx.SuppressMsg1102, &p.rx.SuppressMsg1108}) {
     *flag = 1;
@@ -242,7 +241,9 @@ TEST_F(OptionsMenu, TheDialogShowsModelessAndEveryChoiceClearsTheSuppressFlagsAn
   choose(0);
   EXPECT_TRUE(p.options().visible());
   EXPECT_EQ(checks(), std::vector<int>{0});
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  // A look at the options is no choice of a file: File > Run still plays it.
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "Click FILE-RUN");
   for (std::int16_t flag : {p.rx.SuppressMsg1000, p.rx.SuppressMsg1002, p.rx.SuppressMsg1003, p.rx.SuppressMsg1012,
                             p.rx.SuppressMsg1102, p.rx.SuppressMsg1108}) {
     EXPECT_EQ(flag, 0);
@@ -256,36 +257,37 @@ TEST_F(OptionsMenu, DatalogHidesTheReplayButtonsEvenWhenTheDialogIsCancelled) {
   EXPECT_EQ(recordCalls, 1);
   EXPECT_FALSE(p.nav().NavReplayControl.visible());
   EXPECT_EQ(checks(), std::vector<int>{1});
-  EXPECT_EQ(p.rec.FileDialogCancelled, 0);
+  EXPECT_EQ(p.rec.FileDialogCancelled(), 0);
 }
 
 TEST_F(OptionsMenu, AChosenReplayFileEmptiesTheEntriesItWillRefill) {
   fillEntries();
   choose(2);
   EXPECT_EQ(replayCalls, 1);
-  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
   EXPECT_EQ(checks(), std::vector<int>{2});
   EXPECT_EQ(entryTexts(), std::vector<std::string>(14, ""));
 }
 
-TEST_F(OptionsMenu, ACancelledReplayKeepsTheEntriesAndLeavesLiveInput) {
+TEST_F(OptionsMenu, ACancelledReplayKeepsTheEntriesAndTheEarlierChoice) {
   fillEntries();
-  p.rec.ReplayMode = 1;  // an earlier choice
+  skytally::commands::ReplayChosen(p, "earlier.gps");
   cancelDialog = true;
   choose(2);
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
+  EXPECT_EQ(p.rec.replayFile(), "earlier.gps");
   EXPECT_EQ(entryTexts(), (std::vector<std::string>{"7", "7", "7", "7", "7", "7", "12", "12", "12", "12", "12",
                                                      "12", "12", "12"}));
   EXPECT_EQ(checks(), std::vector<int>{2});
-  EXPECT_EQ(p.rec.FileDialogCancelled, 0);
+  EXPECT_EQ(p.rec.FileDialogCancelled(), 0);
 }
 
-TEST_F(OptionsMenu, AnEarlierCancelNotYetResetAlsoKeepsTheEntries) {
+TEST_F(OptionsMenu, AFileChosenAfterAnotherDialogWasCancelledEmptiesTheEntries) {
   fillEntries();
-  p.rec.FileDialogCancelled = 1;  // left by another file dialog
+  skytally::commands::NoteFileDialog(p, true);  // the 1PPS log's, say
   choose(2);
-  EXPECT_EQ(entryTexts()[0], "7");
-  EXPECT_EQ(p.rec.FileDialogCancelled, 0);
+  EXPECT_EQ(entryTexts(), std::vector<std::string>(14, ""));
+  EXPECT_EQ(p.rec.FileDialogCancelled(), 0);
 }
 
 TEST_F(OptionsMenu, TheCheckMarkFollowsTheLastChoice) {
@@ -297,9 +299,9 @@ TEST_F(OptionsMenu, TheCheckMarkFollowsTheLastChoice) {
 }
 
 TEST_F(OptionsMenu, WhileAReplayPlaysItsReadersKeepTakingTheFile) {
-  p.rec.ReplayMode = 2;
+  skytally::commands::ReplayStarted(p);
   choose(0);
-  EXPECT_EQ(p.rec.ReplayMode, 2);
+  EXPECT_EQ(p.rec.ReplayMode(), 2);
   EXPECT_TRUE(p.options().visible());
 }
 

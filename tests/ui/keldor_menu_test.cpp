@@ -14,6 +14,7 @@
 
 #include "commands/pps_log.h"
 #include "commands/record.h"
+#include "commands/run_choice.h"
 #include "platform/file_slots.h"
 #include "tests/support/sim_counter.h"
 #include "tests/ui/live_fixture.h"
@@ -493,11 +494,11 @@ TEST_F(KeldorMenu, ACancelledLogFileLeavesTheItemsAsTheyWere) {
   // Cancelled, or an empty name: the file dialogs' cancel flag is left set,
   // as the record and replay dialogs leave it.
   for (const std::optional<std::string>& answer : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    p.rec.FileDialogCancelled = 0;
+    skytally::commands::NoteFileDialog(p, false);
     prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(answer);
     clickKeldor(17);
     EXPECT_EQ(p.rec.PpsLogging, 0);
-    EXPECT_EQ(p.rec.FileDialogCancelled, 1);
+    EXPECT_EQ(p.rec.FileDialogCancelled(), 1);
     EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
     EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
   }
@@ -509,10 +510,10 @@ TEST_F(KeldorMenu, TheLogEndsARecordingThatHoldsTheDataFile) {
   const auto recording = dir() / "run.gps";
   prompts().answerFile(recording.string());
   skytally::commands::RecordLiveData(p);
-  ASSERT_EQ(p.rec.RecordActive, 1);
+  ASSERT_EQ(p.rec.RecordActive(), 1);
   prompts().answer(MsgAnswer::Ok).answer(MsgAnswer::Ok).answerFile(logPath.string());
   clickKeldor(17);
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_EQ(p.rec.RecordActive(), 0);
   EXPECT_FALSE(p.files.isOpen(skytally::commands::kRecordFile));
   EXPECT_TRUE(std::filesystem::exists(recording));
   EXPECT_EQ(p.rec.PpsLogging, 1);
@@ -528,7 +529,7 @@ TEST_F(KeldorMenu, ARecordingStartedWhileLoggingEndsTheLog) {
   skytally::commands::RecordLiveData(p);
   EXPECT_EQ(p.rec.PpsLogging, 0);
   EXPECT_FALSE(p.pps.file.isOpen());
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 1);
   // The menu offers the log again.
   EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
   EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
@@ -538,7 +539,7 @@ TEST_F(KeldorMenu, ARecordingStartedWhileLoggingEndsTheLog) {
 TEST_F(KeldorMenu, StopLoggingWithoutALogFlipsTheItemsAndLeavesARecordingAlone) {
   std::vector<int> closed;
   p.hooks.CloseFile = [&closed](int n) { closed.push_back(n); };
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   p.rec.PpsLogging = 1;
   nav().mnuKeldorType[17].setEnabled(false);
   nav().mnuKeldorType[18].setEnabled(true);
@@ -546,7 +547,7 @@ TEST_F(KeldorMenu, StopLoggingWithoutALogFlipsTheItemsAndLeavesARecordingAlone) 
   EXPECT_EQ(p.rec.PpsLogging, 0);
   EXPECT_TRUE(nav().mnuKeldorType[17].enabled());
   EXPECT_FALSE(nav().mnuKeldorType[18].enabled());
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 1);
   EXPECT_TRUE(closed.empty());
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
+#include "platform/file_slots.h"
+#include "platform/profile.h"
 #include "prodtest/forms.h"
 #include "tests/ui/live_fixture.h"
 #include "ui/about_splash.h"
@@ -181,14 +184,14 @@ TEST_F(FileMenu, ExitOnRs232LeavesThePortAndTheUsbControlAlone) {
 
 TEST_F(FileMenu, ExitWhileRecordingWritesItsSettingsThenClosesTheFile) {
   startWith("BINARY", "RS232");
-  std::vector<std::string> calls;
-  p.hooks.SaveRecordSettings = [&] { calls.push_back("save"); };
-  p.hooks.CloseFile = [&](int n) { calls.push_back("close " + std::to_string(n)); };
-  p.rec.RecordActive = 1;
-  p.nav().LogFileNameStatus.setCaption("LOGGING");
+  const std::string gps = (dir() / "run.gps").string(), ini = (dir() / "run.ini").string();
+  prompts().answerFile(gps);
+  p.hooks.RecordLiveData();
+  p.nav().NavInitPosALT.setText("150");
   EXPECT_THROW(p.nav().mnuFileType[0].click(), platform::ProgramEnded);
-  EXPECT_EQ(calls, (std::vector<std::string>{"save", "close 1"}));
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  EXPECT_EQ(platform::readProfileString(ini, "GPS", "INIT_ALT", "", 32), "150");
+  EXPECT_FALSE(p.files.isOpen(skytally::commands::kRecordFile));
+  EXPECT_EQ(p.rec.RecordActive(), 0);
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "IDLE");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
 #include "prodtest/forms.h"
 #include "tests/ui/live_fixture.h"
 #include "ui/gps_form.h"
@@ -303,7 +304,7 @@ TEST_F(UsbEvent, WhileRecordingAPacketIsRecordedAsShown) {
   std::vector<std::string> recorded;
   startWith("BINARY", "USB");
   p.hooks.RecordItem = [&](std::string_view item) { recorded.emplace_back(item); };
-  p.rec.RecordActive = 1;
+  skytally::commands::RecordingOpened(p, "test.gps", "");
   const std::string packet = livetest::usbPacket(1012, {1, 2, 3});
   fakeUsb().raiseDataEvent(packet, 1012, 3);
   ASSERT_FALSE(recorded.empty());

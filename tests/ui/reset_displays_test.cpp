@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commands/run_choice.h"
 #include "prodtest/forms.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/navigation_fm.h"
@@ -99,22 +100,30 @@ TEST_F(Reset, EveryDisplayGoesIdleAndTheCountersToZero) {
   EXPECT_EQ(p.stats.HdrPktStats.BadRatio, 0.0);
 }
 
+enum class FileUse { Recording, ReplayChosen, Replaying };
+
 struct FileState {
   const char* name;
-  int replayMode;
-  int recordActive;
+  FileUse use;
+  const char* status;
 };
 
 class ResetWhileFileInUse : public Reset, public ::testing::WithParamInterface<FileState> {};
 
 TEST_P(ResetWhileFileInUse, KeepsTheFileIndicationsButZeroesTheCounters) {
   fill();
-  p.rec.ReplayMode = static_cast<std::int16_t>(GetParam().replayMode);
-  p.rec.RecordActive = static_cast<std::int16_t>(GetParam().recordActive);
+  switch (GetParam().use) {
+    case FileUse::Recording: skytally::commands::RecordingOpened(p, "/data/run.gps", ""); break;
+    case FileUse::ReplayChosen: skytally::commands::ReplayChosen(p, "/data/run.gps"); break;
+    case FileUse::Replaying:
+      skytally::commands::ReplayChosen(p, "/data/run.gps");
+      skytally::commands::ReplayStarted(p);
+      break;
+  }
   skytally::ui::ResetDisplays(p);
   NavigationFm& nav = p.nav();
   EXPECT_EQ(nav.LogFileName.text(), "/data/run.gps");
-  EXPECT_EQ(nav.LogFileNameStatus.caption(), "LOGGING");
+  EXPECT_EQ(nav.LogFileNameStatus.caption(), GetParam().status);
   EXPECT_TRUE(nav.NavReplayControl.visible());
   EXPECT_TRUE(nav.MnuOptionsType[1].checked());
   EXPECT_EQ(nav.NavLat.caption(), "Latitude:  * * * *");
@@ -123,8 +132,9 @@ TEST_P(ResetWhileFileInUse, KeepsTheFileIndicationsButZeroesTheCounters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ResetWhileFileInUse,
-                         ::testing::Values(FileState{"Recording", 0, 1}, FileState{"ReplayChosen", 1, 0},
-                                           FileState{"Replaying", 2, 0}),
+                         ::testing::Values(FileState{"Recording", FileUse::Recording, "LOGGING"},
+                                           FileState{"ReplayChosen", FileUse::ReplayChosen, "Click FILE-RUN"},
+                                           FileState{"Replaying", FileUse::Replaying, "Click PLAY "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Creating the test window would run its set-up, which touches the bench.

@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
+#include "platform/file_slots.h"
+#include "platform/profile.h"
 #include "prodtest/forms.h"
 #include "tests/ui/live_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/receive_timer.h"
+#include "ui/run_stop.h"
 #include "ui/views.h"
 
 namespace {
@@ -80,7 +84,6 @@ TEST_F(RunStop, SerialStartInNmeaEnablesViewAndSetRcvrAndStillAsksForTheOutputMe
 TEST_F(RunStop, StopEndsTheRunAndThePollingAndLeavesTheMenus) {
   startWith("BINARY", "RS232");
   clickRun();
-  p.rec.ReplayMode = 0;
   p.ui.UsbSilenceTicks = 3;
   fakeUsb().clearJournal();
   port().clearOutputs();
@@ -191,33 +194,59 @@ TEST_F(RunStop, AStopResetsNothing) {
   EXPECT_EQ(p.stats.GoodDataPkts, 7);
 }
 
+// What the file box shows before a start: a replay played to its end, a
+// recording open, a replay chosen (the live run keeps it for the next Run).
+enum class FileBox { PlayedToTheEnd, Recording, ReplayChosen };
+
 struct FileCase {
   const char* name;
-  std::int16_t recordActive;
+  FileBox box;
   bool cleared;
 };
 
 class RunStopFileIndications : public RunStop, public ::testing::WithParamInterface<FileCase> {};
 
-TEST_P(RunStopFileIndications, AreClearedByAStartOnlyWithoutARecording) {
+TEST_P(RunStopFileIndications, AreClearedByAStartOnlyWithNothingRecordedOrChosen) {
   startWith("BINARY", "RS232");
-  p.rec.RecordActive = GetParam().recordActive;
   NavigationFm& nav = p.nav();
-  nav.LogFileName.setText("/data/run.gps");
-  nav.LogFileNameStatus.setCaption("LOGGING");
+  std::string status;
+  switch (GetParam().box) {
+    case FileBox::PlayedToTheEnd:
+      nav.LogFileName.setText("/data/run.gps");
+      status = "EOF";
+      break;
+    case FileBox::Recording:
+      skytally::commands::RecordingOpened(p, "/data/run.gps", "");
+      status = "LOGGING";
+      break;
+    case FileBox::ReplayChosen:
+      skytally::commands::ReplayChosen(p, "/data/run.gps");
+      status = "Click FILE-RUN";
+      break;
+  }
+  nav.LogFileNameStatus.setCaption(status);
   nav.NavReplayControl.setVisible(true);
   nav.MnuOptionsType[1].setChecked(true);
-  clickRun();
+  // With a replay chosen File > Run would play it: the live start is the
+  // protocol switch's restart.
+  if (GetParam().box == FileBox::ReplayChosen) {
+    skytally::ui::StartLiveRun(p);
+  } else {
+    clickRun();
+  }
+  ASSERT_TRUE(p.rec.liveRunning());
   const bool cleared = GetParam().cleared;
   EXPECT_EQ(p.nav().LogFileName.text(), cleared ? "" : "/data/run.gps");
-  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), cleared ? "" : "LOGGING");
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), cleared ? "" : status);
   EXPECT_EQ(p.nav().NavReplayControl.visible(), !cleared);
   EXPECT_EQ(p.nav().MnuOptionsType[1].checked(), !cleared);
   EXPECT_EQ(p.stats.GoodDataPkts, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunStopFileIndications,
-                         ::testing::Values(FileCase{"Live", 0, true}, FileCase{"Recording", 1, false}),
+                         ::testing::Values(FileCase{"PlayedToTheEnd", FileBox::PlayedToTheEnd, true},
+                                           FileCase{"Recording", FileBox::Recording, false},
+                                           FileCase{"ReplayChosen", FileBox::ReplayChosen, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunStop, APortLeftOpenIsClosedAndReopenedAfterAPauseWithoutABox) {
@@ -278,20 +307,24 @@ TEST_F(RunStop, APortThatDoesNotOpenSaysSoAndStartsNothing) {
   EXPECT_EQ(prompts().log()[0].buttons, platform::MsgButtons::Ok);
 }
 
-TEST_F(RunStop, RunWritesTheRecordingsSettingsAndStopClosesItsFileWithThem) {
+TEST_F(RunStop, RunAndStopWriteTheRecordingsSettingsAndStopClosesItsFile) {
   startWith("BINARY", "RS232");
-  std::vector<std::string> calls;
-  p.hooks.SaveRecordSettings = [&] { calls.push_back("save, recording " + std::to_string(p.rec.RecordActive)); };
-  p.hooks.CloseFile = [&](int n) { calls.push_back("close " + std::to_string(n)); };
-  p.rec.RecordActive = 1;
+  const std::string gps = (dir() / "run.gps").string(), ini = (dir() / "run.ini").string();
+  prompts().answerFile(gps);
+  p.hooks.RecordLiveData();
+  ASSERT_EQ(p.rec.RecordActive(), 1);
+  p.nav().NavInitPosALT.setText("150");
   clickRun();
   // The settings the run starts with; the recording goes on across Run.
-  EXPECT_EQ(calls, std::vector<std::string>{"save, recording 1"});
+  EXPECT_EQ(platform::readProfileString(ini, "GPS", "INIT_ALT", "", 32), "150");
+  EXPECT_TRUE(p.files.isOpen(skytally::commands::kRecordFile));
+  p.nav().NavInitPosALT.setText("160");
   clickRun();
-  // Stop asks again (the real one keeps what the run wrote) and closes the file.
-  const std::vector<std::string> expected{"save, recording 1", "save, recording 1", "close 1"};
-  EXPECT_EQ(calls, expected);
-  EXPECT_EQ(p.rec.RecordActive, 0);
+  // Stop writes them again and closes the file.
+  EXPECT_EQ(platform::readProfileString(ini, "GPS", "INIT_ALT", "", 32), "160");
+  EXPECT_FALSE(p.files.isOpen(skytally::commands::kRecordFile));
+  EXPECT_EQ(p.rec.RecordActive(), 0);
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "IDLE");
 }
 
 // --- USB ---
@@ -382,19 +415,18 @@ class RunReplay : public RunStop {
  protected:
   void SetUp() override {
     startWith("BINARY", "RS232");
-    p.rec.ReplayMode = 1;
-    p.nav().LogFileName.setText("/data/run.gps");
+    skytally::commands::ReplayChosen(p, "/data/run.gps");
     p.hooks.CloseFile = [this](int n) { closed.push_back(n); };
-    p.hooks.StopReplay = [this] { stopRequested = true; };
+    p.hooks.StopReplay = [this] {
+      stopRequested = true;
+      skytally::commands::RequestReplayEnd(p, skytally::commands::ReplayEnd::RunItem);
+    };
   }
   std::vector<int> closed;
   bool stopRequested = false;
 };
 
-TEST_F(RunReplay, RunPlaysTheChosenFileAfterEndingTheRecordingAndEndsWithTheReplay) {
-  p.rec.RecordActive = 1;
-  int saves = 0;
-  p.hooks.SaveRecordSettings = [&] { saves += p.rec.RecordActive; };
+TEST_F(RunReplay, RunPlaysTheChosenFileAndEndsWithTheReplay) {
   p.nav().NavLat.setCaption("Latitude:  33.750000d  N");
   p.stats.GoodDataPkts = 5;
   p.stats.DataPktStats = {1, 4, 25.0};
@@ -405,17 +437,13 @@ TEST_F(RunReplay, RunPlaysTheChosenFileAfterEndingTheRecordingAndEndsWithTheRepl
     statusDuring = p.nav().LogFileNameStatus.caption();
     greenDuring = p.nav().dataRx.backColor() == forms::color::kGreen &&
                   p.gps().LED.backColor() == forms::color::kGreen && p.nav().MnuFileTypeRun[0].caption() == "&Stop";
-    EXPECT_EQ(p.rec.ReplayMode, 2);
+    EXPECT_EQ(p.rec.ReplayMode(), 2);
     EXPECT_EQ(p.nav().NavLat.caption(), "Latitude:  * * * *");
-    // The recording ended first, with its settings, and its file is closed.
-    EXPECT_EQ(saves, 1);
-    EXPECT_EQ(closed, std::vector<int>{1});
-    EXPECT_EQ(p.rec.RecordActive, 0);
   };
   clickRun();
   EXPECT_EQ(statusDuring, "Click PLAY ");
   EXPECT_TRUE(greenDuring);
-  EXPECT_EQ(closed, (std::vector<int>{1, 2}));
+  EXPECT_EQ(closed, std::vector<int>{2});
   EXPECT_EQ(p.stats.GoodDataPkts, 0);
   EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
   EXPECT_EQ(p.stats.DataPktStats.TotalCount, 0);
@@ -433,12 +461,14 @@ TEST_F(RunReplay, RunWhileTheReplayPlaysOnlyEndsTheReplay) {
     // The engine, waiting for Play: File > Run is chosen meanwhile.
     loop().callAfter(500, [&] { clickRun(); });
     loop().runUntil([&] { return stopRequested; });
-    EXPECT_EQ(p.nav().MnuFileTypeRun[0].caption(), "&Run");
+    // It ends when the engine returns; nothing else has started.
+    EXPECT_FALSE(p.rec.liveRunning());
     EXPECT_TRUE(closed.empty());
   };
   clickRun();
   EXPECT_TRUE(stopRequested);
-  EXPECT_EQ(p.rec.ReplayMode, 0);
+  EXPECT_EQ(p.rec.ReplayMode(), 0);
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "IDLE");
   EXPECT_EQ(closed, std::vector<int>{2});
   expectStopped();
   EXPECT_TRUE(port().journal().empty());

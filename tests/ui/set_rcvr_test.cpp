@@ -46,7 +46,7 @@ class SetRcvr : public LiveTest {
     const std::string gps = (dir() / "run1.gps").string();
     prompts().answerFile(gps);
     p.nav().MnuOptionsType[1].click();
-    EXPECT_EQ(p.rec.RecordActive, 1);
+    EXPECT_EQ(p.rec.RecordActive(), 1);
     return gps;
   }
   // Options > Replay a Datalog with an earlier recording; its path.
@@ -55,7 +55,7 @@ class SetRcvr : public LiveTest {
     std::ofstream(replay, std::ios::binary) << "$GPGGA\r\n";
     prompts().answerFile(replay);
     p.nav().MnuOptionsType[2].click();
-    EXPECT_EQ(p.rec.ReplayMode, 1);
+    EXPECT_EQ(p.rec.ReplayMode(), 1);
     return replay;
   }
   bool journalHas(const std::vector<std::string>& journal, std::string_view entry) {
@@ -147,7 +147,7 @@ TEST_F(SetRcvr, ToBinaryWhileRecordingGoesOnInTheSameFile) {
   loop().advance(p.nav().Timer1.interval());
 
   choose(1);
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 1);
   EXPECT_EQ(p.nav().LogFileName.text(), gps);
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
   EXPECT_TRUE(p.running());
@@ -222,13 +222,19 @@ TEST_P(SetRcvrWithReplayChosen, RestartsTheLiveRunAndPlaysNothing) {
   EXPECT_TRUE(p.gps().Comm1.portOpen());
   EXPECT_EQ(p.nav().MnuFileTypeRun[0].caption(), "&Stop");
   EXPECT_EQ(idsSentFrom(c.binaryFrom), c.restartIds);
-  EXPECT_EQ(p.rec.ReplayMode, 1);
+  EXPECT_EQ(p.rec.ReplayMode(), 1);
   EXPECT_EQ(p.nav().LogFileName.text(), replay);
 
-  // File > Run then plays the chosen file.
+  // File > Stop ends the live run and starts nothing; the next File > Run
+  // plays the chosen file.
+  clickRun();
+  EXPECT_EQ(replays, 0);
+  EXPECT_FALSE(p.running());
+  EXPECT_EQ(p.rec.running(), skytally::commands::Running::Nothing);
+  EXPECT_FALSE(p.nav().NavReplayControl.visible());
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "Click FILE-RUN");
   clickRun();
   EXPECT_EQ(replays, 1);
-  EXPECT_FALSE(p.running());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,17 +243,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplayChosenCase{"ToBinary", "NMEA", 1, 21, {1102, 1003, 1012}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SetRcvr, ToBinaryWithAReplayChosenGoesOnRecording) {
+// The replay chosen ended the recording; the switch shows the choice, never
+// "LOGGING" beside a file that is not being written.
+TEST_F(SetRcvr, ToBinaryAfterAReplayChoiceEndedTheRecordingShowsTheChoice) {
   startRunning("NMEA");
   startRecording();
-  chooseReplay();
+  const std::string replay = chooseReplay();
+  EXPECT_EQ(p.rec.RecordActive(), 0);
   int replays = 0;
   p.hooks.StartReplay = [&] { ++replays; };
 
   choose(1);
   EXPECT_EQ(replays, 0);
   EXPECT_TRUE(p.running());
-  EXPECT_EQ(p.rec.RecordActive, 1);
+  EXPECT_EQ(p.rec.RecordActive(), 0);
+  EXPECT_EQ(p.nav().LogFileName.text(), replay);
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "Click FILE-RUN");
 }
 
 // --- to NMEA ---
