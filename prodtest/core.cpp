@@ -138,8 +138,10 @@ std::string TestLogRow(const Program& p) {
 }
 
 bool OpenTestLog(Program& p) {
+  // An existing log is added to, not replaced: nothing to ask about it.
   platform::FileDialogRequest request;
   request.mode = platform::FileDialogRequest::Mode::Save;
+  request.confirmReplace = false;
   request.title = kLogDialogTitle;
   request.filter = kLogFilter;
   const std::optional<std::string> path = p.prompts.fileDialog(request);
