@@ -1,5 +1,6 @@
 #include "commands/pps_log.h"
 
+#include "commands/file_dialog.h"
 #include "commands/record.h"
 #include "counterlib/kvcnt.h"
 #include "state/program.h"
@@ -94,7 +95,7 @@ bool Log1PpsFile(Program& p) {
   request.mode = platform::FileDialogRequest::Mode::Save;
   request.title = "Log 1PPS Data to File";
   request.filter = "PPS Files (*.pps)|*.pps";
-  const auto path = p.prompts.fileDialog(request);
+  const auto path = ChooseFile(p, request, FileKind::PpsLog);
   if (!path || path->empty()) {
     p.rec.FileDialogCancelled = 1;
     return false;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/file_dialog.h"
 #include "commands/pps_log.h"
 #include "platform/data_file.h"
 #include "platform/file_slots.h"
@@ -145,7 +146,7 @@ void RecordLiveData(Program& p) {
   request.confirmReplace = false;
   request.title = "Record Live Data to File";
   request.filter = "GPS Files (*.gps)|*.gps";
-  const std::optional<std::string> chosen = p.prompts.fileDialog(request);
+  const std::optional<std::string> chosen = ChooseFile(p, request, FileKind::Recording);
   if (!chosen) {
     p.rec.FileDialogCancelled = 1;
     p.nav().LogFileNameStatus.setCaption("");

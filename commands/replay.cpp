@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "commands/file_dialog.h"
 #include "commands/record.h"
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"
@@ -127,7 +128,7 @@ void OpenReplayFile(Program& p) {
   platform::FileDialogRequest request;
   request.title = "Replay a GPS DataFile";
   request.filter = "GPS Files (*.gps)|*.gps";
-  const std::optional<std::string> chosen = p.prompts.fileDialog(request);
+  const std::optional<std::string> chosen = ChooseFile(p, request, FileKind::Recording);
   if (!chosen || chosen->empty()) {
     p.rec.FileDialogCancelled = 1;
     return;

@@ -25,6 +25,8 @@ struct FileDialogRequest {
   // description and pattern separated by "|").
   std::string filter;
   std::string initialName;
+  // The folder the dialog opens in; empty: the working folder.
+  std::string initialFolder;
 };
 
 class Prompts {

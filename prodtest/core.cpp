@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 
+#include "commands/file_dialog.h"
 #include "link/delay.h"
 #include "platform/file_slots.h"
 #include "platform/numtext.h"
@@ -144,7 +145,7 @@ bool OpenTestLog(Program& p) {
   request.confirmReplace = false;
   request.title = kLogDialogTitle;
   request.filter = kLogFilter;
-  const std::optional<std::string> path = p.prompts.fileDialog(request);
+  const std::optional<std::string> path = commands::ChooseFile(p, request, commands::FileKind::TestLog);
   if (!path) return p.test.ReportToFile == 1;
   CloseTestLog(p);
   if (!p.files.openAppend(commands::kTestLogFile, *path)) {
