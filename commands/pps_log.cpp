@@ -1,5 +1,6 @@
 #include "commands/pps_log.h"
 
+#include "commands/file_dialog.h"
 #include "commands/record.h"
 #include "commands/run_choice.h"
 #include "counterlib/kvcnt.h"
@@ -95,7 +96,7 @@ bool Log1PpsFile(Program& p) {
   request.mode = platform::FileDialogRequest::Mode::Save;
   request.title = "Log 1PPS Data to File";
   request.filter = "PPS Files (*.pps)|*.pps";
-  const auto path = p.prompts.fileDialog(request);
+  const auto path = ChooseFile(p, request, FileKind::PpsLog);
   NoteFileDialog(p, !path || path->empty());
   if (!path || path->empty()) return false;
   // Data file 1 is the log's now: a recording in it ends.

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/file_dialog.h"
 #include "commands/pps_log.h"
 #include "commands/run_choice.h"
 #include "platform/data_file.h"
@@ -154,7 +155,7 @@ void RecordLiveData(Program& p) {
   request.title = "Record Live Data to File";
   request.filter = "GPS Files (*.gps)|*.gps";
   request.defaultSuffix = "gps";
-  const std::optional<std::string> chosen = p.prompts.fileDialog(request);
+  const std::optional<std::string> chosen = ChooseFile(p, request, FileKind::Recording);
   NoteFileDialog(p, !chosen || chosen->empty());
   if (!chosen || chosen->empty()) {
     ClearFileChoice(p);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "commands/file_dialog.h"
 #include "commands/record.h"
 #include "commands/run_choice.h"
 #include "link/binary_framers.h"
@@ -142,7 +143,7 @@ void OpenReplayFile(Program& p) {
   platform::FileDialogRequest request;
   request.title = "Replay a GPS DataFile";
   request.filter = "GPS Files (*.gps)|*.gps";
-  const std::optional<std::string> chosen = p.prompts.fileDialog(request);
+  const std::optional<std::string> chosen = ChooseFile(p, request, FileKind::Recording);
   NoteFileDialog(p, !chosen || chosen->empty());
   // A cancel leaves everything as it was, the choice before included.
   if (!chosen || chosen->empty()) return;

@@ -125,7 +125,7 @@ BitTableLoad loadBitTableFile(const char* path) {
   constexpr const char* kOpening = "Error opening bit definition file";
   const platform::PlainFile opened = platform::openPlainFile(path);
   if (opened.fd < 0) {
-    load.failure = opened.notPlain ? std::string(kOpening) + ": not a plain file" : kOpening;
+    load.failure = std::string(kOpening) + ": " + (opened.notPlain ? "not a plain file" : std::strerror(opened.error));
     return load;
   }
   const int fd = opened.fd;

@@ -29,6 +29,14 @@ fs::path homeDir(const Paths::EnvLookup& env) {
   return fs::path(".");  // nowhere better: the working directory
 }
 
+// The program leaves the folder it was started from (the port window enters
+// its own), so a relative name is taken from the folder it was given in.
+fs::path fromStartFolder(const fs::path& dir) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(dir, ec);
+  return ec ? dir : absolute;
+}
+
 }  // namespace
 
 Paths Paths::fromEnvironment() {
@@ -36,11 +44,11 @@ Paths Paths::fromEnvironment() {
 }
 
 Paths Paths::fromEnvironment(const EnvLookup& env) {
-  if (const char* own = nonEmpty(env("SKYTALLY_HOME"))) return Paths(own);
+  if (const char* own = nonEmpty(env("SKYTALLY_HOME"))) return Paths(fromStartFolder(own));
   if (const char* xdg = nonEmpty(env("XDG_CONFIG_HOME")); xdg != nullptr && xdg[0] == '/') {
     return Paths(fs::path(xdg) / "skytally");
   }
-  return Paths(homeDir(env) / ".config" / "skytally");
+  return Paths(fromStartFolder(homeDir(env) / ".config" / "skytally"));
 }
 
 Status Paths::ensureConfigDir() const {

@@ -4,6 +4,7 @@
 //   $SKYTALLY_HOME, else $XDG_CONFIG_HOME/skytally, else $HOME/.config/skytally
 // (empty or, for XDG_CONFIG_HOME, relative values count as unset, as the XDG
 // rules ask; with no HOME the password database gives the home directory).
+// A relative folder is made absolute from the working folder when it is read.
 #include <filesystem>
 #include <functional>
 

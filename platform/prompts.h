@@ -28,6 +28,8 @@ struct FileDialogRequest {
   // Save: a name given without an extension gets this one ("gps" makes
   // "run1" into "run1.gps"); empty leaves names as given.
   std::string defaultSuffix;
+  // The folder the dialog opens in; empty: the working folder.
+  std::string initialFolder;
 };
 
 // The path a file dialog hands back for a request: with the request's

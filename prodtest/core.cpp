@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 
+#include "commands/file_dialog.h"
 #include "link/delay.h"
 #include "platform/file_slots.h"
 #include "platform/numtext.h"
@@ -138,11 +139,13 @@ std::string TestLogRow(const Program& p) {
 }
 
 bool OpenTestLog(Program& p) {
+  // An existing log is added to, not replaced: nothing to ask about it.
   platform::FileDialogRequest request;
   request.mode = platform::FileDialogRequest::Mode::Save;
+  request.confirmReplace = false;
   request.title = kLogDialogTitle;
   request.filter = kLogFilter;
-  const std::optional<std::string> path = p.prompts.fileDialog(request);
+  const std::optional<std::string> path = commands::ChooseFile(p, request, commands::FileKind::TestLog);
   if (!path) return p.test.ReportToFile == 1;
   CloseTestLog(p);
   if (!p.files.openAppend(commands::kTestLogFile, *path)) {

@@ -14,6 +14,7 @@
 #include "platform/serial_port.h"
 #include "platform/user_settings.h"
 #include "state/bench.h"
+#include "state/file_dialog_folders.h"
 #include "state/file_numbers.h"
 #include "state/nmea_fields.h"
 #include "state/packet_counters.h"
@@ -143,6 +144,7 @@ struct Program {
   link::PacketCounters stats;
   decode::Tables tables;
   commands::RecordReplayState rec;
+  commands::FileDialogFolders fileFolders;
   commands::PpsLogState pps;
   platform::FileSlots files;  // the data files by number (1 record, 2 replay, 3 test log)
   commands::SettingsFileState settingsFile;

@@ -88,6 +88,8 @@ void formLoad(Program& p, GPS& f) {
   }
   if (auto folder = platform::programFolder(); !folder.empty() && p.config.enterProgramFolder) {
     std::error_code ec;
+    // The file dialogs still open where the program was started.
+    if (p.fileFolders.started.empty()) p.fileFolders.started = std::filesystem::current_path(ec);
     std::filesystem::current_path(folder, ec);
   }
   const std::string number = p.userSettings.getSetting("Commport", "Port", "Number", "1");

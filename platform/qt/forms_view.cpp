@@ -180,6 +180,7 @@ class FormBinding : public QObject {
 
   void applyForm(Prop p);
   void applyFormGeometry();
+  void keepOnScreen();
   void applyAll(ControlView& v);
   void apply(ControlView& v, Prop p);
   void applyMenu(ControlView& v, Prop p);
@@ -567,6 +568,8 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
   if (dead_ || building_) return false;
   if (watched == window_) {
     if (event->type() == QEvent::Close) return closeRequested(static_cast<QCloseEvent*>(event));
+    // Laid out by now, so its size is the one the screen must hold.
+    if (event->type() == QEvent::Show) keepOnScreen();
     if (event->type() == QEvent::WindowActivate && form_.onActivate) {
       auto activate = form_.onActivate;
       runGuarded([&] {
@@ -675,7 +678,24 @@ void FormBinding::applyFormGeometry() {
       window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
   }
-  if (g.left != 0 || g.top != 0) window_->move(qt::toPixels(g.left), qt::toPixels(g.top));
+  if (g.left != 0 || g.top != 0) {
+    window_->move(qt::toPixels(g.left), qt::toPixels(g.top));
+    if (window_->isVisible()) keepOnScreen();
+  }
+}
+
+// A window placed by its design position may overhang a small screen; one
+// without is placed by the window manager.
+void FormBinding::keepOnScreen() {
+  const forms::Rect& g = form_.geometry();
+  if (g.left == 0 && g.top == 0) return;
+  const QRect frame = window_->frameGeometry();
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) screen = QGuiApplication::screenAt(frame.topLeft());
+  if (screen == nullptr) screen = window_->screen();
+  if (screen == nullptr) return;
+  const QPoint at = insideArea(frame, screen->availableGeometry());
+  if (at != frame.topLeft()) window_->move(at);
 }
 
 void FormBinding::controlChanged(Control& c, Prop p) {
@@ -1043,6 +1063,15 @@ void FormBinding::applyTabs(ControlView& v) {
     }
   }
   applyValue(v);
+}
+
+QPoint insideArea(const QRect& frame, const QRect& area) {
+  const auto along = [](int start, int length, int areaStart, int areaLength) {
+    if (length >= areaLength || start < areaStart) return areaStart;
+    return std::min(start, areaStart + areaLength - length);
+  };
+  return {along(frame.x(), frame.width(), area.x(), area.width()),
+          along(frame.y(), frame.height(), area.y(), area.height())};
 }
 
 // --- FormsView ---

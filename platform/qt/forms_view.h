@@ -7,6 +7,8 @@
 //
 // Destroy the view before its registry.
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <map>
 #include <string>
 
@@ -47,6 +49,12 @@ class FormsView final : public forms::Observer {
   // Each binding belongs to its window.
   std::map<const forms::Form*, FormBinding*> bindings_;
 };
+
+// Where a window whose frame would cover `frame` goes so that it lies inside
+// `area` (a screen's available area), its size kept: where it is when it
+// fits, else moved in just far enough; along an axis on which it is larger
+// than the area, at the area's start.
+QPoint insideArea(const QRect& frame, const QRect& area);
 
 // The form's window rendered offscreen, menu bar included (a hidden window is
 // rendered without being put on the screen). Null image when the form has no

@@ -167,6 +167,7 @@ std::optional<std::string> QtPrompts::inputBox(std::string_view prompt, std::str
 std::optional<std::string> QtPrompts::fileDialog(const FileDialogRequest& request) {
   QFileDialog dialog(QApplication::activeWindow(), toQString(request.title), toQString(request.initialName),
                      QString::fromStdString(qtFileFilter(request.filter)));
+  if (!request.initialFolder.empty()) dialog.setDirectory(toQString(request.initialFolder));
   if (request.mode == FileDialogRequest::Mode::Save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

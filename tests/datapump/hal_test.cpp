@@ -163,19 +163,21 @@ TEST(HalFresh, MessagesBeforeAnyLogPathGoNowhere) {
   EXPECT_FALSE(fs::exists("somewhere.log"));
 }
 
-TEST_F(Hal, AMissingBitFileFailsTheLoad) {
+TEST_F(Hal, AMissingBitFileFailsTheLoadWithItsReason) {
   EXPECT_EQ(HAL_Load(101, 0, (dir / "none.def").c_str(), logPath.c_str()), -1);
-  EXPECT_EQ(logText(), "Lumox: LoadBitTable[0]    Error opening bit definition file\r\n");
+  EXPECT_EQ(logText(), "Lumox: LoadBitTable[0]    Error opening bit definition file: No such file or directory\r\n");
   EXPECT_TRUE(sim->calls.empty());
   EXPECT_EQ(HAL_Unload(0), 0);  // nothing was left in the slot
 }
 
 // A bit-definition path that names something other than a plain file fails
 // the load at once with its reason: a FIFO (whose open waits for a writer),
-// a device that never ends and a folder (which loaded an empty table).
+// a device that never ends and a folder (which loaded an empty table); so
+// does a path that cannot be opened at all.
 struct BitFileKind {
   const char* name;
   std::function<std::string(const fs::path& dir)> make;  // the path to load
+  const char* reason = "not a plain file";
 };
 void PrintTo(const BitFileKind& kind, std::ostream* os) { *os << kind.name; }
 
@@ -207,7 +209,8 @@ class HalBitFileKind : public Hal, public ::testing::WithParamInterface<BitFileK
 TEST_P(HalBitFileKind, FailsAtOnceWithItsReason) {
   const std::string bits = GetParam().make(dir);
   EXPECT_EQ(loadWithin(bits), std::optional<std::int16_t>(-1));
-  EXPECT_EQ(logText(), "Lumox: LoadBitTable[0]    Error opening bit definition file: not a plain file\r\n");
+  EXPECT_EQ(logText(), std::string("Lumox: LoadBitTable[0]    Error opening bit definition file: ") +
+                           GetParam().reason + "\r\n");
   EXPECT_TRUE(sim->calls.empty());
   EXPECT_EQ(HAL_Unload(0), 0);  // nothing was left in the slot
 }
@@ -225,7 +228,13 @@ INSTANTIATE_TEST_SUITE_P(Table, HalBitFileKind,
                                                          const fs::path p = dir / "bits.d";
                                                          fs::create_directories(p);
                                                          return p.string();
-                                                       }}),
+                                                       }},
+                                           BitFileKind{"BelowAPlainFile",
+                                                       [](const fs::path& dir) {
+                                                         std::ofstream(dir / "bits.def") << "RA 0000000000FFFFFFFE\n";
+                                                         return (dir / "bits.def" / "bits.def").string();
+                                                       },
+                                                       "Not a directory"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Hal, AMissingBitControllerFailsTheLoad) {

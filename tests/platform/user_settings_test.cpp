@@ -162,6 +162,34 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"RelativeXdgIgnored", {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}}, "/home/u/.config/skytally"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A relative folder names a folder of the working folder at start, wherever
+// the program goes afterwards.
+TEST(Paths, RelativeFoldersAreTakenFromTheWorkingFolderWhenRead) {
+  struct Relative {
+    std::map<std::string, std::string> env;
+    fs::path under;  // expected, below the working folder
+  };
+  const Relative cases[] = {
+      {{{"SKYTALLY_HOME", "h"}, {"HOME", "/home/u"}}, "h"},
+      {{{"SKYTALLY_HOME", "cfg/sky"}}, "cfg/sky"},
+      {{{"HOME", "u"}}, "u/.config/skytally"},
+  };
+  const fs::path start = freshDir("relative");
+  fs::create_directories(start);
+  const fs::path before = fs::current_path();
+  for (const Relative& c : cases) {
+    fs::current_path(start);
+    const Paths paths = Paths::fromEnvironment([&](const char* name) -> const char* {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    fs::current_path(before);
+    EXPECT_EQ(paths.configDir(), start / c.under) << c.under;
+    EXPECT_EQ(paths.settingsIni(), start / c.under / "tallysky.ini") << c.under;
+  }
+  fs::remove_all(start);
+}
+
 TEST(Paths, EnsureConfigDirCreatesParentsAndFailsOnAFile) {
   const fs::path dir = freshDir("ensure");
   const Paths paths(dir / "a" / "b");

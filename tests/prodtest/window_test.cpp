@@ -204,6 +204,20 @@ TEST_F(TestWindowMenus, LogFileStartsWithTheHeader) {
   EXPECT_EQ(fileText(path), prodtest::TestLogHeader() + "\r\n");
 }
 
+// Units of an earlier day stay in the log: choosing it is no replacement,
+// so the dialog asks nothing about it.
+TEST_F(TestWindowMenus, AnExistingLogIsAddedToWithoutAReplaceQuestion) {
+  const auto path = dir() / "units.log";
+  std::ofstream(path, std::ios::binary) << "earlier\r\n";
+  prompts().answerFile(path.string());
+  prodtest::mnuTestOptionsType_Click(p, 2);
+  ASSERT_EQ(prompts().log().size(), 1u);
+  const platform::FileDialogRequest& asked = prompts().log()[0].request;
+  EXPECT_EQ(asked.mode, platform::FileDialogRequest::Mode::Save);
+  EXPECT_FALSE(asked.confirmReplace);
+  EXPECT_EQ(fileText(path), "earlier\r\n" + prodtest::TestLogHeader() + "\r\n");
+}
+
 TEST_F(TestWindowMenus, LogThatCannotBeOpenedSaysSo) {
   const auto path = dir() / "no-such-folder" / "units.log";
   prompts().answerFile(path.string());

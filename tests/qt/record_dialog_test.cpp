@@ -4,38 +4,19 @@
 // question; a name typed without an extension gets ".gps".
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "commands/run_choice.h"
-#include "platform/fake_hid.h"
 #include "platform/file_slots.h"
-#include "platform/memory_serial_port.h"
-#include "platform/qt/qt_event_loop.h"
-#include "platform/qt/qt_prompts.h"
-#include "platform/user_settings.h"
-#include "platform/virtual_event_loop.h"
+#include "qt_prompts_program.h"
 #include "qt_test_util.h"
 #include "state/program.h"
-#include "tests/support/program_fixture.h"
 #include "ui/navigation_fm.h"
-#include "usbcontrol/usb_io_control.h"
 
 namespace {
-
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 struct NameCase {
   const char* name;
@@ -43,22 +24,7 @@ struct NameCase {
   bool exists;  // a recording of that name is there already
 };
 
-class RecordDialog : public ::testing::TestWithParam<NameCase> {
- protected:
-  RecordDialog() { program_->wire(); }
-
-  platform::qt::QtEventLoop loop_;
-  platform::qt::QtPrompts prompts_{loop_};
-  // The port is never used here; its arrivals would run on a virtual clock.
-  platform::VirtualEventLoop portClock_;
-  platform::MemorySerialPort port_{portClock_};
-  platform::MemoryUserSettings userSettings_;
-  testsupport::TempDir home_;
-  platform::FakeHid hid_;
-  skytally::usbcontrol::USB_IO usb_{loop_, hid_};
-  std::unique_ptr<skytally::Program> program_ = std::make_unique<skytally::Program>(
-      loop_, prompts_, port_, userSettings_, platform::Paths(home_.path()), usb_, skytally::Config{});
-};
+class RecordDialog : public qttest::QtPromptsProgram, public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(RecordDialog, TakesTheTypedNameAndStartsRecording) {
   skytally::Program& p = *program_;
@@ -66,18 +32,7 @@ TEST_P(RecordDialog, TakesTheTypedNameAndStartsRecording) {
   if (GetParam().exists) std::ofstream(gps, std::ios::binary) << "an older recording\r\n";
   p.nav().NavInitPosALT.setText("150");
 
-  // Any box over the dialog (a refused name, a question about replacing) is
-  // noted and closed, so that the dialog goes on.
-  QString boxOverTheDialog;
-  QTimer boxes;
-  boxes.setInterval(10);
-  QObject::connect(&boxes, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      boxOverTheDialog = box->text();
-      box->reject();
-    }
-  });
-  boxes.start();
+  const qttest::BoxesOverADialog boxes;
   bool stayedOpen = false;
   const auto dialog = qttest::whenModal<QFileDialog>([&](QFileDialog* d) {
     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -91,19 +46,18 @@ TEST_P(RecordDialog, TakesTheTypedNameAndStartsRecording) {
     }
   });
   p.nav().LogFileName.dblClick();
-  boxes.stop();
 
-  EXPECT_EQ(boxOverTheDialog.toStdString(), "");
+  EXPECT_EQ(boxes.text().toStdString(), "");
   EXPECT_FALSE(stayedOpen);
   EXPECT_EQ(p.rec.RecordActive(), 1);
   EXPECT_EQ(p.nav().LogFileName.text(), gps.string());
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
   p.hooks.CloseFile(skytally::commands::kRecordFile);
-  EXPECT_EQ(contents(gps), ini.string() + "\r\n");
+  EXPECT_EQ(qttest::contents(gps), ini.string() + "\r\n");
   // Whole from the start, the entries and link choices as they are.
-  EXPECT_NE(contents(ini).find("[GPS]\r\nINIT_UTC_OF="), std::string::npos) << contents(ini);
-  EXPECT_NE(contents(ini).find("\r\nINIT_ALT=150\r\n"), std::string::npos) << contents(ini);
-  EXPECT_NE(contents(ini).find("\r\nNMEA_BINARY=1\r\nRS232_USB=1\r\nBAUD=0\r\n"), std::string::npos) << contents(ini);
+  EXPECT_NE(qttest::contents(ini).find("[GPS]\r\nINIT_UTC_OF="), std::string::npos) << qttest::contents(ini);
+  EXPECT_NE(qttest::contents(ini).find("\r\nINIT_ALT=150\r\n"), std::string::npos) << qttest::contents(ini);
+  EXPECT_NE(qttest::contents(ini).find("\r\nNMEA_BINARY=1\r\nRS232_USB=1\r\nBAUD=0\r\n"), std::string::npos) << qttest::contents(ini);
   EXPECT_FALSE(std::filesystem::exists(home_.path() / "run1"));
 }
 

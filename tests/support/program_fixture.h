@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
@@ -29,6 +30,22 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Puts the working folder back as it was, for a test that moves it (the
+// port window enters the program's folder).
+class KeepWorkingFolder {
+ public:
+  KeepWorkingFolder() : before_(std::filesystem::current_path()) {}
+  ~KeepWorkingFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(before_, ec);
+  }
+  KeepWorkingFolder(const KeepWorkingFolder&) = delete;
+  KeepWorkingFolder& operator=(const KeepWorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
 };
 
 // Which USB control the program hosts: the real one on the fake HID bus

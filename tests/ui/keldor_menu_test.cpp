@@ -449,6 +449,9 @@ TEST_F(KeldorMenu, LogPpsOpensTheLogAndSwapsTheItems) {
   EXPECT_EQ(prompts().log()[2].kind, testsupport::ScriptedPrompts::Kind::File);
   EXPECT_EQ(prompts().log()[2].text, "Log 1PPS Data to File");
   EXPECT_EQ(prompts().log()[2].defaultText, "PPS Files (*.pps)|*.pps");
+  // The log replaces an older one of that name: the dialog asks first.
+  EXPECT_EQ(prompts().log()[2].request.mode, platform::FileDialogRequest::Mode::Save);
+  EXPECT_TRUE(prompts().log()[2].request.confirmReplace);
   EXPECT_EQ(p.rec.PpsLogging, 1);
   EXPECT_EQ(nav().LogFileNameStatus.caption(), "LOGGING 1PPS");
   EXPECT_FALSE(nav().mnuKeldorType[17].enabled());

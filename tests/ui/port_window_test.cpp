@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "commands/settings_ini.h"
 #include "platform/instance_lock.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/gps_form.h"
@@ -55,6 +58,25 @@ TEST_F(PortWindow, LoadMakesTheProgramFolderCurrent) {
   p.gps();
   EXPECT_EQ(std::filesystem::current_path(), platform::programFolder());
   std::filesystem::current_path(before);
+}
+
+// SKYTALLY_HOME=h names h in the folder the program was started from, also
+// once the program is in its own folder.
+TEST_F(PortWindow, ARelativeSettingsFolderStaysTheOneNamedAtStart) {
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir());
+  // As the program reads it at start.
+  p.paths = platform::Paths::fromEnvironment(
+      [](const char* name) -> const char* { return std::string_view(name) == "SKYTALLY_HOME" ? "h" : nullptr; });
+  ASSERT_TRUE(skytally::commands::EnsureSettingsFolder(p));
+  p.gps();
+  const auto entered = std::filesystem::current_path();
+  skytally::commands::WriteIniValue(p, skytally::commands::ini::InitAlt, "150");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(entered, platform::programFolder());
+  EXPECT_EQ(p.paths.settingsIni(), dir() / "h" / "tallysky.ini");
+  EXPECT_EQ(ini("GPS", "INIT_ALT"), "150");
+  EXPECT_TRUE(prompts().log().empty());
 }
 
 struct RestoreCase {
