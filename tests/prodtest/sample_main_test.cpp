@@ -1,6 +1,7 @@
 // The USB sample application: refusals until the IDs are set, the power
 // toggle's reports, opening the receiver, the timer's report reading into
-// sentences and packets, the ID dialog's hex fields and modes, the serial
+// sentences and packets (keeping up with a receiver that answers a poll
+// after each acknowledge), the ID dialog's hex fields and modes, the serial
 // port menu, and a whole session against the simulated receiver.
 #include <gtest/gtest.h>
 
@@ -54,6 +55,16 @@ class Sample : public uitest::UiTest {
   }
 
   platform::FakeHidDevice& plugReceiver() { return hid().plugIn("/dev/hidraw0", 0x1240, 0x1000); }
+
+  // A receiver plugged in, the IDs set and the connection opened; the
+  // reports of the opening are forgotten.
+  platform::FakeHidDevice& openReceiver() {
+    auto& d = plugReceiver();
+    configure();
+    w().mOpen.click();
+    d.clearOutputs();
+    return d;
+  }
 
   // The text queued as input reports of up to 15 data bytes, their sequence
   // bytes counting 1 to 15 over and over; returns how many.
@@ -147,10 +158,7 @@ TEST_F(Sample, AReceiverUnpluggedWhileRunningHaltsTheWindowWithTheReason) {
 }
 
 TEST_F(Sample, PowerTogglesWithItsOwnValues) {
-  auto& d = plugReceiver();
-  configure();
-  w().mOpen.click();
-  (void)sent(d);
+  auto& d = openReceiver();
   w().cmdPowerControl.click();
   EXPECT_EQ(w().Status.caption(), "Power On");
   EXPECT_EQ(d.outputs().front(), (Bytes{0, 17, 2, 0, 0, 0, 0, 0}));
@@ -170,10 +178,7 @@ TEST_F(Sample, RunAndStopDriveTheTimer) {
 }
 
 TEST_F(Sample, SentencesAreJoinedAcrossReportsAndDispatched) {
-  auto& d = plugReceiver();
-  configure();
-  w().mOpen.click();
-  (void)sent(d);
+  auto& d = openReceiver();
   const std::string gga = "$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000*";
   // Pieces of 15, 15, ... bytes, each a new report.
   std::string text = gga + "7B\r\n";
@@ -192,10 +197,7 @@ TEST_F(Sample, SentencesAreJoinedAcrossReportsAndDispatched) {
 }
 
 TEST_F(Sample, ARepeatedSequenceByteIsAcknowledgedAndNotUsedAgain) {
-  auto& d = plugReceiver();
-  configure();
-  w().mOpen.click();
-  (void)sent(d);
+  auto& d = openReceiver();
   d.queueInput(usbtest::inputReport(0x14, usbtest::hexBytes("24 41 42 43")));
   d.queueInput(usbtest::inputReport(0x14, usbtest::hexBytes("24 41 42 43")));
   d.queueInput(usbtest::inputReport(0x22, usbtest::hexBytes("0D 0A")));
@@ -215,11 +217,7 @@ class SamplePacket : public Sample, public ::testing::WithParamInterface<const c
   // sample application has the receiver open, its start command taken.
   platform::FakeHidDevice& openWithMainInputWaiting() {
     port().arrive("$GPGGA,1");
-    auto& d = plugReceiver();
-    configure();
-    w().mOpen.click();
-    (void)sent(d);
-    return d;
+    return openReceiver();
   }
 };
 
@@ -282,10 +280,7 @@ class SampleOversizeHeader : public Sample, public ::testing::WithParamInterface
 
 TEST_P(SampleOversizeHeader, IsDiscardedAsBadAndThePacketAfterItIsRead) {
   p.options().GPSDataType[1].setValue(true);
-  auto& d = plugReceiver();
-  configure();
-  w().mOpen.click();
-  (void)sent(d);
+  auto& d = openReceiver();
   d.queueInput(usbtest::inputReport(0x1A, usbtest::hexBytes(GetParam().bytes)));
   // 1003, count 1, and its body.
   d.queueInput(usbtest::inputReport(0x2E, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5")));
@@ -311,10 +306,7 @@ TEST_F(Sample, AStreamLongerThanOneReportAPassArrivesWholeInOnePass) {
   p.hooks.DecodeNMEAMsg = [&](std::string_view kind, skytally::decode::NmeaFields& f) {
     decoded.push_back(std::string(kind) + " " + (f.size() > 2 ? f[2] : ""));
   };
-  auto& d = plugReceiver();
-  configure();
-  w().mOpen.click();
-  (void)sent(d);
+  auto& d = openReceiver();
   const std::string stream = livetest::sentence("GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,,M,,") +
                              livetest::sentence("GPGSA,A,3,01,02,03,04,,,,,,,,,2.0,1.0,1.7") +
                              livetest::sentence("GPRMC,102030.00,A,3345.0000,N,11749.8000,W,0.1,90.0,050324,,") +
@@ -328,6 +320,62 @@ TEST_F(Sample, AStreamLongerThanOneReportAPassArrivesWholeInOnePass) {
   EXPECT_EQ(p.nav().NavRxData.text(), stream.substr(stream.rfind('$')));
   EXPECT_EQ(w().Status.caption(), "Running");
 }
+
+// A receiver that offers its next report a USB poll after each acknowledge,
+// 1 or 5 ms, as real ones do: each pass keeps reading, so a minute of its
+// sentences is decoded whole, in order, and each within a second of the
+// receiver making it (virtual time).
+class SampleStream : public Sample, public ::testing::WithParamInterface<std::uint32_t> {
+ protected:
+  // What the decoder is handed for a sentence: its kind and first field
+  // ("GGA 102030.00", "GSV2 3"); empty for one it leaves alone.
+  static std::string decodedAs(const std::string& sentence) {
+    const std::size_t comma = sentence.find(',');
+    if (!sentence.starts_with('$') || comma == std::string::npos) return {};
+    const std::string address = sentence.substr(1, comma - 1);
+    const std::string rest = sentence.substr(comma + 1);
+    const std::string first = rest.substr(0, rest.find_first_of(",*"));
+    if (address == "GPGGA" || address == "GPGSA" || address == "GPRMC") return address.substr(2) + " " + first;
+    if (address == "PKZVZCH") return "ZCH " + first;
+    if (address == "GPGSV") return "GSV" + rest.substr(first.size() + 1, 1) + " " + first;
+    return {};
+  }
+};
+
+TEST_P(SampleStream, AMinuteOfSentencesIsDecodedWholeInOrderAndOnTime) {
+  skytally::sim::Options options;
+  options.start = skytally::sim::parseUtc("2024-03-05T10:20:30");
+  testsupport::UsbReceiver receiver(hid(), loop(), options, *options.start);
+  receiver.setAckLatencyMs(GetParam());
+  std::vector<std::pair<std::string, std::uint64_t>> decoded;  // decodedAs, when
+  p.hooks.DecodeNMEAMsg = [&](std::string_view kind, skytally::decode::NmeaFields& f) {
+    decoded.emplace_back(std::string(kind) + " " + (f.size() > 2 ? f[2] : ""), loop().elapsed());
+  };
+  configure();
+  w().mOpen.click();
+  w().cmdPowerControl.click();
+  w().cmdRun.click();
+  constexpr std::uint64_t kMinute = 60000;
+  loop().advance(kMinute + 1000);
+  EXPECT_EQ(w().Status.caption(), "Running");
+
+  std::size_t n = 0;
+  for (const auto& said : receiver.said()) {
+    if (said.madeAtMs >= kMinute) break;
+    ASSERT_FALSE(said.lost) << "made at " << said.madeAtMs;
+    const std::string expected = decodedAs(std::string(said.bytes.begin(), said.bytes.end()));
+    if (expected.empty()) continue;
+    ASSERT_LT(n, decoded.size()) << "made at " << said.madeAtMs;
+    EXPECT_EQ(decoded[n].first, expected);
+    EXPECT_LT(decoded[n].second - said.madeAtMs, 1000u) << expected;
+    ++n;
+  }
+  EXPECT_GT(n, 60u * 5);
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AckLatency, SampleStream, ::testing::Values(1u, 5u),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 TEST_F(Sample, TheIdFieldsTakeHexDigitsInUpperCase) {
   w().mSetParameters.click();
