@@ -11,6 +11,10 @@ namespace skytally::link {
 
 bool replaying(Program& p) { return p.rec.ReplayMode == 2 || p.rec.replayActive; }
 
+ReceiveState& receiveStateOf(Program& p, BinarySource source) {
+  return source == BinarySource::OwnUsb ? p.sample.rx : p.rx;
+}
+
 std::uint32_t serialByteWaitMs(Program& p) { return 4 * p.gps().Comm1.charTimeMs() + 100; }
 
 namespace {
@@ -42,6 +46,7 @@ std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs) {
 
 WordSource::WordSource(Program& p, BinarySource source, std::size_t count, Record record)
     : p_(p),
+      rx_(receiveStateOf(p, source)),
       selected_(source == BinarySource::Selected),
       serial_(selected_ && p.rs232()),
       record_(record),
@@ -116,7 +121,7 @@ std::optional<TakenWord> WordSource::next() {
 
 // One byte's characters of UsbRxHex into chars (n of them), removed.
 void WordSource::takeUsbByte(char* chars, std::uint8_t& n) {
-  std::string& hex = p_.rx.UsbRxHex;
+  std::string& hex = rx_.UsbRxHex;
   const std::size_t k = std::min<std::size_t>(2, hex.size());
   std::copy_n(hex.begin(), k, chars);
   hex.erase(0, k);

@@ -286,24 +286,25 @@ std::size_t bodyWords(const link::ReceiveState& rx) {
 
 // The packet is done with: the next byte hunts for a sync.
 void endPacket(Program& p) {
-  p.rx.RxState = 1;
-  p.rx.UsbRxHex.clear();
+  p.sample.rx.RxState = 1;
+  p.sample.rx.UsbRxHex.clear();
   p.nav().NavRxData.setText("");
 }
 
 }  // namespace
 
 void HexReportToBinary(Program& p, std::span<const std::uint8_t> data) {
-  link::ReceiveState& rx = p.rx;
+  // Its own USB path, whatever the main window's bus, in its own receive
+  // state: what the main window reads between two passes is no part of it.
+  link::ReceiveState& rx = p.sample.rx;
   for (std::uint8_t b : data) {
-    // Its own USB path, whatever the main window's bus.
     if (rx.RxState < 6) {
       link::ProcessBinaryByte(p, b, link::BinarySource::OwnUsb);
       // A count no message has (one that passed the header check by chance)
       // would hold every byte after it for a body: the packet is bad, and
       // the bytes after its header are hunted, as the USB control does.
       if (rx.RxState == 6 && bodyWords(rx) > link::kMaxBodyWords) {
-        link::CountDataPacket(p, false);
+        link::CountDataPacket(p, rx, false);
         endPacket(p);
       }
       continue;

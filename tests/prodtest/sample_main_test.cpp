@@ -1,15 +1,19 @@
 // The USB sample application: refusals until the IDs are set, the power
 // toggle's reports, opening the receiver, the timer's report reading into
 // sentences and packets (keeping up with a receiver that answers a poll
-// after each acknowledge), the ID dialog's hex fields and modes, the serial
-// port menu, and a whole session against the simulated receiver.
+// after each acknowledge), its packets beside a main-window serial run, the
+// ID dialog's hex fields and modes, the serial port menu, and a whole
+// session against the simulated receiver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "prodtest/sample_main.h"
+#include "tests/link/link_fixture.h"
 #include "tests/support/usb_receiver.h"
 #include "tests/ui/live_fixture.h"
 #include "tests/ui/ui_fixture.h"
@@ -231,8 +235,8 @@ TEST_P(SamplePacket, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
   d.queueInput(usbtest::inputReport(0x21, usbtest::hexBytes("81")));
   skytally::prodtest::ReadHidReports(p);
   EXPECT_EQ(binary, Strings{"1003 2565 62971"});  // 0A05, F5FB
-  EXPECT_EQ(p.rx.RxState, 2);  // FF 81 made the next sync
-  EXPECT_TRUE(p.rx.UsbRxHex.empty());
+  EXPECT_EQ(p.sample.rx.RxState, 2);  // FF 81 made the next sync
+  EXPECT_TRUE(p.sample.rx.UsbRxHex.empty());
   EXPECT_EQ(p.nav().NavRxData.text(), "");
   // Then the rest of a packet of an ID the program does not know (1234,
   // count 0): dropped, and nothing discarded on the main window's port.
@@ -240,7 +244,7 @@ TEST_P(SamplePacket, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
   d.queueInput(usbtest::inputReport(0x42, usbtest::hexBytes("00 00")));
   skytally::prodtest::ReadHidReports(p);
   EXPECT_EQ(binary, Strings{"1003 2565 62971"});
-  EXPECT_EQ(p.rx.RxState, 1);
+  EXPECT_EQ(p.sample.rx.RxState, 1);
   EXPECT_EQ(port().waiting(), 8u);
   EXPECT_EQ(port().clearInputCalls(), 0);
   EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
@@ -267,6 +271,112 @@ TEST_P(SampleSentence, AGoodSentenceLeavesTheMainWindowsSerialInputAlone) {
 INSTANTIATE_TEST_SUITE_P(MainBus, SampleSentence, ::testing::Values("USB", "RS232"),
                          [](const auto& info) { return std::string(info.param); });
 
+// The sample application's packets and a main-window binary run on RS232
+// at once: each path keeps its own framing, so a serial packet read between
+// two passes of a split sample packet leaves both whole.
+class SampleBesideSerialRun : public Sample {
+ protected:
+  const char* mainBus() const override { return "RS232"; }
+
+  void SetUp() override {
+    Sample::SetUp();
+    p.options().GPSDataType[1].setValue(true);
+    p.rx.KeldorSwitchedToBinary = 1;
+    p.nav().MnuFileTypeRun[0].click();  // Run: the receive timer polls the port
+    ASSERT_TRUE(p.gps().Comm1.portOpen());
+    port().clearOutputs();
+  }
+};
+
+TEST_F(SampleBesideSerialRun, ASerialPacketBetweenTwoPassesOfASplitPacketLeavesBothWhole) {
+  auto& d = openReceiver();
+  // 1003 with count 1: its header and the first data byte in one pass...
+  d.queueInput(usbtest::inputReport(0x1B, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05")));
+  w().cmdRun.click();
+  loop().advance(100);
+  ASSERT_EQ(p.sample.rx.RxState, 6);
+  // ...a serial 1012 read by the main window's next tick...
+  port().arrive(linktest::receivedMessage(1012, {1, 2, 3}));
+  loop().advance(700);
+  ASSERT_EQ(port().waiting(), 0u);
+  EXPECT_EQ(binary, Strings{"1012 1 2"});
+  // ...and the rest of the sample's packet, then the next one's sync.
+  d.queueInput(usbtest::inputReport(0x25, usbtest::hexBytes("0A FB F5 FF 81")));
+  loop().advance(100);
+  EXPECT_EQ(binary, (Strings{"1012 1 2", "1003 2565 62971"}));
+  EXPECT_EQ(p.stats.HdrPktStats.BadCount, 0);
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+  EXPECT_EQ(p.stats.GoodDataPkts, 2);
+}
+
+// A bad packet on the sample's path, framed while a serial packet is being
+// read, does not make the main window's receive loop throw away the serial
+// bytes that wait.
+TEST_F(SampleBesideSerialRun, ABadSamplePacketLeavesTheSerialInputAlone) {
+  auto& d = openReceiver();
+  w().cmdRun.click();
+  // 1012's header and first word just before the receive timer's tick at
+  // 700 ms, the rest of it at 780: the serial reader waits for it, and the
+  // sample's pass at 750 runs meanwhile.
+  const Bytes serial = linktest::receivedMessage(1012, {1, 2, 3});
+  loop().callAfter(690, [&] { port().arrive(std::span(serial).first(12)); });
+  loop().callAfter(720, [&] {
+    // 1003 with a bad header checksum, then 1003 with a bad data checksum.
+    d.queueInput(usbtest::inputReport(0x1A, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7B")));
+    d.queueInput(usbtest::inputReport(0x2E, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F6")));
+  });
+  loop().callAfter(780, [&] {
+    port().arrive(std::span(serial).subspan(12));
+    // The next serial packet, waiting behind it.
+    port().arrive(linktest::receivedMessage(1012, {4, 5, 6}));
+  });
+  loop().advance(1500);
+  EXPECT_EQ(binary, (Strings{"1012 1 2", "1012 4 5"}));
+  EXPECT_EQ(p.stats.HdrPktStats.BadCount, 1);
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 1);
+  EXPECT_EQ(port().clearInputCalls(), 0);
+}
+
+// Both paths fed by simulated receivers in the native protocol for twenty
+// seconds, the serial one at its line's pace: every message of each is
+// decoded, none counted bad.
+TEST_F(SampleBesideSerialRun, TwoReceiversAtOnceAreBothReadWhole) {
+  constexpr int kSeconds = 20;
+  constexpr int kBaud = 19200;
+  skytally::sim::Options options;
+  options.protocol = skytally::sim::Protocol::Binary;
+  options.baud = kBaud;
+  options.start = skytally::sim::parseUtc("2024-03-05T10:20:30");
+  std::vector<skytally::sim::Bytes> serial;
+  skytally::sim::Receiver serialReceiver(options, *options.start,
+                                         [&](const skytally::sim::Bytes& m) { serial.push_back(m); });
+  std::uint64_t lineFree = 0;
+  for (int second = 0; second < kSeconds; ++second) {
+    const std::size_t before = serial.size();
+    serialReceiver.advanceTo(*options.start + std::chrono::seconds(second));
+    for (std::size_t i = before; i < serial.size(); ++i) {
+      lineFree = std::max<std::uint64_t>(lineFree, second * 1000u) + serial[i].size() * 10 * 1000 / kBaud;
+      port().arriveAt(lineFree, serial[i]);
+    }
+  }
+  testsupport::UsbReceiver usbReceiver(hid(), loop(), options, *options.start);
+  usbReceiver.setAckLatencyMs(1);
+  configure();
+  w().mOpen.click();
+  w().cmdPowerControl.click();
+  w().cmdRun.click();
+  loop().advance(kSeconds * 1000);
+
+  std::size_t usbMade = 0;
+  for (const auto& said : usbReceiver.said()) {
+    if (said.madeAtMs < (kSeconds - 1) * 1000u) ++usbMade;
+  }
+  EXPECT_GE(binary.size(), serial.size() + usbMade);
+  EXPECT_EQ(p.stats.HdrPktStats.BadCount, 0);
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+  EXPECT_EQ(p.stats.GoodDataPkts, static_cast<std::int32_t>(binary.size()));
+}
+
 // A header whose checksum holds but whose count no message has (its body
 // would be more than 253 words) is a bad packet, as the USB control has it:
 // the packet after it is read whole.
@@ -288,8 +398,8 @@ TEST_P(SampleOversizeHeader, IsDiscardedAsBadAndThePacketAfterItIsRead) {
   EXPECT_EQ(binary, Strings{"1003 2565 62971"});
   EXPECT_EQ(p.stats.HdrPktStats.BadCount, 0) << "both headers pass their check";
   EXPECT_EQ(p.stats.DataPktStats.BadCount, 1);
-  EXPECT_EQ(p.rx.RxState, 1);
-  EXPECT_TRUE(p.rx.UsbRxHex.empty());
+  EXPECT_EQ(p.sample.rx.RxState, 1);
+  EXPECT_TRUE(p.sample.rx.UsbRxHex.empty());
   EXPECT_EQ(p.nav().NavRxData.text(), "");
 }
 
