@@ -112,8 +112,9 @@ std::optional<TakenWord> WordSource::next() {
     takeUsbByte(w.text, w.n);
     std::copy_n(low, nLow, w.text + w.n);
     w.n = static_cast<std::uint8_t>(w.n + nLow);
-    // The USB packet is in the record already: its data event wrote it whole.
-    return w;
+    // A packet of the selected input is in the record already: its data
+    // event wrote it whole. The sample application's own has no such event.
+    if (selected_) return w;
   }
   if (record_ == Record::EachWord) record(w);
   return w;
@@ -134,6 +135,12 @@ void WordSource::record(const TakenWord& w) {
   std::string_view item = w.chars();
   if (w.from == TakenWord::From::Serial) {
     wordHex(w.value, text);
+    item = std::string_view(text, 4);
+  } else if (w.from == TakenWord::From::Usb && !p_.rs232() && w.n == 4) {
+    // A recording made on USB holds its packets' words as they came off the
+    // wire (the data event's form), which its replay swaps back.
+    const std::string wire = swapHalves(w.chars());
+    std::copy_n(wire.begin(), 4, text);
     item = std::string_view(text, 4);
   }
   RecordReceivedItem(p_, item, taken_ == 1, taken_ == count_);

@@ -76,9 +76,9 @@ struct TakenWord {
 class WordSource {
  public:
   // A body's words are recorded one by one as they are taken (not the words
-  // of a USB packet: its data event recorded the packet as received); a
-  // header is recorded whole once it passed its check. Words recorded one by
-  // one are never taken at once.
+  // of a USB packet of the selected input: its data event recorded the
+  // packet as received); a header is recorded whole once it passed its
+  // check. Words recorded one by one are never taken at once.
   enum class Record { Whole, EachWord };
 
   WordSource(Program& p, BinarySource source, std::size_t count, Record record);

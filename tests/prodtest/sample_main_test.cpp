@@ -1,17 +1,20 @@
 // The USB sample application: refusals until the IDs are set, the power
 // toggle's reports, opening the receiver, the timer's report reading into
 // sentences and packets (keeping up with a receiver that answers a poll
-// after each acknowledge), its packets beside a main-window serial run, the
-// ID dialog's hex fields and modes, the serial port menu, and a whole
-// session against the simulated receiver.
+// after each acknowledge), its packets beside a main-window serial run and
+// in a main-window recording, the ID dialog's hex fields and modes, the
+// serial port menu, and a whole session against the simulated receiver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "commands/record.h"
 #include "prodtest/sample_main.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/usb_receiver.h"
@@ -247,6 +250,43 @@ TEST_P(SamplePacket, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
   EXPECT_EQ(p.sample.rx.RxState, 1);
   EXPECT_EQ(port().waiting(), 8u);
   EXPECT_EQ(port().clearInputCalls(), 0);
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+}
+
+// While the main window records, the sample application's packets go into
+// the recording whole, header and words, in the form a packet takes on the
+// recording's bus (as received on USB, high byte first on RS232), and the
+// replay engine decodes them again.
+TEST_P(SamplePacket, ItsPacketIsRecordedWholeAndReplays) {
+  p.options().GPSDataType[1].setValue(true);
+  const std::string gps = (dir() / "sample.gps").string();
+  prompts().answerFile(gps);
+  p.hooks.RecordLiveData();
+  ASSERT_EQ(p.rec.RecordActive, 1);
+  auto& d = openReceiver();
+  d.queueInput(usbtest::inputReport(0x1F, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5 FF")));
+  d.queueInput(usbtest::inputReport(0x21, usbtest::hexBytes("81")));
+  skytally::prodtest::ReadHidReports(p);
+  ASSERT_EQ(binary, Strings{"1003 2565 62971"});
+  skytally::commands::ReleaseRecordSlot(p);
+
+  std::ifstream file(gps, std::ios::binary);
+  std::vector<std::string> packets;
+  for (std::string line; std::getline(file, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    if (line.starts_with("81FF")) packets.push_back(line);
+  }
+  const bool usb = std::string_view(GetParam()) == "USB";
+  EXPECT_EQ(packets, Strings{usb ? "81FF03EB000100007A15050AFBF5" : "81FF03EB000100007A150A05F5FB"});
+
+  binary.clear();
+  prompts().answerFile(gps);
+  p.hooks.OpenReplayFile();
+  p.rec.ReplayStepDelay = 100;
+  loop().callAfter(1000, [this] { p.nav().NavReplayControl.press(forms::ReplayBar::Button::Play); });
+  p.nav().MnuFileTypeRun[0].click();
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "EOF");
+  EXPECT_EQ(binary, Strings{"1003 2565 62971"});
   EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
 }
 
