@@ -51,8 +51,8 @@ bool accepts(const BinaryMsgRow& row, std::int16_t count) {
 }
 
 // The row's word array, with room up to its last index.
-WordArray& rowWords(Program& p, const BinaryMsgRow& row) {
-  WordArray& words = p.rx.*row.words;
+WordArray& rowWords(ReceiveState& rx, const BinaryMsgRow& row) {
+  WordArray& words = rx.*row.words;
   const auto size = static_cast<std::size_t>(row.lastIndex) + 1;
   if (words.size() < size) words.resize(size);
   return words;
@@ -61,14 +61,14 @@ WordArray& rowWords(Program& p, const BinaryMsgRow& row) {
 // Words 1..last of the row's message into its array: false when the rest of
 // the message did not come. A replayed USB recording has its words' halves
 // swapped.
-bool takeBody(Program& p, const BinaryMsgRow& row, int last, BinarySource source) {
+bool takeBody(Program& p, ReceiveState& rx, const BinaryMsgRow& row, int last, BinarySource source) {
   // The words with their halves swapped (filled up to `last`).
   std::uint16_t swappedValue[kMaxLastIndex + 1];
   bool swappedValid[kMaxLastIndex + 1];
   WordSource input(p, source, static_cast<std::size_t>(last), WordSource::Record::EachWord);
   int i = 1;
   if (const auto quiet = input.quietWords()) {
-    WordArray& array = rowWords(p, row);
+    WordArray& array = rowWords(rx, row);
     for (const std::uint16_t value : *quiet) {
       array[static_cast<std::size_t>(i)] = wordOf(value);
       swappedValue[i] = static_cast<std::uint16_t>(value << 8 | value >> 8);
@@ -83,15 +83,43 @@ bool takeBody(Program& p, const BinaryMsgRow& row, int last, BinarySource source
     const Word swapped = word.valid ? wordOf(static_cast<std::uint16_t>(word.value << 8 | word.value >> 8))
                                     : wordOfText(swapHalves(w->chars()));
     // Handlers that ran in the yields may have emptied the array.
-    rowWords(p, row)[static_cast<std::size_t>(i)] = word;
+    rowWords(rx, row)[static_cast<std::size_t>(i)] = word;
     swappedValue[i] = swapped.value;
     swappedValid[i] = swapped.valid;
   }
   if (!p.rs232() && source == BinarySource::Selected && replaying(p)) {
-    WordArray& array = rowWords(p, row);
+    WordArray& array = rowWords(rx, row);
     for (int k = 1; k <= last; ++k) array[static_cast<std::size_t>(k)] = Word{swappedValue[k], swappedValid[k]};
   }
   return true;
+}
+
+// The check, its verdict in the receive state the body was read in.
+bool checkBody(Program& p, ReceiveState& rx, const WordArray& words, std::int16_t count) {
+  p.loop.doEvents();
+  std::uint16_t sum = 0;
+  const int end = std::min<int>(count, static_cast<int>(words.size()) - 1);
+  for (int k = 1; k <= end; ++k) sum = static_cast<std::uint16_t>(sum + words[static_cast<std::size_t>(k)].value);
+  const int at = count + 1;
+  const Word check = at >= 1 && at < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(at)] : Word{};
+  const bool good = check.valid && check.value == static_cast<std::uint16_t>(0x10000u - sum);
+  if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
+  CountDataPacket(p, rx, good);
+  return good;
+}
+
+void decodeBody(Program& p, ReceiveState& rx, const BinaryMsgRow& row, std::int16_t count) {
+  if (!p.hooks.DecodeBinaryMsg) return;
+  if (&rx == &p.rx) {
+    p.hooks.DecodeBinaryMsg(row.id, rx.*row.words);
+    return;
+  }
+  // The decoder reads a message's count from the program's receive state:
+  // it is this message's for as long as it decodes.
+  const std::int16_t shared = p.rx.RxWordCount;
+  p.rx.RxWordCount = count;
+  p.hooks.DecodeBinaryMsg(row.id, rx.*row.words);
+  p.rx.RxWordCount = shared;
 }
 
 }  // namespace
@@ -107,33 +135,25 @@ const BinaryMsgRow* FindBinaryMsgRow(std::int16_t id) {
 
 bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count, BinarySource source) {
   if (count < 0 || row.words == nullptr) return false;
+  ReceiveState& rx = receiveStateOf(p, source);
   const int last = count + 1;
   // A body is read only when the message can have that many words.
-  if (last <= row.lastIndex && takeBody(p, row, last, source)) {
-    const WordArray& words = rowWords(p, row);
-    const bool good = CheckDataChkSum(p, words, count);
+  if (last <= row.lastIndex && takeBody(p, rx, row, last, source)) {
+    const WordArray& words = rowWords(rx, row);
+    const bool good = checkBody(p, rx, words, count);
     if (row.extraYield) p.loop.doEvents();
     if (!good) return false;
-    if (p.hooks.DecodeBinaryMsg) p.hooks.DecodeBinaryMsg(row.id, p.rx.*row.words);
+    decodeBody(p, rx, row, count);
     return true;
   }
   // A header whose count is wrong (nothing read) or a body that stopped
   // arriving: a bad packet, nothing decoded.
-  CountDataPacket(p, false);
+  CountDataPacket(p, rx, false);
   return false;
 }
 
 bool CheckDataChkSum(Program& p, const WordArray& words, std::int16_t count) {
-  p.loop.doEvents();
-  std::uint16_t sum = 0;
-  const int end = std::min<int>(count, static_cast<int>(words.size()) - 1);
-  for (int k = 1; k <= end; ++k) sum = static_cast<std::uint16_t>(sum + words[static_cast<std::size_t>(k)].value);
-  const int at = count + 1;
-  const Word check = at >= 1 && at < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(at)] : Word{};
-  const bool good = check.valid && check.value == static_cast<std::uint16_t>(0x10000u - sum);
-  if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
-  CountDataPacket(p, good);
-  return good;
+  return checkBody(p, p.rx, words, count);
 }
 
 void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count, BinarySource source) {

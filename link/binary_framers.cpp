@@ -46,6 +46,21 @@ void showHeader(Program& p, bool colour) {
   box.setText(HeaderText(p.rx));
 }
 
+// Header words 1..4 against header word 5 (texts, compared exactly).
+bool hdrChkSumGood(const std::array<std::string, 6>& hdrWords) {
+  std::uint16_t sum = 0;
+  for (int i = 1; i <= 4; ++i) sum = static_cast<std::uint16_t>(sum + wordOfText(hdrWords[i]).value);
+  return wordText(static_cast<std::uint16_t>(0x10000u - sum)) == hdrWords[5];
+}
+
+// The verdict goes to the receive state the header was framed in; the
+// counts are the program's.
+void countHdr(Program& p, ReceiveState& rx, bool good) {
+  rx.HdrBad = good ? 0 : 1;
+  CountPacket(p.stats.HdrPktStats, !good);
+  p.options().NavHdrPktStats.setCaption(PktStatsText(p.stats.HdrPktStats, kHdrStatsPrefix));
+}
+
 void dispatchAndReset(Program& p) {
   DispatchBinaryMsg(p, p.rx.RxMsgId, p.rx.RxWordCount);
   p.rx.RxState = 1;
@@ -117,16 +132,10 @@ bool PushHeaderByte(ReceiveState& rx, std::string_view byteText) {
   return false;
 }
 
-void CountHdrPacket(Program& p, bool good) {
-  p.rx.HdrBad = good ? 0 : 1;
-  CountPacket(p.stats.HdrPktStats, !good);
-  p.options().NavHdrPktStats.setCaption(PktStatsText(p.stats.HdrPktStats, kHdrStatsPrefix));
-}
+void CountHdrPacket(Program& p, bool good) { countHdr(p, p.rx, good); }
 
 void CheckHdrChkSum(Program& p, const std::array<std::string, 6>& hdrWords) {
-  std::uint16_t sum = 0;
-  for (int i = 1; i <= 4; ++i) sum = static_cast<std::uint16_t>(sum + wordOfText(hdrWords[i]).value);
-  CountHdrPacket(p, wordText(static_cast<std::uint16_t>(0x10000u - sum)) == hdrWords[5]);
+  CountHdrPacket(p, hdrChkSumGood(hdrWords));
 }
 
 void CheckHdrChkSum(Program& p, const std::array<std::uint16_t, 6>& hdrValues) {
@@ -134,22 +143,23 @@ void CheckHdrChkSum(Program& p, const std::array<std::uint16_t, 6>& hdrValues) {
 }
 
 void ProcessBinaryByte(Program& p, std::string_view byteText, BinarySource source) {
-  if (!PushHeaderByte(p.rx, byteText)) return;
-  CheckHdrChkSum(p, p.rx.HdrWords);
-  if (p.rx.HdrBad == 1) {
-    p.rx.RxState = 1;
+  ReceiveState& rx = receiveStateOf(p, source);
+  if (!PushHeaderByte(rx, byteText)) return;
+  countHdr(p, rx, hdrChkSumGood(rx.HdrWords));
+  if (rx.HdrBad == 1) {
+    rx.RxState = 1;
     return;
   }
-  p.rx.RxState = 6;
-  record(p, p.rx);
+  rx.RxState = 6;
+  record(p, rx);
   const bool ownUsb = source == BinarySource::OwnUsb;
   if (!ownUsb && p.rs232()) {
     showHeader(p, true);
   } else {
-    p.rx.UsbRxHex = HeaderText(p.rx);
+    rx.UsbRxHex = HeaderText(rx);
     if (ownUsb || !replaying(p)) {
       // The USB caller appends the body, cuts the header off and dispatches.
-      p.nav().NavRxData.setText(p.rx.UsbRxHex);
+      p.nav().NavRxData.setText(rx.UsbRxHex);
       return;
     }
   }

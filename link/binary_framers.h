@@ -30,7 +30,8 @@ std::string HeaderText(const ReceiveState& rx);
 // Push framer, one byte a call (USB readers, the sample application, replay):
 // on a complete header checks it, records and shows it, and dispatches it
 // (live USB: leaves RxState 6 and the header text in UsbRxHex for the caller,
-// which reads the body; from its own USB path always).
+// which reads the body; from its own USB path always, in its own receive
+// state).
 void ProcessBinaryByte(Program& p, std::string_view byteText, BinarySource source = BinarySource::Selected);
 void ProcessBinaryByte(Program& p, std::uint8_t byte, BinarySource source = BinarySource::Selected);
 

@@ -11,6 +11,10 @@ namespace skytally::link {
 
 bool replaying(Program& p) { return p.rec.replaying(); }
 
+ReceiveState& receiveStateOf(Program& p, BinarySource source) {
+  return source == BinarySource::OwnUsb ? p.sample.rx : p.rx;
+}
+
 std::uint32_t serialByteWaitMs(Program& p) { return 4 * p.gps().Comm1.charTimeMs() + 100; }
 
 namespace {
@@ -42,6 +46,7 @@ std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs) {
 
 WordSource::WordSource(Program& p, BinarySource source, std::size_t count, Record record)
     : p_(p),
+      rx_(receiveStateOf(p, source)),
       selected_(source == BinarySource::Selected),
       serial_(selected_ && p.rs232()),
       record_(record),
@@ -107,8 +112,9 @@ std::optional<TakenWord> WordSource::next() {
     takeUsbByte(w.text, w.n);
     std::copy_n(low, nLow, w.text + w.n);
     w.n = static_cast<std::uint8_t>(w.n + nLow);
-    // The USB packet is in the record already: its data event wrote it whole.
-    return w;
+    // A packet of the selected input is in the record already: its data
+    // event wrote it whole. The sample application's own has no such event.
+    if (selected_) return w;
   }
   if (record_ == Record::EachWord) record(w);
   return w;
@@ -116,7 +122,7 @@ std::optional<TakenWord> WordSource::next() {
 
 // One byte's characters of UsbRxHex into chars (n of them), removed.
 void WordSource::takeUsbByte(char* chars, std::uint8_t& n) {
-  std::string& hex = p_.rx.UsbRxHex;
+  std::string& hex = rx_.UsbRxHex;
   const std::size_t k = std::min<std::size_t>(2, hex.size());
   std::copy_n(hex.begin(), k, chars);
   hex.erase(0, k);
@@ -129,6 +135,12 @@ void WordSource::record(const TakenWord& w) {
   std::string_view item = w.chars();
   if (w.from == TakenWord::From::Serial) {
     wordHex(w.value, text);
+    item = std::string_view(text, 4);
+  } else if (w.from == TakenWord::From::Usb && !p_.rs232() && w.n == 4) {
+    // A recording made on USB holds its packets' words as they came off the
+    // wire (the data event's form), which its replay swaps back.
+    const std::string wire = swapHalves(w.chars());
+    std::copy_n(wire.begin(), 4, text);
     item = std::string_view(text, 4);
   }
   RecordReceivedItem(p_, item, taken_ == 1, taken_ == count_);

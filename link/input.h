@@ -28,6 +28,11 @@ bool replaying(Program& p);
 // main window's serial port).
 enum class BinarySource { Selected, OwnUsb };
 
+struct ReceiveState;
+// The receive state a source's binary messages are framed, read and checked
+// in: the program's shared one, or the sample application's own.
+ReceiveState& receiveStateOf(Program& p, BinarySource source);
+
 // How long a reader waits for a byte that has not arrived yet: a few
 // character times at the port's speed plus 100 ms.
 std::uint32_t serialByteWaitMs(Program& p);
@@ -57,10 +62,10 @@ struct TakenWord {
 // replay before each word.
 //
 // Off the serial port a word is two bytes, low byte first, each waited for
-// (see readSerialByte); on USB each byte is the first two characters of
-// UsbRxHex (fewer when it runs out), which are removed; a replayed word is the
-// next item of the replayed line. Each word yields before it and between its
-// two bytes.
+// (see readSerialByte); on USB each byte is the first two characters of the
+// source's UsbRxHex (fewer when it runs out), which are removed; a replayed
+// word is the next item of the replayed line. Each word yields before it and
+// between its two bytes.
 //
 // While the loop's yields are counter steps (nothing runs in them) the serial
 // words that wait are taken at once when the words open, their yields counted
@@ -70,9 +75,9 @@ struct TakenWord {
 class WordSource {
  public:
   // A body's words are recorded one by one as they are taken (not the words
-  // of a USB packet: its data event recorded the packet as received); a
-  // header is recorded whole once it passed its check. Words recorded one by
-  // one are never taken at once.
+  // of a USB packet of the selected input: its data event recorded the
+  // packet as received); a header is recorded whole once it passed its
+  // check. Words recorded one by one are never taken at once.
   enum class Record { Whole, EachWord };
 
   WordSource(Program& p, BinarySource source, std::size_t count, Record record);
@@ -100,6 +105,7 @@ class WordSource {
   void record(const TakenWord& w);
 
   Program& p_;
+  ReceiveState& rx_;
   bool selected_;
   bool serial_;
   Record record_;

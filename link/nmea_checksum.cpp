@@ -18,6 +18,14 @@ std::string NmeaChecksumText(std::uint8_t x) {
   return s;
 }
 
+bool IsWholeSentence(std::string_view text) {
+  constexpr std::size_t kTail = 5;  // "*", two digits, CR LF
+  if (text.size() < 1 + kTail || text.front() != '$' || !text.ends_with("\r\n")) return false;
+  const std::string_view covered = text.substr(1, text.size() - 1 - kTail);
+  if (covered.find_first_of("$*") != std::string_view::npos || text[text.size() - kTail] != '*') return false;
+  return text.substr(text.size() - 4, 2) == NmeaChecksumText(NmeaXor(covered));
+}
+
 std::string ComputeNmeaChkSum(std::span<const std::string> items, int last) {
   std::uint8_t x = 0;
   for (int i = 0; i <= last && i < static_cast<int>(items.size()); ++i) x ^= NmeaXor(items[static_cast<std::size_t>(i)]);

@@ -17,6 +17,11 @@ std::uint8_t NmeaXor(std::string_view text);
 // Two upper-case hex digits, with a leading "0" below 16.
 std::string NmeaChecksumText(std::uint8_t x);
 
+// Whether text is one whole sentence as a receiver sends it: "$", the
+// characters its checksum covers (none of them "$" or "*"), "*", the
+// checksum's two upper-case hex digits, CR LF.
+bool IsWholeSentence(std::string_view text);
+
 // Checksum of an outgoing sentence: the XOR of every character of items 0
 // to last (the text between "$" and "*"), as two upper-case hex digits.
 std::string ComputeNmeaChkSum(std::span<const std::string> items, int last);

@@ -44,8 +44,10 @@ std::string PktStatsText(const PktStats& stats, std::string_view prefix) {
   return s;
 }
 
-void CountDataPacket(Program& p, bool good) {
-  p.rx.DataBad = good ? 0 : 1;
+void CountDataPacket(Program& p, bool good) { CountDataPacket(p, p.rx, good); }
+
+void CountDataPacket(Program& p, ReceiveState& rx, bool good) {
+  rx.DataBad = good ? 0 : 1;
   if (good && p.stats.GoodDataPkts < std::numeric_limits<std::int32_t>::max()) ++p.stats.GoodDataPkts;
   CountPacket(p.stats.DataPktStats, !good);
   p.options().NavPktStats.setCaption(PktStatsText(p.stats.DataPktStats, kDataStatsPrefix));

@@ -30,6 +30,11 @@ constexpr std::string_view kDefaultProductIdHex = "1000";
 // A receiver sends a few dozen reports a second; a device that sends faster
 // than they are read still lets the pass end (what waits is read next pass).
 constexpr int kMaxReportsPerPass = 1000;
+// A receiver offers its next report only a USB poll or so after the
+// acknowledge of the last: a pass waits this long for it, and keeps reading
+// for at most half the timer's interval, so that the windows are served
+// between passes.
+constexpr std::uint32_t kNextReportWaitMs = 10;
 constexpr std::string_view kHalted = " Halted";
 constexpr std::string_view kNoReceiverOpen = "no USB receiver is open";
 // Power command values of this application.
@@ -281,24 +286,25 @@ std::size_t bodyWords(const link::ReceiveState& rx) {
 
 // The packet is done with: the next byte hunts for a sync.
 void endPacket(Program& p) {
-  p.rx.RxState = 1;
-  p.rx.UsbRxHex.clear();
+  p.sample.rx.RxState = 1;
+  p.sample.rx.UsbRxHex.clear();
   p.nav().NavRxData.setText("");
 }
 
 }  // namespace
 
 void HexReportToBinary(Program& p, std::span<const std::uint8_t> data) {
-  link::ReceiveState& rx = p.rx;
+  // Its own USB path, whatever the main window's bus, in its own receive
+  // state: what the main window reads between two passes is no part of it.
+  link::ReceiveState& rx = p.sample.rx;
   for (std::uint8_t b : data) {
-    // Its own USB path, whatever the main window's bus.
     if (rx.RxState < 6) {
       link::ProcessBinaryByte(p, b, link::BinarySource::OwnUsb);
       // A count no message has (one that passed the header check by chance)
       // would hold every byte after it for a body: the packet is bad, and
       // the bytes after its header are hunted, as the USB control does.
       if (rx.RxState == 6 && bodyWords(rx) > link::kMaxBodyWords) {
-        link::CountDataPacket(p, false);
+        link::CountDataPacket(p, rx, false);
         endPacket(p);
       }
       continue;
@@ -326,21 +332,23 @@ void stopReading(Program& p, std::string_view why) {
   w.Status.setCaption(std::string(kHalted).append(" - ").append(why));
 }
 
-// One report: read, its data used when it is new, acknowledged, and a
-// sentence it completed dispatched. False when none was read.
-bool readReport(Program& p) {
+// One report, waited for up to waitMs: read, its data used when it is new,
+// acknowledged, and a sentence it completed dispatched. False when none was
+// read.
+bool readReport(Program& p, std::uint32_t waitMs) {
   SampleState& s = p.sample;
   s.UsbSentence.clear();
   usbcontrol::VelmiraSysCalls& hid = sysCalls(p);
   using Pass = usbcontrol::VelmiraSysCalls::Pass;
-  switch (hid.ReceivePass(s.LastSeq, [&p](std::span<const std::uint8_t> data) {
+  const auto use = [&p](std::span<const std::uint8_t> data) {
     if (p.options().GPSDataType[0].value()) {
       ReportBytesToText(p, data);
     } else {
       HexReportToBinary(p, data);
     }
     p.loop.doEvents();
-  })) {
+  };
+  switch (hid.ReceivePass(s.LastSeq, use, p.loop, waitMs)) {
     case Pass::Report:
       break;
     case Pass::Nothing:
@@ -363,7 +371,13 @@ bool readReport(Program& p) {
 }  // namespace
 
 void ReadHidReports(Program& p) {
-  for (int n = 0; n < kMaxReportsPerPass && readReport(p); ++n) {
+  // What waits is read at once; after each report the next is waited for.
+  const std::uint32_t start = p.loop.nowMs();
+  const std::uint32_t budget = window(p).Timer1.interval() / 2;
+  if (!readReport(p, 0)) return;
+  for (int n = 1; n < kMaxReportsPerPass; ++n) {
+    const std::uint32_t spent = p.loop.nowMs() - start;
+    if (spent >= budget || !readReport(p, std::min(kNextReportWaitMs, budget - spent))) return;
   }
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The sample application's state that outlives its window: the devices it
-// uses, the IDs of the receiver, its HID module and the report reader's
-// progress.
+// uses, the IDs of the receiver, its HID module, the report reader's
+// progress and its own path's receive state.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/hid.h"
 #include "platform/serial_port.h"
+#include "state/receive_state.h"
 #include "usbcontrol/reassembly.h"
 #include "usbcontrol/velmira_sys_calls.h"
 
@@ -41,6 +42,11 @@ struct SampleState {
   std::string UsbSentence;
   std::uint8_t LastSeq = 0;
   usbcontrol::SentenceDecoder sentences;
+  // Its own USB path's binary framing, packet text, header and body checks
+  // and word arrays: a packet split over two passes keeps its progress
+  // whatever the main window's receive path reads meanwhile, and the
+  // reverse.
+  link::ReceiveState rx;
 };
 
 }  // namespace skytally::prodtest

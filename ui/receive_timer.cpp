@@ -5,6 +5,7 @@
 #include "commands/nmea_commands.h"
 #include "commands/record.h"
 #include "link/binary_dispatch.h"
+#include "link/nmea_checksum.h"
 #include "link/nmea_dispatch.h"
 #include "link/nmea_seen.h"
 #include "link/receive_loop.h"
@@ -80,7 +81,9 @@ void Timer1_Timer(Program& p) {
     if (!p.binaryData()) return;
     std::int16_t& silent = p.ui.UsbSilenceTicks;
     if (silent >= kSilentTicksBeforeSwitch && silent < kSwitchSent) {
-      (void)p.USB_IO1.setOutputData(commands::BinarySwitchSentence());
+      // The control cuts packets from here on, as after Set Rcvr's switch: a
+      // receiver that talks binary already, or starts to now, is heard.
+      commands::SendBinarySwitch(p);
       silent = kSwitchSent;
     }
     if (silent < kSwitchSent) ++silent;
@@ -106,10 +109,15 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
     const std::string shown = withoutLast(bufferData, kNextSync);
     p.nav().NavRxData.setText(shown);
     // A receiver that talks NMEA while binary is selected takes the program
-    // along, menus and all, and a recording's settings with it.
-    if (p.nav().NavRxData.text().starts_with('$') && p.binaryData()) p.options().GPSDataType[0].setValue(true);
-    // A sentence that took it along is recorded by its reader, as NMEA.
-    if (p.rec.RecordActive() == 1 && p.binaryData() && p.hooks.RecordItem) p.hooks.RecordItem(shown);
+    // along, menus and all, and a recording's settings with it; a "$" to
+    // the next LF in binary data (the control cuts sentences until the
+    // silence rule's switch) is no sentence.
+    if (p.binaryData() && link::IsWholeSentence(bufferData)) p.options().GPSDataType[0].setValue(true);
+    // The packet as it came. A sentence that took the program along is
+    // recorded by its reader, as NMEA; what is neither is not recorded.
+    if (p.rec.RecordActive() == 1 && p.binaryData() && shown.starts_with("81FF") && p.hooks.RecordItem) {
+      p.hooks.RecordItem(shown);
+    }
   }
 
   p.rx.UsbRxHex = bufferData.size() > kHeaderChars ? bufferData.substr(kHeaderChars) : std::string();

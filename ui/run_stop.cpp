@@ -85,6 +85,11 @@ bool openPortForRun(Program& p) {
 }
 
 void startUsb(Program& p) {
+  // Each Run starts the control cutting sentences, as at its first: a
+  // receiver that talks NMEA at power-up is followed, and with BINARY
+  // selected the silence rule switches it to packets (an earlier Run's
+  // switch would leave it reading sentences as packets).
+  (void)p.USB_IO1.setDataType("NMEA");
   (void)OpenUsbPort(p);
   NavigationFm& nav = p.nav();
   nav.Timer1.setEnabled(true);

@@ -132,18 +132,41 @@ VelmiraSysCalls::ReadOutcome VelmiraSysCalls::ReadUSBReport(std::vector<std::uin
   return ReadOutcome::Report;
 }
 
-VelmiraSysCalls::Pass VelmiraSysCalls::ReceivePass(std::uint8_t& lastSeq,
-                                                   const std::function<void(std::span<const std::uint8_t>)>& use) {
-  const bool wasOpen = MyDeviceDetected();
+VelmiraSysCalls::Pass VelmiraSysCalls::ReceivePass(std::uint8_t& lastSeq, const Use& use) {
+  return receive(lastSeq, use, nullptr, 0);
+}
+
+VelmiraSysCalls::Pass VelmiraSysCalls::ReceivePass(std::uint8_t& lastSeq, const Use& use, platform::EventLoop& loop,
+                                                   std::uint32_t waitMs) {
+  return receive(lastSeq, use, &loop, waitMs);
+}
+
+VelmiraSysCalls::Pass VelmiraSysCalls::receive(std::uint8_t& lastSeq, const Use& use, platform::EventLoop* loop,
+                                               std::uint32_t waitMs) {
   std::vector<std::uint8_t> report;
-  switch (ReadUSBReport(report)) {
-    case ReadOutcome::Failed:
-      return wasOpen ? Pass::Lost : Pass::NotOpen;
-    case ReadOutcome::Nothing:
-      return Pass::Nothing;
-    case ReadOutcome::Report:
-      break;
+  Pass got = Pass::Nothing;
+  const auto read = [&] {
+    // A handler that ran in the wait may have closed the device.
+    if (!MyDeviceDetected()) {
+      got = Pass::NotOpen;
+      return;
+    }
+    switch (ReadUSBReport(report)) {
+      case ReadOutcome::Failed: got = Pass::Lost; break;
+      case ReadOutcome::Nothing: got = Pass::Nothing; break;
+      case ReadOutcome::Report: got = Pass::Report; break;
+    }
+  };
+  read();
+  if (got == Pass::Nothing && loop != nullptr && waitMs != 0) {
+    (void)loop->runUntil(
+        [&] {
+          read();
+          return got != Pass::Nothing;
+        },
+        waitMs);
   }
+  if (got != Pass::Report) return got;
   const std::uint8_t seq = ReportSequence(report);
   if (seq != lastSeq) {
     lastSeq = seq;

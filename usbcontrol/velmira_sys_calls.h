@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/event_loop.h"
 #include "platform/hid.h"
 
 namespace skytally::usbcontrol {
@@ -63,7 +64,12 @@ class VelmiraSysCalls {
   // bytes handed to use(); every report read is then acknowledged. Lost: the
   // open device failed the read (see failure()); NotOpen: none was open.
   enum class Pass { Report, Nothing, NotOpen, Lost };
-  Pass ReceivePass(std::uint8_t& lastSeq, const std::function<void(std::span<const std::uint8_t>)>& use);
+  using Use = std::function<void(std::span<const std::uint8_t>)>;
+  Pass ReceivePass(std::uint8_t& lastSeq, const Use& use);
+  // The same pass, but with no report there yet it waits up to waitMs for
+  // one, the loop's events running meanwhile: a receiver offers its next
+  // report only a USB poll or so after the acknowledge of the last.
+  Pass ReceivePass(std::uint8_t& lastSeq, const Use& use, platform::EventLoop& loop, std::uint32_t waitMs);
   // Gives the device up; the result texts stay.
   void CloseHid();
   // Stores a result text.
@@ -81,6 +87,7 @@ class VelmiraSysCalls {
 
  private:
   bool search(std::uint16_t vendorId, std::uint16_t productId, bool keepResults);
+  Pass receive(std::uint8_t& lastSeq, const Use& use, platform::EventLoop* loop, std::uint32_t waitMs);
   // The result text of one step: the success text, or context - reason.
   std::string ShowAPIResult(std::string_view context, const platform::Status& st) const;
   void keep(bool keepResults, std::string_view context, const platform::Status& st);

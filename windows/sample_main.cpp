@@ -11,7 +11,7 @@ using forms::layout::row;
 using forms::layout::stretch;
 
 namespace {
-// The timer's pass, which takes every report that waits.
+// The timer's pass reads the receiver's reports for up to half of it.
 constexpr std::uint32_t kTimerMs = 50;
 }  // namespace
 

@@ -24,14 +24,45 @@ UsbReceiver::~UsbReceiver() {
 }
 
 void UsbReceiver::powerOn() {
+  lineCleared();
   line_ = std::make_unique<skytally::sim::Line>(options_.baud);
   lineAt_ = loop_.elapsed();
+  talksFrom_ = lineAt_ + powerUpDelayMs_;
   const auto now = start_ + std::chrono::milliseconds(loop_.elapsed());
   receiver_ = std::make_unique<skytally::sim::Receiver>(options_, now,
-                                                        [this](const skytally::sim::Bytes& m) { line_->enqueue(m); });
-  receiver_->onSwitch = [this](skytally::sim::Protocol) { line_->clear(); };
+                                                        [this](const skytally::sim::Bytes& m) { enqueue(m); });
+  receiver_->onSwitch = [this](skytally::sim::Protocol) {
+    line_->clear();
+    lineCleared();
+  };
   pending_.clear();
   acknowledged_ = true;
+}
+
+void UsbReceiver::enqueue(const std::vector<std::uint8_t>& message) {
+  said_.push_back(Said{message, loop_.elapsed(), std::nullopt, false});
+  if (!line_->enqueue(message)) {
+    said_.back().lost = true;
+    return;
+  }
+  queuedEnd_ += message.size();
+  inLine_.emplace_back(said_.size() - 1, queuedEnd_);
+}
+
+void UsbReceiver::lineCleared() {
+  for (const auto& [index, end] : inLine_) said_[index].lost = true;
+  inLine_.clear();
+  queuedEnd_ = offeredBytes_;
+}
+
+void UsbReceiver::offered(std::size_t n) {
+  offeredBytes_ += n;
+  std::size_t done = 0;
+  while (done < inLine_.size() && inLine_[done].second <= offeredBytes_) {
+    said_[inLine_[done].first].offeredAtMs = loop_.elapsed();
+    ++done;
+  }
+  inLine_.erase(inLine_.begin(), inLine_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 void UsbReceiver::onOutput(std::span<const std::uint8_t> report) {
@@ -50,7 +81,12 @@ void UsbReceiver::onOutput(std::span<const std::uint8_t> report) {
       incoming_.clear();
       break;
     case 6:
-      if (!pending_.empty() && value == pending_[1]) acknowledged_ = true;
+      if (!pending_.empty() && value == pending_[1] && !acknowledged_) {
+        acknowledged_ = true;
+        nextOfferAt_ = loop_.elapsed() + ackLatencyMs_;
+        // The loop wakes when the device has its next report ready.
+        if (ackLatencyMs_ != 0) loop_.callAt(nextOfferAt_, [] {});
+      }
       break;
     case 17:
       power_.push_back(value);
@@ -59,6 +95,7 @@ void UsbReceiver::onOutput(std::span<const std::uint8_t> report) {
       } else {
         receiver_.reset();
         line_.reset();
+        lineCleared();
       }
       break;
     default:
@@ -77,6 +114,7 @@ void UsbReceiver::onRead() {
     ++repeats_;
     return;
   }
+  if (now < talksFrom_ || now < nextOfferAt_) return;
   const auto ready = line_->ready();
   if (ready.empty()) return;
   const std::size_t n = std::min(ready.size(), kMaxData);
@@ -85,6 +123,7 @@ void UsbReceiver::onRead() {
   pending_[1] = static_cast<std::uint8_t>(counter_ << 4 | n);
   std::copy_n(ready.begin(), n, pending_.begin() + 2);
   line_->consume(n);
+  offered(n);
   acknowledged_ = false;
   device_->queueInput(pending_);
   ++reportsSent_;

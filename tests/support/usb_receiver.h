@@ -7,8 +7,10 @@
 // until acknowledged. Time is the virtual loop's.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fake_hid.h"
@@ -28,6 +30,13 @@ class UsbReceiver {
   UsbReceiver(const UsbReceiver&) = delete;
   UsbReceiver& operator=(const UsbReceiver&) = delete;
 
+  // A receiver that takes commands from its power-up on but whose output
+  // starts only this long after it (what it says meanwhile waits).
+  void setPowerUpDelayMs(std::uint32_t ms) { powerUpDelayMs_ = ms; }
+  // A real device offers its next report only after a USB poll: this long
+  // after the acknowledge of the one before (0: at once).
+  void setAckLatencyMs(std::uint32_t ms) { ackLatencyMs_ = ms; }
+
   platform::FakeHidDevice& device() { return *device_; }
   bool powered() const { return receiver_ != nullptr; }
   // Null while powered off.
@@ -39,18 +48,37 @@ class UsbReceiver {
   // Power commands seen, in order (their values).
   const std::vector<std::uint8_t>& powerCommands() const { return power_; }
 
+  // Each message the receiver made, in order: when, and when its last byte
+  // was first offered in a report (none while it has not been; never for
+  // one the line dropped or cut off at a protocol switch or power-off).
+  struct Said {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t madeAtMs = 0;
+    std::optional<std::uint64_t> offeredAtMs;
+    bool lost = false;
+  };
+  const std::vector<Said>& said() const { return said_; }
+
  private:
   void onOutput(std::span<const std::uint8_t> report);
   void onRead();
   void powerOn();
+  void enqueue(const std::vector<std::uint8_t>& message);
+  // The line's waiting bytes are gone: the messages they belonged to are lost.
+  void lineCleared();
+  void offered(std::size_t n);
 
   platform::FakeHidDevice* device_;
   platform::VirtualEventLoop& loop_;
   skytally::sim::Options options_;
   skytally::sim::UtcTime start_;
+  std::uint32_t powerUpDelayMs_ = 0;
+  std::uint32_t ackLatencyMs_ = 0;
   std::unique_ptr<skytally::sim::Receiver> receiver_;
   std::unique_ptr<skytally::sim::Line> line_;
-  std::uint64_t lineAt_ = 0;  // loop time the line was last advanced to
+  std::uint64_t lineAt_ = 0;     // loop time the line was last advanced to
+  std::uint64_t talksFrom_ = 0;  // loop time its output may start
+  std::uint64_t nextOfferAt_ = 0;
   std::vector<std::uint8_t> incoming_;
   std::vector<std::uint8_t> pending_;  // the report not yet acknowledged
   bool acknowledged_ = true;
@@ -59,6 +87,11 @@ class UsbReceiver {
   std::uint64_t repeats_ = 0;
   std::uint64_t messagesIn_ = 0;
   std::vector<std::uint8_t> power_;
+  std::vector<Said> said_;
+  // Bytes offered so far, and the offset each message still in the line ends at.
+  std::uint64_t offeredBytes_ = 0;
+  std::uint64_t queuedEnd_ = 0;
+  std::vector<std::pair<std::size_t, std::uint64_t>> inLine_;  // said_ index, end offset
 };
 
 }  // namespace testsupport

@@ -223,6 +223,24 @@ TEST_F(UsbEvent, ASentenceInBinaryModeSwitchesTheProgramToNmeaAndIsDecodedAsNmea
   EXPECT_TRUE(binary.empty());
 }
 
+// A "$" to the next LF cut from a binary stream (the control cuts sentences
+// until the silence rule's switch) leaves BINARY selected; so does a
+// sentence that fails its checksum.
+class UsbEventNoSentence : public UsbEvent, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UsbEventNoSentence, LeavesBinarySelected) {
+  startWith("BINARY", "USB");
+  fakeUsb().raiseDataEvent(GetParam());
+  EXPECT_TRUE(p.options().GPSDataType[1].value());
+  EXPECT_TRUE(p.nav().MnuSetRcvr[1].checked());
+}
+
+// The whole sentence "$GPGGA,1*4B\r\n" would be followed.
+INSTANTIATE_TEST_SUITE_P(Texts, UsbEventNoSentence,
+                         ::testing::Values("$\n", "$\x9C\x02\x81\r\n", "$GPGGA,1*4C\r\n", "$GPGGA,1*4b\r\n",
+                                           "$GPGGA,1*4\r\n", "$GPGGA,1*4B\n"),
+                         [](const auto& info) { return "Text" + std::to_string(info.index); });
+
 TEST_F(UsbEvent, ABinaryPacketIsShownWithoutTheNextSyncAndDecoded) {
   startWith("BINARY", "USB");
   const std::string packet = livetest::usbPacket(1012, {0x1234, 0x0001, 0x00FF});

@@ -342,11 +342,12 @@ TEST_F(RunStop, UsbRunHappensInsideTheControlsPollingUntilStop) {
   clickRun();
   EXPECT_TRUE(runningDuring);
   EXPECT_EQ(during, (MenuState{true, true, true}));
-  // The silent receiver was told to switch to binary at the sixth tick.
+  // The control starts cutting sentences; the silent receiver was told to
+  // switch to binary at the sixth tick, and the control to cut packets.
   const std::vector<std::string> expected{
-      "VendorID=1240",  "ProductID=1000",     "PortOpen=True",  "PowerControl=True",
-      "Enabled=True",   "OutputData=$PKZVIPRO,0,RBIN*34\r\n", "Enabled=False", "PowerControl=False",
-      "PortOpen=False", "Enabled=False"};
+      "DataType=NMEA",   "VendorID=1240",   "ProductID=1000", "PortOpen=True",      "PowerControl=True",
+      "Enabled=True",    "OutputData=$PKZVIPRO,0,RBIN*34\r\n", "DataType=BINARY",    "Enabled=False",
+      "PowerControl=False", "PortOpen=False", "Enabled=False"};
   EXPECT_EQ(usbJournal(), expected);
   expectStopped();
   // No output enables on USB; the serial port was opened and closed all the same.

@@ -1,18 +1,23 @@
 // A USB Run through the real USB control on the fake HID bus: a receiver that
 // cannot be opened (missing, or no permission) is reported in a box and the
 // reason shows where the data would; a receiver unplugged during the run
-// ends it as Stop does, and plugged back in it runs again.
+// ends it as Stop does, and plugged back in it runs again; with BINARY
+// selected a receiver is heard in binary unless it talks NMEA at once.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "tests/support/usb_receiver.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
+#include "ui/options_form.h"
 
 namespace {
+
+using skytally::sim::Protocol;
 
 class UsbRun : public uitest::UiTest {
  protected:
@@ -99,5 +104,113 @@ TEST_F(UsbRun, AReceiverUnpluggedEndsTheRunAndRunsAgainWhenBack) {
   expectStopped();
   EXPECT_TRUE(prompts().log().empty());
 }
+
+// BINARY selected: the silence rule's switch leaves the control cutting
+// packets, so a receiver that talks binary from its power-up, or that starts
+// in NMEA later than the sixth silent tick (and is switched), is heard in
+// binary and BINARY stays selected; one that talks NMEA at once is followed
+// to NMEA and left talking it.
+struct HeardCase {
+  const char* name;
+  Protocol protocol;             // the receiver's at power-up
+  std::uint32_t powerUpDelayMs;  // before its first output
+  bool binaryKept;
+};
+
+class UsbRunBinarySelected : public uitest::UiTest, public ::testing::WithParamInterface<HeardCase> {
+ protected:
+  void SetUp() override {
+    writeIni("[COM]\r\nPORT= 1\r\n[DATA]\r\nTYPE=BINARY\r\n[SERIAL]\r\nMODE=USB\r\n");
+    start();
+    p.rx.KeldorSwitchedToBinary = 1;
+    options.start = skytally::sim::parseUtc("2024-03-05T10:20:30");
+    options.protocol = GetParam().protocol;
+    // When each protocol was first decoded (virtual ms since the Run).
+    auto binary = p.hooks.DecodeBinaryMsg;
+    p.hooks.DecodeBinaryMsg = [this, binary](std::int16_t id, skytally::link::WordArray& words) {
+      if (!firstBinary) firstBinary = loop().elapsed();
+      ++binaryDecoded;
+      binary(id, words);
+    };
+    auto nmea = p.hooks.DecodeNMEAMsg;
+    p.hooks.DecodeNMEAMsg = [this, nmea](std::string_view kind, skytally::decode::NmeaFields& fields) {
+      if (!firstNmea) firstNmea = loop().elapsed();
+      nmea(kind, fields);
+    };
+  }
+
+  skytally::sim::Options options;
+  std::optional<std::uint64_t> firstBinary, firstNmea;
+  int binaryDecoded = 0;
+};
+
+TEST_P(UsbRunBinarySelected, TheReceiverIsHeardInBinaryUnlessItTalksNmeaAtOnce) {
+  testsupport::UsbReceiver receiver(hid(), loop(), options, *options.start);
+  receiver.setPowerUpDelayMs(GetParam().powerUpDelayMs);
+  bool binarySelected = false;
+  std::string controlType;
+  std::optional<Protocol> receiverTalks;
+  std::string timeShown;
+  loop().callAfter(10000, [&] {
+    binarySelected = p.options().GPSDataType[1].value();
+    controlType = realUsb().dataType();
+    receiverTalks = receiver.receiver()->protocol();
+    timeShown = p.nav().NavTimeOfDay.caption();
+    p.nav().MnuFileTypeRun[0].click();
+  });
+  p.nav().MnuFileTypeRun[0].click();
+  EXPECT_TRUE(prompts().log().empty());
+  EXPECT_EQ(timeShown, "UTC Time:  10:20:39");
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+  if (GetParam().binaryKept) {
+    EXPECT_TRUE(binarySelected);
+    EXPECT_EQ(controlType, "BINARY");
+    EXPECT_EQ(receiverTalks, Protocol::Binary);
+    ASSERT_TRUE(firstBinary);
+    EXPECT_LE(*firstBinary, 3000u);
+    EXPECT_FALSE(firstNmea) << "at " << *firstNmea;
+    // Every second's five messages from then on.
+    EXPECT_GE(binaryDecoded, 5 * 7);
+  } else {
+    EXPECT_FALSE(binarySelected);
+    EXPECT_EQ(controlType, "NMEA");
+    EXPECT_EQ(receiverTalks, Protocol::Nmea);
+    ASSERT_TRUE(firstNmea);
+    EXPECT_LE(*firstNmea, 1000u);
+    EXPECT_FALSE(firstBinary);
+  }
+}
+
+// A Run after one that switched the control to packets starts it cutting
+// sentences again, as at the first Run: a receiver that powers up talking
+// NMEA is followed, never read as packets.
+class UsbRunTwice : public UsbRunBinarySelected {};
+
+TEST_P(UsbRunTwice, EachRunStartsTheControlCuttingSentences) {
+  testsupport::UsbReceiver receiver(hid(), loop(), options, *options.start);
+  // Run 1: followed to NMEA, then Set Rcvr > "...to Binary" and Stop.
+  loop().callAfter(3000, [&] { p.nav().MnuSetRcvr[1].click(); });
+  loop().callAfter(8000, [&] { p.nav().MnuFileTypeRun[0].click(); });
+  p.nav().MnuFileTypeRun[0].click();
+  ASSERT_TRUE(firstBinary);
+  ASSERT_TRUE(p.options().GPSDataType[1].value());
+  // Run 2: the receiver powers up talking NMEA again.
+  firstNmea.reset();
+  const std::uint64_t run2 = loop().elapsed();
+  loop().callAfter(5000, [&] { p.nav().MnuFileTypeRun[0].click(); });
+  p.nav().MnuFileTypeRun[0].click();
+  ASSERT_TRUE(firstNmea);
+  EXPECT_LE(*firstNmea - run2, 1000u);
+  EXPECT_FALSE(p.options().GPSDataType[1].value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UsbRunBinarySelected,
+                         ::testing::Values(HeardCase{"BinaryFromPowerUp", Protocol::Binary, 0, true},
+                                           HeardCase{"NmeaFirstAfter800ms", Protocol::Nmea, 800, true},
+                                           HeardCase{"NmeaAtOnce", Protocol::Nmea, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Table, UsbRunTwice, ::testing::Values(HeardCase{"NmeaAtOnce", Protocol::Nmea, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The USB control through its properties, methods and event: the reports it
 // writes for each property, the open and close sequences, the polling loop
-// on the event loop, the saved properties, and a receiver that goes away.
+// on the event loop (keeping up with a receiver that answers a poll after
+// each acknowledge), the saved properties, and a receiver that goes away.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/support/usb_receiver.h"
 #include "tests/usbcontrol/usb_fixture.h"
 
 namespace {
@@ -341,5 +344,48 @@ TEST_F(Control, TheChecksumMethodsAreTheHostsToo) {
   for (const char* b : {"FF", "81"}) usb.AppendPacketByte(b);
   EXPECT_EQ(usb.packets().state(), 2);
 }
+
+// A receiver that offers its next report a USB poll after each acknowledge,
+// 1 or 5 ms, as real ones do: the polling loop hands on a minute of its
+// sentences whole, in order, and each within a second of the receiver making
+// it (virtual time).
+class ControlStream : public ::testing::TestWithParam<std::uint32_t> {
+ protected:
+  platform::VirtualEventLoop loop;
+  platform::FakeHid hid;
+  skytally::usbcontrol::USB_IO usb{loop, hid};
+};
+
+TEST_P(ControlStream, AMinuteOfSentencesArrivesWholeInOrderAndOnTime) {
+  skytally::sim::Options options;
+  options.start = skytally::sim::parseUtc("2024-03-05T10:20:30");
+  testsupport::UsbReceiver receiver(hid, loop, options, *options.start);
+  receiver.setAckLatencyMs(GetParam());
+  std::vector<std::pair<std::string, std::uint64_t>> events;  // text, when raised
+  usb.InputBufferDataEvent = [&](std::string&, std::string& text, std::int16_t&, std::int16_t&) {
+    events.emplace_back(text, loop.elapsed());
+  };
+  (void)usb.setVendorID(1240);
+  (void)usb.setProductID(1000);
+  ASSERT_TRUE(usb.setPortOpen(true));
+  ASSERT_TRUE(usb.setPowerControl(true));
+  constexpr std::uint64_t kMinute = 60000;
+  loop.callAfter(kMinute + 1000, [this] { (void)usb.setEnabled(false); });
+  ASSERT_TRUE(usb.setEnabled(true));
+
+  std::size_t n = 0;
+  for (const auto& said : receiver.said()) {
+    if (said.madeAtMs >= kMinute) break;
+    ASSERT_FALSE(said.lost) << "made at " << said.madeAtMs;
+    ASSERT_LT(n, events.size()) << "made at " << said.madeAtMs;
+    EXPECT_EQ(events[n].first, std::string(said.bytes.begin(), said.bytes.end()));
+    EXPECT_LT(events[n].second - said.madeAtMs, 1000u) << events[n].first;
+    ++n;
+  }
+  EXPECT_GT(n, 60u * 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(AckLatency, ControlStream, ::testing::Values(1u, 5u),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 }  // namespace
