@@ -41,12 +41,6 @@ std::string padTwo(std::string_view s) {
 
 std::string lastTwo(std::string_view s) { return padTwo(s.size() > 2 ? s.substr(s.size() - 2) : s); }
 
-// A "-" as the first character that is not a blank.
-bool startsNegative(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  return first != std::string_view::npos && text[first] == '-';
-}
-
 // The receivers take a command sentence one character per write.
 void writeCharByChar(Program& p, std::string_view text) {
   auto& port = p.gps().Comm1;
@@ -62,25 +56,11 @@ void sendSentence(Program& p, SentenceItems& items) {
 }
 
 // An entered number as it goes into a field: the number read from the entry,
-// never its raw text, so a typed "," or "*" cannot break the sentence.
+// never its raw text ("+5" goes out as 5).
 std::string numberField(double v) {
   std::string text = numtext::format(v, "0.######");
   if (!text.empty() && text.back() == '.') text.pop_back();
   return text + ",";
-}
-
-// The field text and hemisphere of an entered angle, or nullopt when it lies
-// beyond maxDegrees.
-struct AngleItems {
-  std::string field;
-  bool negative = false;
-};
-std::optional<AngleItems> angleItems(std::string_view text, int degreeDigits, int maxDegrees) {
-  const double angle = ReadEntryAngle(text);
-  if (!std::isfinite(angle) || std::fabs(angle) > maxDegrees) return std::nullopt;
-  auto field = NmeaAngleField(angle, degreeDigits);
-  if (!field) return std::nullopt;
-  return AngleItems{*field, angle < 0 || startsNegative(text)};
 }
 
 }  // namespace
@@ -90,20 +70,73 @@ void RefuseEntry(Program& p, std::string_view text, forms::Control& field) {
   field.setFocus();
 }
 
-bool EntryInRange(Program& p, double v, double lo, double hi, std::string_view refusal, forms::Control& field) {
-  if (v >= lo && v <= hi) return true;
+bool EntryInRange(Program& p, std::optional<double> v, double lo, double hi, std::string_view refusal,
+                  forms::Control& field) {
+  if (v && *v >= lo && *v <= hi) return true;
   RefuseEntry(p, refusal, field);
   return false;
 }
 
-double ReadEntryAngle(std::string_view text) {
-  const double degrees = numtext::leadingNumber(text);
-  const double sign = startsNegative(text) ? -1.0 : 1.0;
-  const auto after = [&](char delimiter) {
-    const auto pos = text.find(delimiter);
-    return pos == std::string_view::npos ? 0.0 : numtext::leadingNumber(text.substr(pos + 1));
-  };
-  return degrees + sign * (after('d') + after('m') / 60) / 60;
+std::optional<double> ReadEntryAngle(std::string_view text) {
+  std::array<double, 3> pieces{};  // degrees, minutes, seconds
+  bool negative = false;
+  std::string_view rest = text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto end = rest.find("dms"[i]);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view piece = trimmed(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+    // Only the degrees may carry a sign.
+    const bool sign = !piece.empty() && (piece.front() == '-' || piece.front() == '+');
+    if (sign && i > 0) return std::nullopt;
+    if (sign) negative = piece.front() == '-';
+    const auto value = numtext::wholeNumber(piece);
+    if (!value) return std::nullopt;
+    pieces[i] = std::fabs(*value);
+  }
+  if (!trimmed(rest).empty() || !(pieces[1] < 60) || !(pieces[2] < 60)) return std::nullopt;
+  const double magnitude = pieces[0] + (pieces[1] + pieces[2] / 60) / 60;
+  return negative ? -magnitude : magnitude;
+}
+
+std::optional<EntryAngles> ReadEntryAngles(Program& p) {
+  const auto latitude = ReadEntryAngle(p.nav().NavInitPosLAT.text());
+  const auto longitude = ReadEntryAngle(p.nav().NavInitPosLON.text());
+  if (!latitude || !longitude) {
+    p.prompts.messageBox(kAngleFormRequired, MsgButtons::Ok, MsgIcon::None, "Skytally - Error");
+    return std::nullopt;
+  }
+  return EntryAngles{*latitude, *longitude};
+}
+
+std::optional<InitPosition> ReadInitPosition(Program& p, std::string_view directionRefusal) {
+  const auto angles = ReadEntryAngles(p);
+  if (!angles) return std::nullopt;
+  auto& nav = p.nav();
+  InitPosition pos;
+  pos.latitudeDeg = angles->latitudeDeg;
+  pos.longitudeDeg = angles->longitudeDeg;
+  if (!EntryInRange(p, pos.latitudeDeg, -90, 90, "Latitude must be between +/- 90 Degrees!", nav.NavInitPosLAT)) {
+    return std::nullopt;
+  }
+  if (!EntryInRange(p, pos.longitudeDeg, -180, 180, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON)) {
+    return std::nullopt;
+  }
+  // Each value is the whole text as one number: "12abc" is no speed of 12.
+  const auto altitude = numtext::wholeNumber(nav.NavInitPosALT.text());
+  if (!EntryInRange(p, altitude, -40000, 40000, "Altitude must be between +/- 40,000 Meters!", nav.NavInitPosALT)) {
+    return std::nullopt;
+  }
+  const auto speed = numtext::wholeNumber(nav.NavInitVelSpd.text());
+  if (!EntryInRange(p, speed, 0, 1000, "Speed must be between 0 - 1,000 m/sec!", nav.NavInitVelSpd)) {
+    return std::nullopt;
+  }
+  const auto direction = numtext::wholeNumber(nav.NavInitVelDir.text());
+  if (!EntryInRange(p, direction, 0, 360, directionRefusal, nav.NavInitVelDir)) return std::nullopt;
+  pos.altitudeM = *altitude;
+  pos.speedMps = *speed;
+  pos.directionDeg = *direction;
+  return pos;
 }
 
 std::optional<std::string> NmeaAngleField(double degrees, int degreeDigits) {
@@ -168,42 +201,28 @@ void SaveInitTimeLabels(Program& p) {
 }
 
 void SendInitPosition(Program& p) {
-  auto& nav = p.nav();
-  const std::string latText = nav.NavInitPosLAT.text();
-  const std::string lonText = nav.NavInitPosLON.text();
-  const std::string altText = nav.NavInitPosALT.text();
-  const std::string spdText = nav.NavInitVelSpd.text();
-  const std::string dirText = nav.NavInitVelDir.text();
-
-  const auto lat = angleItems(latText, 2, 90);
-  if (!lat) return RefuseEntry(p, "Latitude must be between +/- 90 Degrees!", nav.NavInitPosLAT);
-  const auto lon = angleItems(lonText, 3, 180);
-  if (!lon) return RefuseEntry(p, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON);
-  const double alt = numtext::leadingNumber(altText);
-  if (!EntryInRange(p, alt, -40000, 40000, "Altitude must be between +/- 40,000 Meters!", nav.NavInitPosALT)) return;
-  const double spd = numtext::leadingNumber(spdText);
-  if (!EntryInRange(p, spd, 0, 1000, "Speed must be between 0 - 1,000 m/sec!", nav.NavInitVelSpd)) return;
-  const double dir = numtext::leadingNumber(dirText);
-  if (!EntryInRange(p, dir, 0, 360, "Direction must be between 0 & 360 degrees! (CW from North)", nav.NavInitVelDir)) {
-    return;
-  }
+  const auto pos = ReadInitPosition(p, "Direction must be between 0 & 360 degrees! (CW from North)");
+  if (!pos) return;
+  // Within their ranges both angles fit their fields.
+  const auto lat = NmeaAngleField(pos->latitudeDeg, 2);
+  const auto lon = NmeaAngleField(pos->longitudeDeg, 3);
+  if (!lat || !lon) return;
 
   SentenceItems items;
   items[0] = "PKZVINIT,";
   items[1] = "A,";
   items[2] = ",";
   items[3] = ",";
-  items[4] = lat->field + ",";
-  items[5] = lat->negative ? "S," : "N,";
-  items[6] = lon->field + ",";
-  items[7] = lon->negative ? "W," : "E,";
-  items[8] = numberField(alt);
-  items[9] = numberField(spd);
-  // The unit comes from what was typed.
-  items[10] = spdText.find("m/sec") != std::string::npos   ? "M,"
-              : spdText.find("knots") != std::string::npos ? "N,"
-                                                           : "K,";
-  items[11] = numberField(dir);
+  // The hemisphere follows the typed sign, also that of "-0d 0m 0s".
+  items[4] = *lat + ",";
+  items[5] = std::signbit(pos->latitudeDeg) ? "S," : "N,";
+  items[6] = *lon + ",";
+  items[7] = std::signbit(pos->longitudeDeg) ? "W," : "E,";
+  items[8] = numberField(pos->altitudeM);
+  items[9] = numberField(pos->speedMps);
+  // The speed is typed as a number alone, without a unit of its own.
+  items[10] = "K,";
+  items[11] = numberField(pos->directionDeg);
   items[12] = "T,";  // true north
   items[13] = ",";
   items[14] = ",";

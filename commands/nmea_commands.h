@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/builders.h"
+
 namespace forms {
 class Control;
 }
@@ -16,14 +18,35 @@ struct Program;
 
 namespace skytally::commands {
 
-// An entered latitude or longitude in degrees: the entry is always typed as
-// degrees, minutes and seconds ("33d45m30s", "33d45.5m0s", "33.758d0m0s"),
-// and every piece is read, whatever format the program shows positions in:
-// what was typed is what goes out. The lower-case "d", "m" and "s" end the
-// pieces; a missing delimiter leaves the piece after it at 0. A "-" as first
-// character after any blanks makes the minutes and seconds count south or
-// west too ("-0d30m0s" is -0.5, " -10d30m0s" -10.5).
-double ReadEntryAngle(std::string_view text);
+// An entered latitude or longitude in degrees, read whole: an optional sign,
+// then degrees, "d", minutes, "m", seconds, "s" (lower case), each piece a
+// decimal number without a sign, minutes and seconds below 60, blanks
+// between the pieces and at either end and nothing else ("33d45m30s",
+// "-117d 45.5m 0s"). Every piece counts whatever format the program shows
+// positions in: what was typed is what goes out. The sign turns the whole
+// angle ("-0d 30m 0s" is -0.5, and -0 itself keeps its sign). nullopt for any
+// other text ("N33d 45m 0s", "33d 45m 0s S", "33d 75m 0s"), so that a
+// command refuses it instead of sending the numbers it starts with.
+std::optional<double> ReadEntryAngle(std::string_view text);
+
+// The box for a latitude or longitude entry that cannot be read as above.
+inline constexpr std::string_view kAngleFormRequired =
+    "You Must Enter LAT and LON data as XXXd YYm ZZs (The d,m,s delimiters are required by the software)!";
+
+// The angles of the main window's latitude and longitude entries; nullopt
+// after the box above when either cannot be read.
+struct EntryAngles {
+  double latitudeDeg = 0;
+  double longitudeDeg = 0;
+};
+std::optional<EntryAngles> ReadEntryAngles(Program& p);
+
+// The five position and velocity entries read whole and tested in the
+// window's order: both angles (as ReadEntryAngles), then latitude,
+// longitude, altitude, speed and direction against their ranges, the first
+// that cannot be read or lies outside refused with its field's box (the
+// direction's box is worded by the caller). nullopt after a box.
+std::optional<InitPosition> ReadInitPosition(Program& p, std::string_view directionRefusal);
 
 // The title of the box that refuses an entered value.
 inline constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
@@ -31,8 +54,10 @@ inline constexpr std::string_view kEntryErrorTitle = "Data Entry Error";
 // Refuses an entered value: the box with the text, then the focus back on
 // the field it came from.
 void RefuseEntry(Program& p, std::string_view text, forms::Control& field);
-// Whether v lies within lo..hi (NaN never does); refused as above when not.
-bool EntryInRange(Program& p, double v, double lo, double hi, std::string_view refusal, forms::Control& field);
+// Whether v was read and lies within lo..hi (NaN never does); refused as
+// above when not.
+bool EntryInRange(Program& p, std::optional<double> v, double lo, double hi, std::string_view refusal,
+                  forms::Control& field);
 
 // An angle as an NMEA field without its sign: degrees zero-padded to
 // `degreeDigits` (2 latitude, 3 longitude), minutes to two digits, three
@@ -58,8 +83,8 @@ void SendInitTime(Program& p);
 void SaveInitTimeLabels(Program& p);
 
 // The initial position and velocity of the main window's entries as a
-// $PKZVINIT sentence to the serial port, after range checks that refuse with
-// a box; saves the five entries as typed.
+// $PKZVINIT sentence to the serial port, after ReadInitPosition's tests;
+// saves the five entries as typed.
 void SendInitPosition(Program& p);
 // The five position and velocity entries into the settings file as typed.
 void SaveInitPositionEntries(Program& p);

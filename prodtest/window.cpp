@@ -220,7 +220,7 @@ void Watchdog_Timer(Program& p) {
 }
 
 std::int16_t LoopCountOf(std::string_view answer) {
-  const std::int64_t n = numtext::roundHalfEven(numtext::leadingNumber(answer));
+  const std::int64_t n = numtext::roundHalfEven(numtext::wholeNumber(answer).value_or(0));
   return static_cast<std::int16_t>(std::clamp<std::int64_t>(n, std::numeric_limits<std::int16_t>::min(),
                                                              std::numeric_limits<std::int16_t>::max()));
 }

@@ -29,8 +29,9 @@ void mnuTestHelpType_Click(Program& p, int index);
 // Closing the window ends the program (after closing the USB link).
 void Form_QueryUnload(Program& p);
 
-// The answer to the number-of-loops box as LoopCount: the leading number
-// rounded half to even, within the 16-bit range; no number gives 0.
+// The answer to the number-of-loops box as LoopCount: the answer read whole
+// as one number, rounded half to even, within the 16-bit range; any other
+// text ("3 loops", "12abc", "") gives 0, so that nothing runs.
 std::int16_t LoopCountOf(std::string_view answer);
 
 }  // namespace skytally::prodtest

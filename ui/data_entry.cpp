@@ -17,18 +17,8 @@ namespace skytally::ui {
 
 namespace {
 
-using commands::EntryInRange;
 using platform::MsgButtons;
 using platform::MsgIcon;
-
-constexpr std::string_view kErrorTitle = "Skytally - Error";
-constexpr std::string_view kDelimitersRequired =
-    "You Must Enter LAT and LON data as XXXd YYm ZZs (The d,m,s delimiters are required by the software)!";
-
-bool hasDelimiters(std::string_view angle) {
-  return angle.find('d') != std::string_view::npos && angle.find('m') != std::string_view::npos &&
-         angle.find('s') != std::string_view::npos;
-}
 
 // --- the UTC labels ---
 
@@ -82,38 +72,17 @@ UtcEntry readUtcLabels(NavigationFm& nav) {
 
 void NavInitPosCmd_Click(Program& p) {
   if (!commands::PassesRunCheck(p, commands::RunCheck::Always)) return;
-  if (!hasDelimiters(p.nav().NavInitPosLAT.text()) || !hasDelimiters(p.nav().NavInitPosLON.text())) {
-    p.prompts.messageBox(kDelimitersRequired, MsgButtons::Ok, MsgIcon::None, kErrorTitle);
-    return;
-  }
+  // Both angles must be degrees, minutes and seconds before any range counts.
+  if (!commands::ReadEntryAngles(p)) return;
   Hourglass hourglass(p);
   if (!p.binaryData()) {
-    // The sentence sender makes its own range tests and keeps the entries.
+    // The sentence sender makes its own tests and keeps the entries.
     commands::SendInitPosition(p);
     return;
   }
-
-  NavigationFm& nav = p.nav();
-  commands::InitPosition pos;
-  pos.latitudeDeg = commands::ReadEntryAngle(nav.NavInitPosLAT.text());
-  if (!EntryInRange(p, pos.latitudeDeg, -90, 90, "Latitude must be between +/- 90 Degrees!", nav.NavInitPosLAT)) return;
-  pos.longitudeDeg = commands::ReadEntryAngle(nav.NavInitPosLON.text());
-  if (!EntryInRange(p, pos.longitudeDeg, -180, 180, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON)) {
-    return;
-  }
-  pos.altitudeM = numtext::leadingNumber(nav.NavInitPosALT.text());
-  if (!EntryInRange(p, pos.altitudeM, -40000, 40000, "Altitude must be between +/- 40,000 Meters!",
-                    nav.NavInitPosALT)) {
-    return;
-  }
-  pos.speedMps = numtext::leadingNumber(nav.NavInitVelSpd.text());
-  if (!EntryInRange(p, pos.speedMps, 0, 1000, "Speed must be between 0 - 1,000 m/sec!", nav.NavInitVelSpd)) return;
-  pos.directionDeg = numtext::leadingNumber(nav.NavInitVelDir.text());
-  if (!EntryInRange(p, pos.directionDeg, 0, 360, "Direction must be between 0 & 360 degrees!", nav.NavInitVelDir)) {
-    return;
-  }
-
-  commands::SendMsg1200(p, commands::InitPositionData(pos));
+  const auto pos = commands::ReadInitPosition(p, "Direction must be between 0 & 360 degrees!");
+  if (!pos) return;
+  commands::SendMsg1200(p, commands::InitPositionData(*pos));
   commands::SaveInitPositionEntries(p);
 }
 

@@ -11,8 +11,9 @@ namespace skytally::ui {
 class NavigationFm;
 
 // Sends the entered position and velocity: message 1200 in binary mode, the
-// $PKZVINIT sentence in NMEA mode; refuses a missing delimiter or a value
-// out of range with a box and the focus on the field; keeps the five texts.
+// $PKZVINIT sentence in NMEA mode; refuses an angle not typed as degrees,
+// minutes and seconds with a box, and a value that is not one number or out
+// of range with its box and the focus on the field; keeps the five texts.
 void NavInitPosCmd_Click(Program& p);
 
 // Sends the UTC labels' date and time: message 1200 in binary mode, the

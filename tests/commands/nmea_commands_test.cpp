@@ -40,14 +40,18 @@ class EntryAngle : public ::testing::TestWithParam<AngleCase> {};
 
 // Every piece typed is read, whatever format positions are shown in.
 TEST_P(EntryAngle, ReadsDegreesMinutesAndSeconds) {
-  EXPECT_NEAR(ReadEntryAngle(GetParam().text), GetParam().degrees, 1e-9) << GetParam().text;
+  const auto angle = ReadEntryAngle(GetParam().text);
+  ASSERT_TRUE(angle) << GetParam().text;
+  EXPECT_NEAR(*angle, GetParam().degrees, 1e-9) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EntryAngle,
     ::testing::Values(AngleCase{"DegreesMinutesSeconds", "33d45m30s", 33.758333333333},  //
                       AngleCase{"NegativeDegreesMinutesSeconds", "-33d45m30s", -33.758333333333},
+                      AngleCase{"PlusSign", "+33d45m30s", 33.758333333333},
                       AngleCase{"WithBlanks", "10d 20m 30s", 10.341666666667},
+                      AngleCase{"BlanksEverywhereBetween", " 10 d\t20 m 30 s ", 10.341666666667},
                       AngleCase{"WholeMinutes", "33d 45m 0s", 33.75},
                       // The sign of the first character also turns the minutes.
                       AngleCase{"MinusZeroDegrees", "-0d 30m 0s", -0.5},
@@ -58,9 +62,25 @@ INSTANTIATE_TEST_SUITE_P(
                       AngleCase{"DecimalMinutesAndSeconds", "45d 30.5m 59s", 45.524722222222},
                       AngleCase{"DecimalDegrees", "33.5d 0m 0s", 33.5},  //
                       AngleCase{"DecimalDegreesAndMinutes", "33.5d 10m 0s", 33.666666666667},
-                      // Upper-case letters are no delimiters.
-                      AngleCase{"UpperCaseLetters", "33D45M30S", 33.0}),
+                      AngleCase{"JustBelowSixty", "0d 59m 59.5s", 0.999861111111}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryAngle, MinusZeroKeepsItsSign) {
+  const auto angle = ReadEntryAngle("-0d 0m 0s");
+  ASSERT_TRUE(angle);
+  EXPECT_TRUE(std::signbit(*angle));
+}
+
+// Anything but the whole form is no angle: nothing is read from its start.
+TEST(EntryAngle, RefusesEveryOtherText) {
+  for (const char* text :
+       {"abcd efm ghs", "N33d 45m 0s", "33d 45m 0s S", "33xd 45m 30s", "33d 4xm 0s", "W117d 45m 30s", "33d 75m 0s",
+        "33d 45m 60s", "33d -5m 0s", "33d +5m 0s", "33d 5m -0s", "--33d 0m 0s", "- 33d 0m 0s", "33D45M30S",
+        "+N/-S 90 degrees", "", "   ", "33d 30m", "33 30m 0s", "d m s", "33d m 0s", "1e1d 0m 0s", "33d 45m 0s 0s",
+        "3 3d 0m 0s", "33d 45m 0s;"}) {
+    EXPECT_EQ(ReadEntryAngle(text), std::nullopt) << '"' << text << '"';
+  }
+}
 
 struct FieldCase {
   const char* name;
@@ -272,33 +292,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InitPosition, SendsTheNumbersReadNotTheRawText) {
-  enter("33d45m30s", "117d45m30s", "150.25,*$x", "12.5 knots", "90*");
+  enter("33d45m30s", "117d45m30s", " +150.250 ", "+12.50", "\t90 ");
   SendInitPosition(p);
-  EXPECT_EQ(body(), "PKZVINIT,A,,,3345.500,N,11745.500,E,150.25,12.5,N,90,T,,,");
+  EXPECT_EQ(body(), "PKZVINIT,A,,,3345.500,N,11745.500,E,150.25,12.5,K,90,T,,,");
   // The raw texts are still what is saved.
-  EXPECT_EQ(ReadIniValue(p, ini::InitAlt), "150.25,*$x");
-  EXPECT_EQ(ReadIniValue(p, ini::InitSpd), "12.5 knots");
+  EXPECT_EQ(fileText(p.paths.settingsIni()),
+            "[GPS]\r\nINIT_LAT=33d45m30s\r\nINIT_LON=117d45m30s\r\nINIT_ALT= +150.250 \r\nINIT_SPD=+12.50\r\n"
+            "INIT_DIR=\t90 \r\n");
 }
 
-struct UnitCase {
-  const char* name;
-  const char* speed;
-  const char* items;  // items 9 and 10
-};
-
-class SpeedUnit : public InitPosition, public ::testing::WithParamInterface<UnitCase> {};
-
-TEST_P(SpeedUnit, ComesFromTheTypedText) {
-  enter("0d0m0s", "0d0m0s", "0", GetParam().speed, "0");
-  SendInitPosition(p);
-  EXPECT_EQ(body(), std::string("PKZVINIT,A,,,0000.000,N,00000.000,E,0,") + GetParam().items + "0,T,,,");
+// A speed is one number, so the sentence always marks it "K".
+TEST_F(InitPosition, TheSpeedUnitIsKForEveryNumber) {
+  for (const char* speed : {"5", "0.25", "+5", "1000"}) {
+    port().clearOutputs();
+    enter("0d0m0s", "0d0m0s", "0", speed, "0");
+    SendInitPosition(p);
+    EXPECT_NE(body().find(",K,0,T,,,"), std::string::npos) << speed << ": " << body();
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(InitPosition, SpeedUnit,
-                         ::testing::Values(UnitCase{"MetresPerSecond", "5 m/sec", "5,M,"}, UnitCase{"Knots", "5 knots", "5,N,"},
-                                           UnitCase{"NoUnit", "5", "5,K,"}, UnitCase{"KilometresPerHour", "5 km/h", "5,K,"},
-                                           UnitCase{"TheFirstUnitWins", "5 m/sec knots", "5,M,"}, UnitCase{"AFraction", "0.25", "0.25,K,"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RangeCase {
   const char* name;
@@ -317,7 +328,9 @@ class PositionRange : public InitPosition, public ::testing::WithParamInterface<
 TEST_P(PositionRange, OutOfRangeRefusesWithABoxSendsAndSavesNothing) {
   const auto& c = GetParam();
   enter(c.lat, c.lon, c.alt, c.spd, c.dir);
-  if (c.box != nullptr) prompts().expect(c.box, "Data Entry Error");
+  if (c.box != nullptr) {
+    prompts().expect(c.box, c.box == kAngleFormRequired ? "Skytally - Error" : "Data Entry Error");
+  }
   SendInitPosition(p);
   if (c.box != nullptr) {
     EXPECT_TRUE(port().outputs().empty());
@@ -353,6 +366,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"LatBeforeSpeed", "95d0m0s", "0d0m0s", "0", "-1", "0", kLatBox},
                       // A digit string too long for a number is out of range, not zero.
                       RangeCase{"HugeLat", kHugeLat.c_str(), "0d0m0s", "0", "0", "0", kLatBox},
+                      // What does not read whole is refused, never sent as the number it starts with.
+                      RangeCase{"LatWithHemisphere", "N33d45m0s", "0d0m0s", "0", "0", "0", kAngleFormRequired.data()},
+                      RangeCase{"LonSeventyFiveMinutes", "0d0m0s", "0d75m0s", "0", "0", "0",
+                                kAngleFormRequired.data()},
+                      RangeCase{"AltLetters", "0d0m0s", "0d0m0s", "abc", "0", "0", kAltBox},
+                      RangeCase{"AltEmpty", "0d0m0s", "0d0m0s", "", "0", "0", kAltBox},
+                      RangeCase{"AltWithSentenceCharacters", "0d0m0s", "0d0m0s", "150.25,*$x", "0", "0", kAltBox},
+                      RangeCase{"SpeedNumberThenLetters", "0d0m0s", "0d0m0s", "0", "12abc", "0", kSpdBox},
+                      RangeCase{"SpeedInMetresPerSecond", "0d0m0s", "0d0m0s", "0", "5 m/sec", "0", kSpdBox},
+                      RangeCase{"SpeedInKnots", "0d0m0s", "0d0m0s", "0", "5 knots", "0", kSpdBox},
+                      RangeCase{"DirSignAlone", "0d0m0s", "0d0m0s", "0", "0", "-", kDirBox},
                       RangeCase{"Bounds", "90d0m0s", "-180d0m0s", "-40000", "1000", "360", nullptr},
                       RangeCase{"LowBounds", "-90d0m0s", "180d0m0s", "40000", "0", "0", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "commands/settings_ini.h"
@@ -161,13 +162,18 @@ struct LoopRow {
   const char* answer;
   std::int16_t count;
 };
+void PrintTo(const LoopRow& r, std::ostream* os) { *os << r.name; }
 class LoopAnswers : public ::testing::TestWithParam<LoopRow> {};
 TEST_P(LoopAnswers, RoundHalfToEven) { EXPECT_EQ(prodtest::LoopCountOf(GetParam().answer), GetParam().count); }
 INSTANTIATE_TEST_SUITE_P(Table, LoopAnswers,
                          ::testing::Values(LoopRow{"TwoAndAHalf", "2.5", 2}, LoopRow{"ThreeAndAHalf", "3.5", 4},
                                            LoopRow{"Text", "abc", 0}, LoopRow{"Empty", "", 0},
-                                           LoopRow{"Leading", "3 loops", 3}, LoopRow{"TooMany", "99999", 32767},
-                                           LoopRow{"Negative", "-2", -2}),
+                                           LoopRow{"TooMany", "99999", 32767}, LoopRow{"Negative", "-2", -2},
+                                           LoopRow{"BlanksAround", " 4 ", 4}, LoopRow{"PlusSign", "+2", 2},
+                                           // Only a number as a whole counts, not the one a text starts with.
+                                           LoopRow{"NumberThenWord", "3 loops", 0},
+                                           LoopRow{"NumberThenLetters", "12abc", 0},
+                                           LoopRow{"Exponent", "1E3", 0}, LoopRow{"TwoNumbers", "2 3", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TestWindowMenus, NumberOfLoopsAsksAndCancelGivesNone) {
@@ -179,6 +185,12 @@ TEST_F(TestWindowMenus, NumberOfLoopsAsksAndCancelGivesNone) {
   EXPECT_EQ(prompts().log()[0].defaultText, "1");
   EXPECT_EQ(p.test.LoopCount, 3);
   prompts().answerInput(std::nullopt);
+  prodtest::mnuTestOptionsType_Click(p, 3);
+  EXPECT_EQ(p.test.LoopCount, 0);
+  // A typed answer that is not one number runs nothing.
+  prompts().answerInput("3");
+  prodtest::mnuTestOptionsType_Click(p, 3);
+  prompts().answerInput("12abc");
   prodtest::mnuTestOptionsType_Click(p, 3);
   EXPECT_EQ(p.test.LoopCount, 0);
 }

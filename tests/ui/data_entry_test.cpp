@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/ui/live_fixture.h"
@@ -127,76 +131,209 @@ INSTANTIATE_TEST_SUITE_P(
                      {0xFFFE, 0xFFFF, 0x0002, 0x0000, 0, 0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct RefusalCase {
+// What is typed is what is sent: every entry is read whole, on both paths and
+// in every display format; a text that is not an angle or one number gets a
+// box, and nothing is sent or saved.
+
+constexpr const char* kAngleForm =
+    "You Must Enter LAT and LON data as XXXd YYm ZZs (The d,m,s delimiters are required by the software)!";
+constexpr const char* kLatBox = "Latitude must be between +/- 90 Degrees!";
+constexpr const char* kLonBox = "Longitude must be between +/- 180 Degrees!";
+constexpr const char* kAltBox = "Altitude must be between +/- 40,000 Meters!";
+constexpr const char* kSpdBox = "Speed must be between 0 - 1,000 m/sec!";
+constexpr const char* kDirBox = "Direction must be between 0 & 360 degrees!";
+constexpr const char* kDirBoxNmea = "Direction must be between 0 & 360 degrees! (CW from North)";
+// Message 1200 up to its latitude (words 1 to 16) as it goes on the wire.
+const std::string kPosHead = "FF81B004150000073C720000F800" + std::string(36, '0');
+// The worked example's words 17 to 27 on the wire.
+const std::string kWorkedTail = "B2287C03E8E7BFF3B13A0000E2040000230600007DB1";
+const std::string kWorkedSentence = "$PKZVINIT,A,,,3330.000,N,11745.500,W,150.25,12.5,K,90,T,,,*5A\r\n";
+
+struct TypedRow {
   const char* name;
+  const char* type;  // "BINARY" or "NMEA"
+  int format;
   const char* lat;
   const char* lon;
   const char* alt;
   const char* spd;
   const char* dir;
-  const char* text;
-  const char* field;
+  const char* box;    // nullptr: accepted
+  const char* field;  // the field a range box puts the focus on
+  std::string sent;   // the port's bytes in hex (BINARY) or its text (NMEA)
 };
 
-class SetPosVelRefused : public SetPosVel, public ::testing::WithParamInterface<RefusalCase> {};
+void PrintTo(const TypedRow& r, std::ostream* os) { *os << r.name; }
 
-TEST_P(SetPosVelRefused, TheFirstBadFieldIsNamedAndNothingIsSentOrSaved) {
-  const RefusalCase& c = GetParam();
-  startRunning();
-  p.ui.LatLonFormat = 3;
-  enter(c.lat, c.lon, c.alt, c.spd, c.dir);
-  prompts().expect(c.text, kEntryError);
+TypedRow refused(const char* name, const char* type, int format, const char* lat, const char* lon, const char* alt,
+                 const char* spd, const char* dir, const char* box, const char* field = nullptr) {
+  return {name, type, format, lat, lon, alt, spd, dir, box, field, {}};
+}
+
+TypedRow accepted(const char* name, const char* type, int format, const char* lat, const char* lon, const char* alt,
+                  const char* spd, const char* dir, std::string sent) {
+  return {name, type, format, lat, lon, alt, spd, dir, nullptr, nullptr, std::move(sent)};
+}
+
+class SetPosVelTyped : public SetPosVel, public ::testing::WithParamInterface<TypedRow> {
+ protected:
+  std::string sentNow(const TypedRow& r) {
+    if (std::string_view(r.type) == "NMEA") return port().writtenText();
+    std::string hex;
+    char digits[3];
+    for (std::uint8_t b : port().written()) {
+      std::snprintf(digits, sizeof digits, "%02X", b);
+      hex += digits;
+    }
+    return hex;
+  }
+  // The value a key has in the settings file as written, or nullopt.
+  std::optional<std::string> saved(std::string_view key) {
+    const std::string text = iniText();
+    const std::string line = "\n" + std::string(key) + "=";
+    const auto at = text.find(line);
+    if (at == std::string::npos) return std::nullopt;
+    const auto from = at + line.size();
+    return text.substr(from, text.find("\r\n", from) - from);
+  }
+};
+
+TEST_P(SetPosVelTyped, SendsAndKeepsOnlyWhatReadsWhole) {
+  const TypedRow& r = GetParam();
+  startRunning(r.type);
+  p.ui.LatLonFormat = static_cast<std::int16_t>(r.format);
+  enter(r.lat, r.lon, r.alt, r.spd, r.dir);
+  if (r.box != nullptr) {
+    prompts().expect(r.box, r.box == std::string_view(kAngleForm) ? "Skytally - Error" : kEntryError);
+  }
   set();
-  EXPECT_TRUE(port().written().empty());
-  EXPECT_EQ(ini("GPS", "INIT_LAT"), "");
-  ASSERT_NE(p.nav().focused(), nullptr);
-  EXPECT_EQ(p.nav().focused()->name(), c.field);
+  EXPECT_EQ(sentNow(r), r.sent);
+  if (r.box != nullptr) {
+    EXPECT_EQ(prompts().log().size(), 1u);
+    EXPECT_EQ(iniText().find("INIT_"), std::string::npos) << iniText();
+  } else {
+    EXPECT_TRUE(prompts().log().empty());
+    // Kept exactly as typed, blanks and signs included.
+    EXPECT_EQ(saved("INIT_LAT"), r.lat);
+    EXPECT_EQ(saved("INIT_LON"), r.lon);
+    EXPECT_EQ(saved("INIT_ALT"), r.alt);
+    EXPECT_EQ(saved("INIT_SPD"), r.spd);
+    EXPECT_EQ(saved("INIT_DIR"), r.dir);
+  }
+  if (r.field != nullptr) {
+    ASSERT_NE(p.nav().focused(), nullptr);
+    EXPECT_EQ(p.nav().focused()->name(), r.field);
+  }
   EXPECT_EQ(p.nav().mousePointer(), forms::MousePointer::Default);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ranges, SetPosVelRefused,
+    Entries, SetPosVelTyped,
     ::testing::Values(
-        RefusalCase{"Latitude", "90d 0m 1s", "0d 0m 0s", "0", "0", "0", "Latitude must be between +/- 90 Degrees!",
-                    "NavInitPosLAT"},
-        RefusalCase{"Longitude", "0d 0m 0s", "-180d 1m 0s", "0", "0", "0",
-                    "Longitude must be between +/- 180 Degrees!", "NavInitPosLON"},
+        // Angles that are not degrees, minutes and seconds as a whole.
+        refused("LettersBinary", "BINARY", 3, "abcd efm ghs", "-117d 45m 30s", "150.25", "12.5", "90", kAngleForm),
+        refused("LettersNmea", "NMEA", 1, "abcd efm ghs", "-117d 45m 30s", "150.25", "12.5", "90", kAngleForm),
+        refused("HemisphereLetterInFrontBinary", "BINARY", 1, "N33d 45m 0s", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("HemisphereLetterInFrontNmea", "NMEA", 3, "N33d 45m 0s", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("HemisphereLetterBehindBinary", "BINARY", 2, "33d 45m 0s S", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("HemisphereLetterBehindNmea", "NMEA", 2, "33d 45m 0s S", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("LetterInTheDegreesBinary", "BINARY", 3, "33xd 45m 30s", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("LetterInTheDegreesNmea", "NMEA", 2, "33xd 45m 30s", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("LetterInTheMinutesBinary", "BINARY", 2, "33d 4xm 0s", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("LetterInTheMinutesNmea", "NMEA", 3, "33d 4xm 0s", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("WestLetterInFrontBinary", "BINARY", 3, "33d 30m 0s", "W117d 45m 30s", "0", "0", "0", kAngleForm),
+        refused("WestLetterInFrontNmea", "NMEA", 1, "33d 30m 0s", "W117d 45m 30s", "0", "0", "0", kAngleForm),
+        refused("SeventyFiveMinutesBinary", "BINARY", 1, "33d 75m 0s", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("SeventyFiveMinutesNmea", "NMEA", 3, "33d 75m 0s", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("SixtySecondsBinary", "BINARY", 3, "0d 0m 0s", "117d 45m 60s", "0", "0", "0", kAngleForm),
+        refused("SignedMinutesNmea", "NMEA", 3, "33d -5m 0s", "0d 0m 0s", "0", "0", "0", kAngleForm),
+        // Upper-case letters are no delimiters; the hints and empty fields are no angles.
+        refused("UpperCaseBinary", "BINARY", 1, "33D 30M 0S", "117d 0m 0s", "0", "0", "0", kAngleForm),
+        refused("HintTextsBinary", "BINARY", 1, "+N/-S 90 degrees", "+E/-W 180 degrees", "0", "0", "0", kAngleForm),
+        refused("EmptyBinary", "BINARY", 1, "", "", "0", "0", "0", kAngleForm),
+        refused("LongitudeWithoutSecondsBinary", "BINARY", 1, "33d 30m 0s", "117d 30m", "0", "0", "0", kAngleForm),
+        // Both angles are read before any range: the unreadable one is named.
+        refused("UnreadableAfterOutOfRangeBinary", "BINARY", 3, "91d 0m 0s", "117d 0m", "0", "0", "0", kAngleForm),
+        // A good angle or number out of range keeps its own box; the bounds are
+        // accepted below.
+        refused("LatitudeOutOfRangeNmea", "NMEA", 2, "90d 0.5m 0s", "0d 0m 0s", "0", "0", "0", kLatBox,
+                "NavInitPosLAT"),
+        refused("LatitudeOutOfRangeBinary", "BINARY", 3, "90d 0m 1s", "0d 0m 0s", "0", "0", "0", kLatBox,
+                "NavInitPosLAT"),
+        refused("LongitudeOutOfRangeBinary", "BINARY", 3, "0d 0m 0s", "-180d 1m 0s", "0", "0", "0", kLonBox,
+                "NavInitPosLON"),
         // After good angles, the altitude is the first fault though the speed is bad too.
-        RefusalCase{"Altitude", "0d 0m 0s", "0d 0m 0s", "40000.5", "-1", "0",
-                    "Altitude must be between +/- 40,000 Meters!", "NavInitPosALT"},
-        RefusalCase{"Speed", "0d 0m 0s", "0d 0m 0s", "0", "-1", "0", "Speed must be between 0 - 1,000 m/sec!",
-                    "NavInitVelSpd"},
-        RefusalCase{"Direction", "0d 0m 0s", "0d 0m 0s", "0", "0", "360.1",
-                    "Direction must be between 0 & 360 degrees!", "NavInitVelDir"},
-        RefusalCase{"HugeNumber", "9999999999999999999999999999999999999999d 0m 0s", "0d 0m 0s", "0", "0", "0",
-                    "Latitude must be between +/- 90 Degrees!", "NavInitPosLAT"}),
+        refused("AltitudeOutOfRangeBinary", "BINARY", 3, "0d 0m 0s", "0d 0m 0s", "40000.5", "-1", "0", kAltBox,
+                "NavInitPosALT"),
+        refused("SpeedOutOfRangeBinary", "BINARY", 3, "0d 0m 0s", "0d 0m 0s", "0", "-1", "0", kSpdBox,
+                "NavInitVelSpd"),
+        refused("DirectionOutOfRangeBinary", "BINARY", 3, "0d 0m 0s", "0d 0m 0s", "0", "0", "360.1", kDirBox,
+                "NavInitVelDir"),
+        // A digit string too long for a number is out of range, not zero.
+        refused("HugeDegreesBinary", "BINARY", 3, "9999999999999999999999999999999999999999d 0m 0s", "0d 0m 0s", "0",
+                "0", "0", kLatBox, "NavInitPosLAT"),
+        // Numbers that are not one number as a whole get their field's range box.
+        refused("AltitudeLettersBinary", "BINARY", 3, "33d 30m 0s", "-117d 45m 30s", "abc", "12.5", "90", kAltBox,
+                "NavInitPosALT"),
+        refused("AltitudeLettersNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "abc", "12.5", "90", kAltBox,
+                "NavInitPosALT"),
+        refused("AltitudeEmptyBinary", "BINARY", 1, "33d 30m 0s", "-117d 45m 30s", "", "12.5", "90", kAltBox,
+                "NavInitPosALT"),
+        refused("AltitudeWithExponentNmea", "NMEA", 2, "33d 30m 0s", "-117d 45m 30s", "1E3", "12.5", "90", kAltBox,
+                "NavInitPosALT"),
+        refused("SpeedNumberThenLettersBinary", "BINARY", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12abc", "90",
+                kSpdBox, "NavInitVelSpd"),
+        refused("SpeedNumberThenLettersNmea", "NMEA", 1, "33d 30m 0s", "-117d 45m 30s", "150.25", "12abc", "90",
+                kSpdBox, "NavInitVelSpd"),
+        refused("SpeedWithUnitNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "5 m/sec", "90", kSpdBox,
+                "NavInitVelSpd"),
+        refused("DirectionWithUnitBinary", "BINARY", 2, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90 deg",
+                kDirBox, "NavInitVelDir"),
+        refused("DirectionWithUnitNmea", "NMEA", 2, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90 deg",
+                kDirBoxNmea, "NavInitVelDir"),
+        // The worked example gives its words in every format, and its sentence.
+        accepted("WorkedExampleBinary3", "BINARY", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90",
+                 kPosHead + kWorkedTail),
+        accepted("WorkedExampleBinary2", "BINARY", 2, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90",
+                 kPosHead + kWorkedTail),
+        accepted("WorkedExampleBinary1", "BINARY", 1, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90",
+                 kPosHead + kWorkedTail),
+        accepted("WorkedExampleNmea3", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90",
+                 kWorkedSentence),
+        accepted("WorkedExampleNmea2", "NMEA", 2, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90",
+                 kWorkedSentence),
+        accepted("WorkedExampleNmea1", "NMEA", 1, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90",
+                 kWorkedSentence),
+        // Signs, decimals and blanks around and between the pieces.
+        accepted("SignsAndBlanksBinary", "BINARY", 2, "  +45d 30.5m 0s ", "-0d 30m 0s", " -12.5 ", "+0.25", "360",
+                 kPosHead + "D1F5BB0427AFF2FF1EFBFFFF190000008B180000A241"),
+        accepted("SignsAndBlanksNmea", "NMEA", 2, "  +45d 30.5m 0s ", "-0d 30m 0s", " -12.5 ", "+0.25", "360",
+                 "$PKZVINIT,A,,,4530.500,N,00030.000,W,-12.5,0.25,K,360,T,,,*4B\r\n"),
+        accepted("BlanksBeforeDelimitersBinary", "BINARY", 3, "33 d 45 m 59.5 s", "\t117d0m0s", "40000", "1000", "0",
+                 kPosHead + "CD41830302E62B0C00093D00A086010000000000AD37"),
+        accepted("BlanksBeforeDelimitersNmea", "NMEA", 1, "33 d 45 m 59.5 s", "\t117d0m0s", "40000", "1000", "0",
+                 "$PKZVINIT,A,,,3345.992,N,11700.000,E,40000,1000,K,0,T,,,*45\r\n"),
+        accepted("MinusZeroIsSouthNmea", "NMEA", 3, "-0d 0m 0s", "0d 0m 0s", "0", "0", "0",
+                 "$PKZVINIT,A,,,0000.000,S,00000.000,E,0,0,K,0,T,,,*69\r\n")),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct DelimiterCase {
-  const char* name;
-  const char* lat;
-  const char* lon;
-};
-
-class SetPosVelDelimiters : public SetPosVel, public ::testing::WithParamInterface<DelimiterCase> {};
-
-TEST_P(SetPosVelDelimiters, AreRequiredInBothAnglesWhateverTheFormat) {
-  startRunning();
-  enter(GetParam().lat, GetParam().lon, "0", "0", "0");
-  prompts().expect(
-      "You Must Enter LAT and LON data as XXXd YYm ZZs (The d,m,s delimiters are required by the software)!",
-      "Skytally - Error");
+// A stored text is shown as it stands; only Set refuses it.
+TEST_F(SetPosVel, AStoredAngleThatCannotBeReadIsShownAndRefusedAtSet) {
+  writeIni(
+      "[COM]\r\nPORT= 1\r\n[BAUD]\r\nRATE=9600,n,8,1\r\n[DATA]\r\nTYPE=BINARY\r\n[SERIAL]\r\nMODE=RS232\r\n"
+      "[GPS]\r\nINIT_LAT=N33d 45m 0s\r\nINIT_LON=-117d 45m 30s\r\nINIT_ALT=150.25\r\nINIT_SPD=12.5\r\n"
+      "INIT_DIR=90\r\n");
+  start();
+  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "N33d 45m 0s");
+  EXPECT_TRUE(prompts().log().empty());
+  clickRun();
+  port().clearOutputs();
+  prompts().expect(kAngleForm, "Skytally - Error");
   set();
   EXPECT_TRUE(port().written().empty());
-  EXPECT_EQ(p.nav().mousePointer(), forms::MousePointer::Default);
+  EXPECT_EQ(ini("GPS", "INIT_LAT"), "N33d 45m 0s");
+  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "N33d 45m 0s");
 }
-
-INSTANTIATE_TEST_SUITE_P(Texts, SetPosVelDelimiters,
-                         ::testing::Values(DelimiterCase{"UpperCase", "33D 30M 0S", "117d 0m 0s"},
-                                           DelimiterCase{"HintTexts", "+N/-S 90 degrees", "+E/-W 180 degrees"},
-                                           DelimiterCase{"Empty", "", ""},
-                                           DelimiterCase{"LongitudeWithoutSeconds", "33d 30m 0s", "117d 30m"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // Without a stored format positions show in decimal degrees; the entry's
 // minutes still go out.
