@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "commands/settings_ini.h"
 #include "link/delay.h"
@@ -109,6 +110,25 @@ std::optional<EntryAngles> ReadEntryAngles(Program& p) {
   return EntryAngles{*latitude, *longitude};
 }
 
+namespace {
+
+// A speed is one number, optionally followed by the unit the sentence's
+// unit field names ("12.5 knots"); the number's text and that field.
+struct TypedSpeed {
+  std::string_view number;
+  const char* unitField = "K,";
+};
+
+TypedSpeed typedSpeed(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  for (const auto& [unit, field] : {std::pair{"m/sec", "M,"}, std::pair{"knots", "N,"}}) {
+    if (text.ends_with(unit)) return {text.substr(0, text.size() - std::string_view(unit).size()), field};
+  }
+  return {text};
+}
+
+}  // namespace
+
 std::optional<InitPosition> ReadInitPosition(Program& p, std::string_view directionRefusal) {
   const auto angles = ReadEntryAngles(p);
   if (!angles) return std::nullopt;
@@ -122,12 +142,13 @@ std::optional<InitPosition> ReadInitPosition(Program& p, std::string_view direct
   if (!EntryInRange(p, pos.longitudeDeg, -180, 180, "Longitude must be between +/- 180 Degrees!", nav.NavInitPosLON)) {
     return std::nullopt;
   }
-  // Each value is the whole text as one number: "12abc" is no speed of 12.
+  // Each value is the whole text as one number ("12abc" is no speed of 12),
+  // a speed with its unit after it.
   const auto altitude = numtext::wholeNumber(nav.NavInitPosALT.text());
   if (!EntryInRange(p, altitude, -40000, 40000, "Altitude must be between +/- 40,000 Meters!", nav.NavInitPosALT)) {
     return std::nullopt;
   }
-  const auto speed = numtext::wholeNumber(nav.NavInitVelSpd.text());
+  const auto speed = numtext::wholeNumber(typedSpeed(nav.NavInitVelSpd.text()).number);
   if (!EntryInRange(p, speed, 0, 1000, "Speed must be between 0 - 1,000 m/sec!", nav.NavInitVelSpd)) {
     return std::nullopt;
   }
@@ -220,8 +241,7 @@ void SendInitPosition(Program& p) {
   items[7] = std::signbit(pos->longitudeDeg) ? "W," : "E,";
   items[8] = numberField(pos->altitudeM);
   items[9] = numberField(pos->speedMps);
-  // The speed is typed as a number alone, without a unit of its own.
-  items[10] = "K,";
+  items[10] = typedSpeed(p.nav().NavInitVelSpd.text()).unitField;
   items[11] = numberField(pos->directionDeg);
   items[12] = "T,";  // true north
   items[13] = ",";

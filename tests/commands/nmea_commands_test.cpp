@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/settings_ini.h"
@@ -301,13 +302,16 @@ TEST_F(InitPosition, SendsTheNumbersReadNotTheRawText) {
             "INIT_DIR=\t90 \r\n");
 }
 
-// A speed is one number, so the sentence always marks it "K".
-TEST_F(InitPosition, TheSpeedUnitIsKForEveryNumber) {
-  for (const char* speed : {"5", "0.25", "+5", "1000"}) {
+// The unit field names the unit typed after the number, "K" without one.
+TEST_F(InitPosition, TheSpeedUnitIsTheOneTypedAfterTheNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"5", ",5,K,0,T,,,"}, {"0.25", ",0.25,K,0,T,,,"}, {"+5", ",5,K,0,T,,,"}, {"1000", ",1000,K,0,T,,,"},
+      {"5 m/sec", ",5,M,0,T,,,"}, {"5knots", ",5,N,0,T,,,"}, {" 5 knots ", ",5,N,0,T,,,"}};
+  for (const auto& [speed, tail] : cases) {
     port().clearOutputs();
     enter("0d0m0s", "0d0m0s", "0", speed, "0");
     SendInitPosition(p);
-    EXPECT_NE(body().find(",K,0,T,,,"), std::string::npos) << speed << ": " << body();
+    EXPECT_TRUE(body().ends_with(tail)) << speed << ": " << body();
   }
 }
 
@@ -374,8 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"AltEmpty", "0d0m0s", "0d0m0s", "", "0", "0", kAltBox},
                       RangeCase{"AltWithSentenceCharacters", "0d0m0s", "0d0m0s", "150.25,*$x", "0", "0", kAltBox},
                       RangeCase{"SpeedNumberThenLetters", "0d0m0s", "0d0m0s", "0", "12abc", "0", kSpdBox},
-                      RangeCase{"SpeedInMetresPerSecond", "0d0m0s", "0d0m0s", "0", "5 m/sec", "0", kSpdBox},
-                      RangeCase{"SpeedInKnots", "0d0m0s", "0d0m0s", "0", "5 knots", "0", kSpdBox},
+                      RangeCase{"SpeedUnitWithoutNumber", "0d0m0s", "0d0m0s", "0", "m/sec", "0", kSpdBox},
+                      RangeCase{"SpeedInKnotsOutOfRange", "0d0m0s", "0d0m0s", "0", "1001 knots", "0", kSpdBox},
                       RangeCase{"DirSignAlone", "0d0m0s", "0d0m0s", "0", "0", "-", kDirBox},
                       RangeCase{"Bounds", "90d0m0s", "-180d0m0s", "-40000", "1000", "360", nullptr},
                       RangeCase{"LowBounds", "-90d0m0s", "180d0m0s", "40000", "0", "0", nullptr}),

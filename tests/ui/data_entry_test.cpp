@@ -285,8 +285,12 @@ INSTANTIATE_TEST_SUITE_P(
                 kSpdBox, "NavInitVelSpd"),
         refused("SpeedNumberThenLettersNmea", "NMEA", 1, "33d 30m 0s", "-117d 45m 30s", "150.25", "12abc", "90",
                 kSpdBox, "NavInitVelSpd"),
-        refused("SpeedWithUnitNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "5 m/sec", "90", kSpdBox,
+        refused("SpeedUnitAloneNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "knots", "90", kSpdBox,
                 "NavInitVelSpd"),
+        refused("SpeedUnitInCapitalsNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5 Knots", "90",
+                kSpdBox, "NavInitVelSpd"),
+        refused("SpeedUnitThenMoreNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5 m/sec up", "90",
+                kSpdBox, "NavInitVelSpd"),
         refused("DirectionWithUnitBinary", "BINARY", 2, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90 deg",
                 kDirBox, "NavInitVelDir"),
         refused("DirectionWithUnitNmea", "NMEA", 2, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90 deg",
@@ -304,6 +308,14 @@ INSTANTIATE_TEST_SUITE_P(
                  kWorkedSentence),
         accepted("WorkedExampleNmea1", "NMEA", 1, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90",
                  kWorkedSentence),
+        // A speed may name the unit the sentence's unit field carries; the
+        // binary message takes its number.
+        accepted("SpeedInMetresPerSecondNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5 m/sec", "90",
+                 "$PKZVINIT,A,,,3330.000,N,11745.500,W,150.25,12.5,M,90,T,,,*5C\r\n"),
+        accepted("SpeedInKnotsNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5knots ", "90",
+                 "$PKZVINIT,A,,,3330.000,N,11745.500,W,150.25,12.5,N,90,T,,,*5F\r\n"),
+        accepted("SpeedInKnotsBinary", "BINARY", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5 knots", "90",
+                 kPosHead + kWorkedTail),
         // Signs, decimals and blanks around and between the pieces.
         accepted("SignsAndBlanksBinary", "BINARY", 2, "  +45d 30.5m 0s ", "-0d 30m 0s", " -12.5 ", "+0.25", "360",
                  kPosHead + "D1F5BB0427AFF2FF1EFBFFFF190000008B180000A241"),
