@@ -10,10 +10,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <optional>
 #include <cstdlib>
 #include <string>
 
 #include "live_program.h"
+#include "tests/tools/run_choice_session.h"
 #include "platform/qt/widgets.h"
 #include "tests/support/display_texts.h"
 #include "ui/gps_form.h"
@@ -157,6 +161,68 @@ TEST_P(LiveEndToEnd, ARecordedSessionReplaysToTheSameTexts) {
 INSTANTIATE_TEST_SUITE_P(Protocols, LiveEndToEnd,
                          ::testing::Values(LiveCase{"nmea", sim::Protocol::Nmea, "NMEA", "03-05-24"},
                                            LiveCase{"binary", sim::Protocol::Binary, "BINARY", "03-05-2024"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The program killed (SIGKILL) while it records, a recording chosen during
+// the run under a name typed without ".gps": what it left on the disk
+// replays, its settings file whole. The program runs in a process of its
+// own, which kills itself once the recording holds a dozen lines.
+class ProgramToKill : protected LiveProgram {
+ public:
+  void recordAndDie(const std::string& folder, sim::Protocol protocol, const char* dataType) {
+    startOn(protocol, dataType);
+    p().rx.KeldorSwitchedToBinary = 1;
+    choose(p().nav().MnuFileTypeRun[0]);
+    loop_.runFor(3000);
+    prompts_.answerFile(folder + "/killed");
+    choose(p().nav().MnuOptionsType[1]);
+    (void)loop_.runUntil([&] { return runchoice::dataLines(folder + "/killed.gps").size() >= 12; }, kLiveWithinMs);
+    // Where its own settings lived, for the test to clear away.
+    std::ofstream(folder + "/home") << home_.path().string();
+    std::raise(SIGKILL);
+  }
+};
+
+class KilledWhileRecording : public ::testing::TestWithParam<LiveCase> {};
+
+TEST_P(KilledWhileRecording, WhatItRecordedReplays) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The process that dies runs this test again from its start: it takes the
+  // folder the test made from the environment.
+  constexpr const char* kFolder = "SKYTALLY_TEST_KILLED_FOLDER";
+  std::optional<testsupport::TempDir> folder;
+  std::string dir;
+  if (const char* made = std::getenv(kFolder)) {
+    dir = made;
+  } else {
+    folder.emplace();
+    dir = folder->path().string();
+    ::setenv(kFolder, dir.c_str(), 1);
+  }
+  EXPECT_EXIT(ProgramToKill().recordAndDie(dir, GetParam().protocol, GetParam().dataType),
+              ::testing::KilledBySignal(SIGKILL), "");
+  ::unsetenv(kFolder);
+  std::error_code ec;
+  std::filesystem::remove_all(runchoice::contents(dir + "/home"), ec);
+
+  const std::string settings = runchoice::contents(dir + "/killed.ini");
+  EXPECT_TRUE(settings.starts_with("[GPS]\r\nINIT_UTC_OF=")) << settings;
+  EXPECT_NE(settings.find(std::string("\r\nNMEA_BINARY=") + (GetParam().protocol == sim::Protocol::Nmea ? "0" : "1") +
+                          "\r\nRS232_USB=0\r\nBAUD=1\r\n"),
+            std::string::npos)
+      << settings;
+  const std::vector<std::string> lines = runchoice::dataLines(dir + "/killed.gps");
+  ASSERT_GE(lines.size(), 12u);
+  const runchoice::Replayed replayed = runchoice::replayInAFreshProgram(dir + "/killed.gps", skytally::kKeldorDefault);
+  EXPECT_EQ(replayed.status, "EOF");
+  // Every line it holds is one message read; the last may have been cut by the kill.
+  EXPECT_LE(replayed.bad, 1);
+  EXPECT_GE(replayed.decodes.size() + 1, lines.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, KilledWhileRecording,
+                         ::testing::Values(LiveCase{"nmea", sim::Protocol::Nmea, "NMEA", ""},
+                                           LiveCase{"binary", sim::Protocol::Binary, "BINARY", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The Keldor build on the simulated timing receiver: File > Run reads its

@@ -55,11 +55,8 @@ class Sequence {
   Sequence(const SessionSetup& setup, std::uint32_t seed) : s_(setup), rng_(seed * 2654435761u + 1) {
     // A recording from before, to replay when none was made yet.
     prepared_ = (s_.dataDir() / "before.gps").string();
-    std::ofstream(prepared_, std::ios::binary)
-        << (s_.dataDir() / "before.ini").string() << "\r\n"
-        << "$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000,*5D\r\n";
-    std::ofstream((s_.dataDir() / "before.ini"), std::ios::binary)
-        << "[GPS]\r\nNMEA_BINARY=0\r\nRS232_USB=" << (setup.bus == Bus::Rs232 ? 0 : 1) << "\r\nBAUD=1\r\n";
+    runchoice::writeRecording(prepared_,
+                              {"$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000,*5D"});
   }
 
   // Runs `count` actions a random while apart, then stops whatever runs.

@@ -46,6 +46,9 @@ struct SessionSetup {
   sim::Protocol receiver = sim::Protocol::Nmea;  // what the receiver talks at start
   bool binarySelected = false;                   // the data type the program starts with
   bool keldor = false;                           // the program's Keldor option
+  // The Keldor build reads "@@" until the receiver is switched; a session
+  // reads the native protocol as after the switch unless this is set.
+  bool keldorListening = false;
 };
 
 // One message a decoder took: the kind or ID and every field or word.
@@ -87,6 +90,17 @@ inline std::vector<std::string> dataLines(const std::string& gps) {
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
+}
+
+// A recording as the program writes one: its settings path, then the lines,
+// each ended by CR LF; beside it a settings file of a NMEA recording on
+// RS232 at 9600 baud.
+inline void writeRecording(const std::string& gps, const std::vector<std::string>& lines) {
+  const std::string ini = std::filesystem::path(gps).replace_extension(".ini").string();
+  std::ofstream(ini, std::ios::binary) << "[GPS]\r\nNMEA_BINARY=0\r\nRS232_USB=0\r\nBAUD=1\r\n";
+  std::ofstream out(gps, std::ios::binary);
+  out << ini << "\r\n";
+  for (const std::string& l : lines) out << l << "\r\n";
 }
 
 // Every message the program's decoders take from here on, as one text each
@@ -136,9 +150,10 @@ class Session {
       startReplay();
     };
     skytally::ui::StartProgram(p);
-    // The Keldor build listens for "@@" until told otherwise; this receiver
-    // speaks the native protocol, as a timing receiver does once switched.
-    p.rx.KeldorSwitchedToBinary = 1;
+    // The Keldor build listens for "@@" until told otherwise; the simulated
+    // receiver speaks the native protocol, as a timing receiver does once
+    // switched.
+    if (!setup.keldorListening) p.rx.KeldorSwitchedToBinary = 1;
     plugIn();
   }
   ~Session() { parts_.prompts.forgetUnused(); }
@@ -279,6 +294,7 @@ struct Replayed {
   std::int32_t bad = 0;
   std::string status;
   std::vector<std::string> boxes;
+  std::string shown;  // the received-data box at the end
 };
 
 inline Replayed replayInAFreshProgram(const std::string& gps, bool keldor) {
@@ -299,6 +315,7 @@ inline Replayed replayInAFreshProgram(const std::string& gps, bool keldor) {
   p.nav().MnuFileTypeRun[0].click();
   r.bad = p.stats.DataPktStats.BadCount;
   r.status = p.nav().LogFileNameStatus.caption();
+  r.shown = p.nav().NavRxData.text();
   return r;
 }
 

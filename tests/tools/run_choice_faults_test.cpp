@@ -1,0 +1,251 @@
+// Orders of run, record and replay choices that once went wrong, each a
+// fixed case through the real menus with the simulated receiver: a
+// recording that outlives its program, one that spans a protocol switch, a
+// Stop after a Set Rcvr restart with a replay chosen, a replay chosen during
+// a recording, a name typed without ".gps", and a recording of "@@"
+// messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/tools/run_choice_session.h"
+
+namespace {
+
+using runchoice::Bus;
+using runchoice::Session;
+using runchoice::SessionSetup;
+using skytally::commands::Running;
+namespace sim = skytally::sim;
+
+SessionSetup serial(sim::Protocol receiver, bool binarySelected) {
+  SessionSetup s;
+  s.bus = Bus::Rs232;
+  s.receiver = receiver;
+  s.binarySelected = binarySelected;
+  s.keldor = skytally::kKeldorDefault;
+  return s;
+}
+
+// Options > "Datalog to a File" with this name (under the data folder).
+std::string record(Session& s, const std::string& name) {
+  const std::string path = (s.dataDir() / name).string();
+  s.answerFile(path);
+  s.recordControl(0);
+  return path;
+}
+
+// Every message the session's recording n holds is decoded by its replay,
+// which reads every line it holds.
+void expectReplaysWhole(Session& s, int n) {
+  const std::string& gps = s.recordings.at(static_cast<std::size_t>(n - 1)).path;
+  const std::vector<std::string> held = s.decodesHeldBy(n);
+  ASSERT_GT(held.size(), 5u) << gps;
+  const runchoice::Replayed replayed = runchoice::replayInAFreshProgram(gps, s.setup().keldor);
+  EXPECT_EQ(replayed.decodes, held) << gps;
+  EXPECT_EQ(replayed.bad, 0) << gps;
+  EXPECT_EQ(replayed.status, "EOF");
+  EXPECT_TRUE(replayed.boxes.empty());
+}
+
+// A recording of this data type, with the link choices of this session.
+bool settingsName(const std::string& ini, const char* dataType) {
+  const std::string text = runchoice::contents(ini);
+  return text.starts_with("[GPS]\r\nINIT_UTC_OF=") &&
+         text.find(std::string("\r\nNMEA_BINARY=") + dataType + "\r\nRS232_USB=0\r\nBAUD=1\r\n") != std::string::npos;
+}
+
+// File > Run now, and File > Stop at stopAtMs (virtual time from now); what
+// is scheduled meanwhile runs, nested in the run on USB. Returns once the
+// run has stopped.
+void runUntil(Session& s, std::uint32_t stopAtMs) {
+  const std::uint64_t stopAt = s.loop().elapsed() + stopAtMs;
+  s.loop().callAfter(stopAtMs, [&s] {
+    if (s.p.rec.running() != Running::Nothing) s.fileRun();
+  });
+  s.fileRun();
+  while (s.loop().elapsed() < stopAt + 500) s.loop().advance(500);
+  ASSERT_EQ(s.p.rec.running(), Running::Nothing);
+}
+
+struct FaultCase {
+  const char* name;
+  std::function<void()> run;
+};
+
+// 1. A recording chosen during a run, the program then killed: what is on
+// the disk replays as recorded (its settings were whole from the start).
+void killedDuringARecording() {
+  Session s(serial(sim::Protocol::Nmea, false));
+  s.loop().callAfter(3000, [&] { record(s, "killed.gps"); });
+  s.loop().callAfter(15000, [&] {
+    // Killed here: nothing more is written, nothing is closed.
+    ASSERT_EQ(s.p.rec.RecordActive(), 1);
+    EXPECT_TRUE(settingsName(s.dataDir() / "killed.ini", "0")) << runchoice::contents(s.dataDir() / "killed.ini");
+    expectReplaysWhole(s, 1);
+  });
+  runUntil(s, 16000);
+}
+
+// 2. A recording across Set Rcvr > "...to Binary": the sentences before the
+// switch and the packets after it both replay.
+void acrossASwitchToBinary(Bus bus) {
+  SessionSetup setup = serial(sim::Protocol::Nmea, false);
+  setup.bus = bus;
+  Session s(setup);
+  s.loop().callAfter(2000, [&] { record(s, "switched.gps"); });
+  s.loop().callAfter(8000, [&] { s.setRcvr(1); });
+  runUntil(s, 20000);
+  const std::vector<std::string> held = s.decodesHeldBy(1);
+  const auto binaryFrom =
+      std::find_if(held.begin(), held.end(), [](const std::string& d) { return d.starts_with("1"); });
+  ASSERT_NE(binaryFrom, held.begin()) << "sentences first";
+  ASSERT_NE(binaryFrom, held.end()) << "packets after the switch";
+  expectReplaysWhole(s, 1);
+}
+
+// The way back on USB (a recording goes on across the switch there): the
+// first sentence after the last packet starts its own line.
+void acrossASwitchToNmeaOnUsb() {
+  SessionSetup setup = serial(sim::Protocol::Nmea, false);
+  setup.bus = Bus::Usb;
+  Session s(setup);
+  s.loop().callAfter(2000, [&] { s.setRcvr(1); });
+  s.loop().callAfter(5000, [&] { record(s, "back.gps"); });
+  // The control is opened again, the receiver powered up talking NMEA.
+  s.loop().callAfter(10000, [&] { s.setRcvr(0); });
+  runUntil(s, 20000);
+  const std::vector<std::string> held = s.decodesHeldBy(1);
+  ASSERT_FALSE(held.empty());
+  ASSERT_TRUE(held.front().starts_with("1")) << "packets first";
+  ASSERT_FALSE(std::isdigit(static_cast<unsigned char>(held.back()[0]))) << "sentences after the switch";
+  expectReplaysWhole(s, 1);
+}
+
+// 3. Live binary run, a replay chosen, Set Rcvr > "...to Binary" (the live
+// link restarts), File > Stop: the run ends and nothing plays; the replay
+// stays chosen for the next File > Run, which plays exactly it.
+void stopAfterARestartWithAReplayChosen() {
+  Session s(serial(sim::Protocol::Binary, true));
+  std::string chosen;
+  s.loop().callAfter(2000, [&] {
+    chosen = record(s, "earlier.gps");
+    s.answerFile(std::nullopt);
+    s.recordControl(1);  // the recording ends, empty
+    s.answerFile(chosen);
+    s.replayMenu();
+  });
+  s.loop().callAfter(3000, [&] { s.setRcvr(1); });
+  s.loop().callAfter(6000, [&] {
+    ASSERT_TRUE(s.p.rec.liveRunning());
+    EXPECT_EQ(s.p.nav().MnuFileTypeRun[0].caption(), "&Stop");
+  });
+  runUntil(s, 6000);
+  EXPECT_FALSE(s.p.nav().NavReplayControl.visible());
+  EXPECT_EQ(s.p.rec.ReplayMode(), 1);
+  EXPECT_EQ(s.p.nav().LogFileNameStatus.caption(), "Click FILE-RUN");
+  EXPECT_EQ(s.p.nav().LogFileName.text(), chosen);
+  s.loop().callAfter(200, [&] {
+    EXPECT_TRUE(s.p.rec.replaying());
+    EXPECT_EQ(s.playing, chosen);
+    s.fileRun();
+  });
+  s.fileRun();
+  EXPECT_EQ(s.p.rec.running(), Running::Nothing);
+}
+
+// 4. A replay chosen while b.gps records: the recording ends properly first,
+// and "LOGGING" never shows beside the replay's file.
+void replayChosenDuringARecording() {
+  Session s(serial(sim::Protocol::Nmea, false));
+  const std::string a = (s.dataDir() / "a.gps").string();
+  runchoice::writeRecording(a, {"$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000,*5D"});
+  std::string b;
+  std::uintmax_t bSize = 0;
+  s.loop().callAfter(1000, [&] { b = record(s, "b.gps"); });
+  s.loop().callAfter(6000, [&] {
+    s.answerFile(a);
+    s.replayMenu();
+    EXPECT_EQ(s.p.rec.RecordActive(), 0);
+    EXPECT_FALSE(s.p.files.isOpen(skytally::commands::kRecordFile));
+    EXPECT_TRUE(settingsName(s.dataDir() / "b.ini", "0"));
+    EXPECT_EQ(s.p.nav().LogFileName.text(), a);
+    EXPECT_EQ(s.p.nav().LogFileNameStatus.caption(), "Click FILE-RUN");
+    bSize = std::filesystem::file_size(b);
+  });
+  s.loop().callAfter(7000, [&] { s.setRcvr(1); });
+  s.loop().callAfter(12000, [&] {
+    EXPECT_EQ(s.p.nav().LogFileName.text(), a);
+    EXPECT_EQ(s.p.nav().LogFileNameStatus.caption(), "Click FILE-RUN");
+    EXPECT_EQ(std::filesystem::file_size(b), bSize);
+  });
+  runUntil(s, 12000);
+  expectReplaysWhole(s, 1);
+}
+
+// 5. Names typed without ".gps" get it, and settings files of their own.
+void namesWithoutAnExtension() {
+  Session s(serial(sim::Protocol::Nmea, false));
+  for (const char* name : {"run1", "run2"}) {
+    record(s, name);
+    EXPECT_EQ(s.p.rec.recordPath(), (s.dataDir() / (std::string(name) + ".gps")).string());
+    EXPECT_EQ(s.p.rec.RecordSettingsIni(), (s.dataDir() / (std::string(name) + ".ini")).string());
+    EXPECT_EQ(s.p.nav().LogFileName.text(), s.p.rec.recordPath());
+  }
+  EXPECT_TRUE(std::filesystem::exists(s.dataDir() / "run1.gps"));
+  EXPECT_TRUE(std::filesystem::exists(s.dataDir() / "run1.ini"));
+  EXPECT_FALSE(std::filesystem::exists(s.dataDir() / "run1"));
+  EXPECT_FALSE(std::filesystem::exists(s.dataDir() / "rini"));
+}
+
+// 6. A recording of the timing receiver's "@@" messages: its replay says
+// once that they are not replayed and ends with EOF, showing none of them.
+void aRecordingOfKeldorMessages() {
+  SessionSetup setup = serial(sim::Protocol::Keldor, true);
+  setup.keldor = true;
+  setup.keldorListening = true;
+  Session s(setup);
+  s.loop().callAfter(1000, [&] { record(s, "timing.gps"); });
+  runUntil(s, 8000);
+  const std::string gps = (s.dataDir() / "timing.gps").string();
+  ASSERT_GT(runchoice::dataLines(gps).size(), 0u);
+  // Ea's letters, then "@@" and the letters again.
+  ASSERT_TRUE(runchoice::dataLines(gps)[0].starts_with("456140404561")) << runchoice::dataLines(gps)[0].substr(0, 40);
+  const runchoice::Replayed replayed = runchoice::replayInAFreshProgram(gps, true);
+  EXPECT_EQ(replayed.boxes, std::vector<std::string>{"This recording holds \"@@\" messages of a timing receiver, "
+                                                      "which are not replayed."});
+  EXPECT_EQ(replayed.status, "EOF");
+  EXPECT_TRUE(replayed.decodes.empty());
+  EXPECT_EQ(replayed.shown, "");
+}
+
+class RunChoiceFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(RunChoiceFaults, StayMended) { GetParam().run(); }
+
+std::vector<FaultCase> faults() {
+  std::vector<FaultCase> v{
+      {"KilledDuringARecording", killedDuringARecording},
+      {"AcrossASwitchToBinary", [] { acrossASwitchToBinary(Bus::Rs232); }},
+      {"StopAfterARestartWithAReplayChosen", stopAfterARestartWithAReplayChosen},
+      {"ReplayChosenDuringARecording", replayChosenDuringARecording},
+      {"NamesWithoutAnExtension", namesWithoutAnExtension},
+      {"ARecordingOfKeldorMessages", aRecordingOfKeldorMessages},
+  };
+  // The Keldor build offers no USB bus.
+  if (!skytally::kKeldorDefault) {
+    v.push_back({"AcrossASwitchToBinaryOnUsb", [] { acrossASwitchToBinary(Bus::Usb); }});
+    v.push_back({"AcrossASwitchToNmeaOnUsb", acrossASwitchToNmeaOnUsb});
+  }
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunChoiceFaults, ::testing::ValuesIn(faults()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
