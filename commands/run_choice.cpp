@@ -39,6 +39,15 @@ void dropReplayChoice(Program& p) {
   A::replayFile(p.rec).clear();
 }
 
+// The file box names nothing: nothing chosen for replay, no status, no bar.
+void emptyFileBox(Program& p) {
+  dropReplayChoice(p);
+  ui::NavigationFm& nav = p.nav();
+  nav.LogFileName.setText("");
+  nav.LogFileNameStatus.setCaption("");
+  nav.NavReplayControl.setVisible(false);
+}
+
 void setRunning(Program& p, Running r) {
   A::running(p.rec) = r;
   ShowRunning(p);
@@ -58,8 +67,11 @@ void ShowRunning(Program& p) {
 void LiveStarted(Program& p) { setRunning(p, Running::Live); }
 
 void LiveStopped(Program& p, AtStop recording) {
-  if (p.rec.running() == Running::Live) A::running(p.rec) = Running::Nothing;
-  ShowRunning(p);
+  if (p.rec.running() == Running::Live) {
+    setRunning(p, Running::Nothing);
+  } else {
+    ShowRunning(p);  // a production test's polling stopped: no Run of the user's
+  }
   if (recording == AtStop::EndRecording) EndRecording(p);
 }
 
@@ -68,10 +80,8 @@ void ReplayChosen(Program& p, const std::string& path) {
   RequestReplayEnd(p, ReplayEnd::NewChoice);
   A::replayChosen(p.rec) = true;
   A::replayFile(p.rec) = path;
-  ui::NavigationFm& nav = p.nav();
-  nav.LogFileName.setText(path);
+  p.nav().LogFileName.setText(path);
   setStatus(p, kClickFileRun);
-  ShowRunning(p);
 }
 
 void ReplayStarted(Program& p) {
@@ -149,12 +159,7 @@ void RecordingFailed(Program& p) {
 
 void ClearFileChoice(Program& p) {
   RequestReplayEnd(p, ReplayEnd::NewChoice);
-  dropReplayChoice(p);
-  ui::NavigationFm& nav = p.nav();
-  nav.LogFileName.setText("");
-  setStatus(p, "");
-  nav.NavReplayControl.setVisible(false);
-  ShowRunning(p);
+  emptyFileBox(p);
 }
 
 void NoteFileDialog(Program& p, bool cancelled) { A::fileDialogCancelled(p.rec) = cancelled ? 1 : 0; }
@@ -167,12 +172,8 @@ bool TakeFileDialogCancelled(Program& p) {
 
 void ClearFileIndications(Program& p) {
   if (p.rec.ReplayMode() != 0 || p.rec.RecordActive() != 0) return;
-  dropReplayChoice(p);
-  ui::NavigationFm& nav = p.nav();
-  nav.LogFileNameStatus.setCaption("");
-  nav.LogFileName.setText("");
-  nav.NavReplayControl.setVisible(false);
-  for (int i = 0; i < 3; ++i) nav.MnuOptionsType[i].setChecked(false);
+  emptyFileBox(p);
+  for (int i = 0; i < 3; ++i) p.nav().MnuOptionsType[i].setChecked(false);
 }
 
 }  // namespace skytally::commands

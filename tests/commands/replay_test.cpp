@@ -85,7 +85,6 @@ class Replay : public RecordReplayTest {
 
 TEST_F(Replay, AChosenFileWaitsForRun) {
   const std::string gps = recording("run", {kMsg1000});
-  p.nav().MnuFileTypeRun[0].setCaption("&Stop");
   chooseReplayFile(gps);
   ASSERT_EQ(prompts().log().size(), 1u);
   EXPECT_EQ(prompts().log()[0].text, "Replay a GPS DataFile");
