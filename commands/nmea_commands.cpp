@@ -129,7 +129,7 @@ TypedSpeed typedSpeed(std::string_view text) {
 
 }  // namespace
 
-std::optional<InitPosition> ReadInitPosition(Program& p, std::string_view directionRefusal) {
+std::optional<InitPosition> ReadInitPosition(Program& p, std::string_view directionRefusal, SpeedUnits units) {
   const auto angles = ReadEntryAngles(p);
   if (!angles) return std::nullopt;
   auto& nav = p.nav();
@@ -148,7 +148,10 @@ std::optional<InitPosition> ReadInitPosition(Program& p, std::string_view direct
   if (!EntryInRange(p, altitude, -40000, 40000, "Altitude must be between +/- 40,000 Meters!", nav.NavInitPosALT)) {
     return std::nullopt;
   }
-  const auto speed = numtext::wholeNumber(typedSpeed(nav.NavInitVelSpd.text()).number);
+  const TypedSpeed typed = typedSpeed(nav.NavInitVelSpd.text());
+  // A speed in knots would go out as that many metres per second.
+  const bool unitCarried = units == SpeedUnits::SentenceField || std::string_view(typed.unitField) != "N,";
+  const auto speed = unitCarried ? numtext::wholeNumber(typed.number) : std::nullopt;
   if (!EntryInRange(p, speed, 0, 1000, "Speed must be between 0 - 1,000 m/sec!", nav.NavInitVelSpd)) {
     return std::nullopt;
   }
@@ -222,7 +225,8 @@ void SaveInitTimeLabels(Program& p) {
 }
 
 void SendInitPosition(Program& p) {
-  const auto pos = ReadInitPosition(p, "Direction must be between 0 & 360 degrees! (CW from North)");
+  const auto pos =
+      ReadInitPosition(p, "Direction must be between 0 & 360 degrees! (CW from North)", SpeedUnits::SentenceField);
   if (!pos) return;
   // Within their ranges both angles fit their fields.
   const auto lat = NmeaAngleField(pos->latitudeDeg, 2);

@@ -46,7 +46,11 @@ std::optional<EntryAngles> ReadEntryAngles(Program& p);
 // longitude, altitude, speed and direction against their ranges, the first
 // that cannot be read or lies outside refused with its field's box (the
 // direction's box is worded by the caller). nullopt after a box.
-std::optional<InitPosition> ReadInitPosition(Program& p, std::string_view directionRefusal);
+// The binary message carries metres per second: a speed there may name
+// "m/sec" and no other unit. The sentence has a unit field of its own, so a
+// speed for it may name "m/sec" or "knots".
+enum class SpeedUnits { MetresPerSecond, SentenceField };
+std::optional<InitPosition> ReadInitPosition(Program& p, std::string_view directionRefusal, SpeedUnits units);
 
 // The title of the box that refuses an entered value.
 inline constexpr std::string_view kEntryErrorTitle = "Data Entry Error";

@@ -14,6 +14,7 @@ namespace skytally::commands {
 class RunChoiceAccess {
  public:
   static Running& running(RecordReplayState& s) { return s.running_; }
+  static std::uint32_t& runChanges(RecordReplayState& s) { return s.runChanges_; }
   static bool& replayChosen(RecordReplayState& s) { return s.replayChosen_; }
   static std::string& replayFile(RecordReplayState& s) { return s.replayFile_; }
   static ReplayEnd& replayEnd(RecordReplayState& s) { return s.replayEnd_; }
@@ -49,6 +50,7 @@ void emptyFileBox(Program& p) {
 }
 
 void setRunning(Program& p, Running r) {
+  if (p.rec.running() != r) ++A::runChanges(p.rec);
   A::running(p.rec) = r;
   ShowRunning(p);
 }

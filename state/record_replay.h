@@ -29,6 +29,10 @@ class RecordReplayState {
   Running running() const { return running_; }
   bool replaying() const { return running_ == Running::Replay; }
   bool liveRunning() const { return running_ == Running::Live; }
+  // Counts every start and end of a live run or a replay: a handler that
+  // waits between a stop and a start of its own sees whether the user
+  // started or ended something meanwhile.
+  std::uint32_t runChanges() const { return runChanges_; }
 
   // 0 live input, 1 a file chosen (the next File > Run plays it), 2 replaying.
   std::int16_t ReplayMode() const {
@@ -68,6 +72,7 @@ class RecordReplayState {
   friend class RunChoiceAccess;
 
   Running running_ = Running::Nothing;
+  std::uint32_t runChanges_ = 0;
   bool replayChosen_ = false;
   std::string replayFile_;
   ReplayEnd replayEnd_ = ReplayEnd::None;

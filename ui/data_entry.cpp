@@ -80,7 +80,8 @@ void NavInitPosCmd_Click(Program& p) {
     commands::SendInitPosition(p);
     return;
   }
-  const auto pos = commands::ReadInitPosition(p, "Direction must be between 0 & 360 degrees!");
+  const auto pos =
+      commands::ReadInitPosition(p, "Direction must be between 0 & 360 degrees!", commands::SpeedUnits::MetresPerSecond);
   if (!pos) return;
   commands::SendMsg1200(p, commands::InitPositionData(*pos));
   commands::SaveInitPositionEntries(p);

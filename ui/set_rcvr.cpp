@@ -55,18 +55,28 @@ bool reopenForText(Program& p) {
   return false;
 }
 
+// The receiver's pause after a protocol switch, then reception started
+// again (when `restart`) in the new mode at the new polling interval. What
+// the user started or ended with File > Run during the pause stands: a
+// replay played and stopped then is not followed by a live run.
+void pauseThenRestart(Program& p, bool restart) {
+  const std::uint32_t runChanges = p.rec.runChanges();
+  link::Delay(p, kProtocolPauseMs);
+  p.nav().Timer1.setInterval(PollIntervalMs(p));
+  if (restart && p.rec.runChanges() == runChanges) StartLiveRun(p);
+}
+
 // "...to &NMEA". False when the handler ends early (the port did not open).
 bool toNmea(Program& p) {
   commands::SendMsg1331(p, "NMEA");
   p.options().GPSDataType[0].setValue(true);
   ShowNativeEntries(p);
   commands::WriteIniValue(p, commands::ini::DataType, "NMEA");
-  // Reception restarts reading text; the stop ends a recording. Whatever the
-  // user started meanwhile is left running, and a replay chosen stays chosen.
+  // Reception restarts reading text; the stop ends a recording. A replay
+  // chosen stays chosen.
   if (p.rs232()) {
     if (p.rec.liveRunning()) StopLiveRun(p);
-    link::Delay(p, kProtocolPauseMs);
-    StartLiveRun(p);
+    pauseThenRestart(p, true);
   }
   checkProtocolItem(p, false);
   p.options().GPSDataType[0].setValue(true);
@@ -94,9 +104,7 @@ void toBinary(Program& p) {
   // (its settings now name binary data). On USB nothing stops.
   const bool rs232 = p.rs232();
   if (rs232 && p.rec.liveRunning()) StopLiveRun(p, commands::AtStop::KeepRecording);
-  link::Delay(p, kProtocolPauseMs);
-  p.nav().Timer1.setInterval(PollIntervalMs(p));
-  if (rs232) StartLiveRun(p);
+  pauseThenRestart(p, rs232);
 
   checkProtocolItem(p, true);
   p.nav().mnuMessage.setEnabled(true);

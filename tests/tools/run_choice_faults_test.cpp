@@ -2,8 +2,8 @@
 // fixed case through the real menus with the simulated receiver: a
 // recording that outlives its program, one that spans a protocol switch, a
 // Stop after a Set Rcvr restart with a replay chosen, a replay chosen during
-// a recording, a name typed without ".gps", and a recording of "@@"
-// messages.
+// a recording, a Run and a Stop during a Set Rcvr restart's pause, a name
+// typed without ".gps", and a recording of "@@" messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +159,40 @@ void stopAfterARestartWithAReplayChosen() {
   EXPECT_EQ(s.p.rec.running(), Running::Nothing);
 }
 
+// A Run and a Stop chosen during a Set Rcvr restart's pause stand: the
+// restart starts nothing after them (a replay played and stopped then was
+// followed by a live run, as if File > Stop had started it).
+void runAndStopDuringARestartsPause(int setRcvrItem, bool replayChosen) {
+  Session s(serial(sim::Protocol::Binary, true));
+  std::string chosen;
+  if (replayChosen) {
+    s.loop().callAfter(2000, [&] {
+      chosen = record(s, "earlier.gps");
+      s.answerFile(chosen);
+      s.replayMenu();
+    });
+  }
+  // The restart stops at 3 s and starts again after its 1 s pause.
+  s.loop().callAfter(3000, [&] { s.setRcvr(setRcvrItem); });
+  s.loop().callAfter(3300, [&] {
+    ASSERT_EQ(s.p.rec.running(), Running::Nothing);
+    s.fileRun();
+  });
+  s.loop().callAfter(3600, [&] {
+    EXPECT_EQ(s.p.rec.running(), replayChosen ? Running::Replay : Running::Live);
+    if (replayChosen) {
+      EXPECT_EQ(s.playing, chosen);
+    }
+    s.fileRun();
+  });
+  s.loop().callAfter(5000, [&] {
+    EXPECT_EQ(s.p.rec.running(), Running::Nothing);
+    EXPECT_FALSE(s.p.nav().Timer1.enabled());
+    EXPECT_EQ(s.p.nav().MnuFileTypeRun[0].caption(), "&Run");
+  });
+  runUntil(s, 6000);
+}
+
 // 4. A replay chosen while b.gps records: the recording ends properly first,
 // and "LOGGING" never shows beside the replay's file.
 void replayChosenDuringARecording() {
@@ -233,6 +267,9 @@ std::vector<FaultCase> faults() {
       {"KilledDuringARecording", killedDuringARecording},
       {"AcrossASwitchToBinary", [] { acrossASwitchToBinary(Bus::Rs232); }},
       {"StopAfterARestartWithAReplayChosen", stopAfterARestartWithAReplayChosen},
+      {"ReplayPlayedAndStoppedDuringARestartToNmea", [] { runAndStopDuringARestartsPause(0, true); }},
+      {"ReplayPlayedAndStoppedDuringARestartToBinary", [] { runAndStopDuringARestartsPause(1, true); }},
+      {"LiveRunStartedAndStoppedDuringARestart", [] { runAndStopDuringARestartsPause(0, false); }},
       {"ReplayChosenDuringARecording", replayChosenDuringARecording},
       {"NamesWithoutAnExtension", namesWithoutAnExtension},
       {"ARecordingOfKeldorMessages", aRecordingOfKeldorMessages},

@@ -309,13 +309,15 @@ INSTANTIATE_TEST_SUITE_P(
         accepted("WorkedExampleNmea1", "NMEA", 1, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5", "90",
                  kWorkedSentence),
         // A speed may name the unit the sentence's unit field carries; the
-        // binary message takes its number.
+        // binary message carries metres per second and takes no other unit.
         accepted("SpeedInMetresPerSecondNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5 m/sec", "90",
                  "$PKZVINIT,A,,,3330.000,N,11745.500,W,150.25,12.5,M,90,T,,,*5C\r\n"),
         accepted("SpeedInKnotsNmea", "NMEA", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5knots ", "90",
                  "$PKZVINIT,A,,,3330.000,N,11745.500,W,150.25,12.5,N,90,T,,,*5F\r\n"),
-        accepted("SpeedInKnotsBinary", "BINARY", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5 knots", "90",
-                 kPosHead + kWorkedTail),
+        accepted("SpeedInMetresPerSecondBinary", "BINARY", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5 m/sec",
+                 "90", kPosHead + kWorkedTail),
+        refused("SpeedInKnotsBinary", "BINARY", 3, "33d 30m 0s", "-117d 45m 30s", "150.25", "12.5 knots", "90",
+                kSpdBox, "NavInitVelSpd"),
         // Signs, decimals and blanks around and between the pieces.
         accepted("SignsAndBlanksBinary", "BINARY", 2, "  +45d 30.5m 0s ", "-0d 30m 0s", " -12.5 ", "+0.25", "360",
                  kPosHead + "D1F5BB0427AFF2FF1EFBFFFF190000008B180000A241"),
