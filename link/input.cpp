@@ -143,7 +143,7 @@ void WordSource::record(const TakenWord& w) {
     std::copy_n(wire.begin(), 4, text);
     item = std::string_view(text, 4);
   }
-  RecordReceivedItem(p_, item, taken_ == 1, taken_ == count_);
+  RecordReceivedItem(p_, item, ItemForm::Bare, taken_ == 1, taken_ == count_);
 }
 
 std::string takeReplayItem(Program& p) {
@@ -153,15 +153,15 @@ std::string takeReplayItem(Program& p) {
   return item;
 }
 
-void RecordReceivedItem(Program& p, std::string_view item, bool first, bool last) {
+void RecordReceivedItem(Program& p, std::string_view item, ItemForm form, bool first, bool last) {
   if (p.rec.RecordActive() != 1) return;
-  const bool form = !p.binaryData();
-  const bool endsLine = form && last && !first;
+  const bool sentence = form == ItemForm::Sentence;
+  const bool endsLine = sentence && last && !first;
   std::string text;
-  if (form && first) text.push_back('$');
+  if (sentence && first) text.push_back('$');
   if (endsLine) text.push_back('*');
   text.append(item);
-  if (form && !endsLine) text.push_back(',');
+  if (sentence && !endsLine) text.push_back(',');
   const auto& sink = endsLine ? p.hooks.RecordLine : p.hooks.RecordItem;
   if (sink) sink(text);
 }

@@ -120,10 +120,13 @@ class WordSource {
 // The next item of the replayed line: its first four characters, removed.
 std::string takeReplayItem(Program& p);
 
-// Records one received item while recording is on: bare while BINARY data is
-// selected, else in sentence form: "$" item "," for the first (which wins when
-// it is also the last), "*" item with the line end for the checksum item,
-// item "," for the others.
-void RecordReceivedItem(Program& p, std::string_view item, bool first, bool last);
+// Records one received item while recording is on, in the form of the
+// message it belongs to: a binary message's words bare; a sentence's items
+// "$" item "," for the first (which wins when it is also the last), "*" item
+// with the line end for the checksum item, item "," for the others. The form
+// follows the reader, not the data type selected: the user may change that
+// while a message is read, and each line must replay as what it holds.
+enum class ItemForm { Bare, Sentence };
+void RecordReceivedItem(Program& p, std::string_view item, ItemForm form, bool first, bool last);
 
 }  // namespace skytally::link

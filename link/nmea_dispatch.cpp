@@ -234,10 +234,10 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
     // verdict it got live.
     bool first = true;
     forEachPiece(covered, [&](std::string_view piece) {
-      RecordReceivedItem(p, piece, first, false);
+      RecordReceivedItem(p, piece, ItemForm::Sentence, first, false);
       first = false;
     });
-    RecordReceivedItem(p, checksum, false, true);
+    RecordReceivedItem(p, checksum, ItemForm::Sentence, false, true);
     checked = covered;
   } else {
     // A recording made with BINARY selected holds bare items, four characters each.
@@ -245,7 +245,7 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
     for (int i = 1; i <= count + 1; ++i) {
       p.loop.doEvents();
       fields[static_cast<std::size_t>(i)] = takeReplayItem(p);
-      RecordReceivedItem(p, fields[static_cast<std::size_t>(i)], i == 1, i == count + 1);
+      RecordReceivedItem(p, fields[static_cast<std::size_t>(i)], ItemForm::Sentence, i == 1, i == count + 1);
     }
     for (int i = 1; i <= count; ++i) {
       if (i > 1) checked += ',';

@@ -329,16 +329,33 @@ TEST_F(ReaderTest, RecordsBareWordsWhileBinaryDataIsSelected) {
   EXPECT_EQ(record, "1234ABCD41FF");
 }
 
-TEST_F(ReaderTest, RecordsInSentenceFormWhileNmeaIsSelected) {
+// A message's words are bare, as its header is, whatever data type is
+// selected: in sentence form its line would replay as a bad sentence.
+TEST_F(ReaderTest, RecordsBareWordsWhicheverDataTypeIsSelected) {
   serialNmea();
   skytally::commands::RecordingOpened(p, "test.gps", "");
   port().arrive(hexBytes("34 12 CD AB FF 41"));
   DispatchBinaryMsg(p, 1000, 2);
-  EXPECT_EQ(record, "$1234,ABCD,*41FF\r\n");
+  EXPECT_EQ(record, "1234ABCD41FF");
   record.clear();
   port().arrive(hexBytes("00 00"));
   DispatchBinaryMsg(p, 1003, 0);
-  EXPECT_EQ(record, "$0000,");
+  EXPECT_EQ(record, "0000");
+}
+
+// NMEA chosen in the options dialog while the words come in: the line stays
+// whole (its last words went in sentence form).
+TEST_F(ReaderTest, ADataTypeChosenWhileTheWordsComeInLeavesTheLineWhole) {
+  serialBinary();
+  skytally::commands::RecordingOpened(p, "test.gps", "");
+  port().arrive(hexBytes("34 12"));
+  loop().callAfter(50, [this] {
+    useNmea();
+    port().arrive(hexBytes("CD AB FF 41"));
+  });
+  DispatchBinaryMsg(p, 1000, 2);
+  EXPECT_EQ(record, "1234ABCD41FF");
+  ASSERT_EQ(binaryDecodes.size(), 1u);
 }
 
 TEST_F(ReaderTest, ABadMessageIsRecordedAllTheSame) {

@@ -224,11 +224,13 @@ TEST_F(Dispatch, ASentenceFailingItsCheckIsRecordedAllTheSame) {
   EXPECT_EQ(record, "$" + kGgaBody + ",*48\r\n");
 }
 
-TEST_F(Dispatch, RecordsBareItemsWhileBinaryDataIsSelected) {
+// A sentence keeps its form whichever data type is selected (bare items
+// would replay as nothing).
+TEST_F(Dispatch, RecordsTheSentenceWhicheverDataTypeIsSelected) {
   useBinary();
   skytally::commands::RecordingOpened(p, "test.gps", "");
   dispatch(sentence("GPRMC,1,A"));
-  EXPECT_EQ(record, "GPRMC1A3B");
+  EXPECT_EQ(record, "$GPRMC,1,A,*3B\r\n");
 }
 
 // A recorded sentence replays with the verdict it got live.
