@@ -74,7 +74,13 @@ const std::array<RecordSetting, 17> kSettings{{
     {"ERR_EVPE", [](P p) { return p.errors().ErrEVPE_Entry.text(); }, [](P p, V v) { p.errors().ErrEVPE_Entry.setText(v); }},
     {"NMEA_BINARY", [](P p) { return choiceOf(p.options().GPSDataType); },
      [](P p, V v) { choose(p.options().GPSDataType, v); }},
-    {"RS232_USB", [](P p) { return choiceOf(p.options().IO_Mode); }, [](P p, V v) { choose(p.options().IO_Mode, v); }},
+    // An open recording names the bus its lines came on.
+    {"RS232_USB",
+     [](P p) {
+       if (p.rec.RecordActive() == 1) return std::string(p.rec.recordUsb() ? "1" : "0");
+       return choiceOf(p.options().IO_Mode);
+     },
+     [](P p, V v) { choose(p.options().IO_Mode, v); }},
     {"BAUD", [](P p) { return choiceOf(p.options().BaudRate); }, [](P p, V v) { choose(p.options().BaudRate, v); }},
 }};
 
@@ -193,6 +199,7 @@ void RecordLiveData(Program& p) {
   p.files.write(kRecordFile, ini);
   p.files.write(kRecordFile, kCrLf);
   p.rec.recordLineOpen = false;
+  p.rec.recordHoldsData = false;
   if (st = p.files.flush(kRecordFile); !st) recordingStopped(p, failed("Could not write", path, st.message));
 }
 
@@ -214,6 +221,7 @@ void RecordItem(Program& p, std::string_view item) {
   if (startsLine(item) || (item.starts_with('$') && p.rec.recordLineOpen)) p.files.write(kRecordFile, kCrLf);
   p.files.write(kRecordFile, item);
   p.rec.recordLineOpen = true;
+  p.rec.recordHoldsData = true;
 }
 
 void RecordLine(Program& p, std::string_view item) {

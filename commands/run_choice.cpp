@@ -22,6 +22,7 @@ class RunChoiceAccess {
   static bool& recording(RecordReplayState& s) { return s.recording_; }
   static std::string& recordPath(RecordReplayState& s) { return s.recordPath_; }
   static std::string& recordSettingsIni(RecordReplayState& s) { return s.recordSettingsIni_; }
+  static bool& recordUsb(RecordReplayState& s) { return s.recordUsb_; }
   static std::int16_t& fileDialogCancelled(RecordReplayState& s) { return s.fileDialogCancelled_; }
 };
 
@@ -141,8 +142,20 @@ void RecordingOpened(Program& p, const std::string& path, const std::string& set
   A::recording(rec) = true;
   A::recordPath(rec) = path;
   A::recordSettingsIni(rec) = settingsIni;
+  A::recordUsb(rec) = !p.rs232();
   p.nav().LogFileName.setText(path);
   setStatus(p, "LOGGING");
+}
+
+void RecordingBusChosen(Program& p, bool usb) {
+  if (p.rec.RecordActive() != 1) return;
+  if (usb != p.rec.recordUsb() && (p.rec.liveRunning() || p.rec.recordHoldsData)) {
+    // Its lines so far are in the form of the other bus: it ends, naming that one.
+    EndRecording(p);
+    return;
+  }
+  A::recordUsb(p.rec) = usb;
+  SaveRecordSettings(p);
 }
 
 void EndRecording(Program& p) {

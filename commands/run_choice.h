@@ -64,6 +64,11 @@ void EndRecording(Program& p);
 // A recording that cannot go on (a file that could not be made or
 // written): closed as it stands, the status "RECORDING STOPPED".
 void RecordingFailed(Program& p);
+// The bus is chosen in the options dialog. A recording that holds nothing
+// yet and is not recording a run records on the new bus; otherwise a change
+// of bus ends it first, naming the bus its lines came on (a recording holds
+// one bus's lines: its replay reads them all in that bus's form).
+void RecordingBusChosen(Program& p, bool usb);
 // The file box is emptied for a new recording, or after the record dialog
 // gave none: nothing is chosen for replay any more (a playing replay ends
 // too), the status is empty and the replay bar hidden.

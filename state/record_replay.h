@@ -51,6 +51,9 @@ class RecordReplayState {
   // The recording open now, or the last one (empty before the first).
   const std::string& recordPath() const { return recordPath_; }
   const std::string& RecordSettingsIni() const { return recordSettingsIni_; }
+  // The bus the open recording's lines come on (USB packets are recorded in
+  // their wire order, serial ones high byte first), which its settings name.
+  bool recordUsb() const { return recordUsb_; }
 
   // 1 when the last file dialog of a recording, replay or 1PPS log was
   // cancelled (or gave no name), until the Options menu has seen it.
@@ -67,6 +70,8 @@ class RecordReplayState {
   // The record file's last line has items but no line end yet (a binary
   // message's line ends only when the next item that starts a line comes).
   bool recordLineOpen = false;
+  // The open recording holds received data (more than its first line).
+  bool recordHoldsData = false;
 
  private:
   friend class RunChoiceAccess;
@@ -80,6 +85,7 @@ class RecordReplayState {
   bool recording_ = false;
   std::string recordPath_;
   std::string recordSettingsIni_;
+  bool recordUsb_ = false;
   std::int16_t fileDialogCancelled_ = 0;
 };
 

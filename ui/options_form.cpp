@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/record.h"
+#include "commands/run_choice.h"
 #include "commands/settings_ini.h"
 #include "link/pkt_stats.h"
 #include "state/program.h"
@@ -53,7 +54,7 @@ void IO_Mode_Click(Program& p, int index) {
   frmOptions& f = p.options();
   // The Keldor build reads "@@" on the serial port only.
   ShowNativeEntries(p);
-  commands::SaveRecordSettings(p);
+  commands::RecordingBusChosen(p, index == 1);
   if (index != 1) return;
   f.BaudRate[0].setValue(true);
   // The protocol item of the selected data type, and "...to &4800".

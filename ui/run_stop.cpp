@@ -155,7 +155,9 @@ void StopLiveRun(Program& p, commands::AtStop recording) {
   (void)p.gps().Comm1.setPortOpen(false);
   p.nav().Timer1.setEnabled(false);
   (void)p.USB_IO1.setEnabled(false);
-  if (!p.rs232()) (void)CloseUsbPort(p);
+  // Also a USB run whose bus was changed to RS232 meanwhile: its port left
+  // open would start polling again at the next Set Rcvr with nothing running.
+  if (!p.rs232() || p.USB_IO1.portOpen()) (void)CloseUsbPort(p);
   commands::LiveStopped(p, recording);
   p.ui.UsbSilenceTicks = 0;
 }

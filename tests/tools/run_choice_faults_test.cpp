@@ -2,8 +2,9 @@
 // fixed case through the real menus with the simulated receiver: a
 // recording that outlives its program, one that spans a protocol switch, a
 // Stop after a Set Rcvr restart with a replay chosen, a replay chosen during
-// a recording, a Run and a Stop during a Set Rcvr restart's pause, a name
-// typed without ".gps", and a recording of "@@" messages.
+// a recording, a Run and a Stop during a Set Rcvr restart's pause, the bus
+// changed during a recording, a name typed without ".gps", and a recording
+// of "@@" messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +125,48 @@ void acrossASwitchToNmeaOnUsb() {
   ASSERT_FALSE(held.empty());
   ASSERT_TRUE(held.front().starts_with("1")) << "packets first";
   ASSERT_FALSE(std::isdigit(static_cast<unsigned char>(held.back()[0]))) << "sentences after the switch";
+  expectReplaysWhole(s, 1);
+}
+
+// The bus chosen in the options dialog while a live run records: the
+// recording ends there, its settings naming the bus its lines came on (USB
+// packets are recorded in wire order), and it replays whole. The Stop then
+// closes the USB control's port too, whichever bus reads now: left open, the
+// next Set Rcvr started the control polling with nothing running.
+void busChangedDuringARecording(Bus from) {
+  SessionSetup setup = serial(sim::Protocol::Binary, true);
+  setup.bus = from;
+  Session s(setup);
+  s.loop().callAfter(2000, [&] { record(s, "bus.gps"); });
+  s.loop().callAfter(9000, [&] {
+    s.p.nav().MnuOptionsType[0].click();
+    s.p.options().IO_Mode[from == Bus::Usb ? 0 : 1].click();
+    EXPECT_EQ(s.p.rec.RecordActive(), 0);
+    EXPECT_EQ(s.p.nav().LogFileNameStatus.caption(), "IDLE");
+  });
+  runUntil(s, 12000);
+  EXPECT_FALSE(s.p.USB_IO1.portOpen());
+  const std::string ini = runchoice::contents(s.dataDir() / "bus.ini");
+  EXPECT_NE(ini.find(from == Bus::Usb ? "\r\nRS232_USB=1\r\n" : "\r\nRS232_USB=0\r\n"), std::string::npos) << ini;
+  expectReplaysWhole(s, 1);
+}
+
+// The same in Set Rcvr > "...to Binary"'s pause: nothing runs, but the
+// recording kept across the restart already holds the serial lines.
+void busChangedDuringARestartsPause() {
+  Session s(serial(sim::Protocol::Binary, true));
+  s.loop().callAfter(2000, [&] { record(s, "bus.gps"); });
+  s.loop().callAfter(8000, [&] { s.setRcvr(1); });
+  s.loop().callAfter(8500, [&] {
+    ASSERT_EQ(s.p.rec.running(), Running::Nothing);
+    ASSERT_EQ(s.p.rec.RecordActive(), 1);
+    s.p.nav().MnuOptionsType[0].click();
+    s.p.options().IO_Mode[1].click();
+    EXPECT_EQ(s.p.rec.RecordActive(), 0);
+  });
+  runUntil(s, 12000);
+  const std::string ini = runchoice::contents(s.dataDir() / "bus.ini");
+  EXPECT_NE(ini.find("\r\nRS232_USB=0\r\n"), std::string::npos) << ini;
   expectReplaysWhole(s, 1);
 }
 
@@ -278,6 +321,9 @@ std::vector<FaultCase> faults() {
   if (!skytally::kKeldorDefault) {
     v.push_back({"AcrossASwitchToBinaryOnUsb", [] { acrossASwitchToBinary(Bus::Usb); }});
     v.push_back({"AcrossASwitchToNmeaOnUsb", acrossASwitchToNmeaOnUsb});
+    v.push_back({"BusChangedToUsbDuringARecording", [] { busChangedDuringARecording(Bus::Rs232); }});
+    v.push_back({"BusChangedToRs232DuringARecording", [] { busChangedDuringARecording(Bus::Usb); }});
+    v.push_back({"BusChangedDuringARestartsPause", busChangedDuringARestartsPause});
   }
   return v;
 }

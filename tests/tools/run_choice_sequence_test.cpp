@@ -1,8 +1,8 @@
 // Seeded random sequences of what a user does with runs, recordings and
 // replays (File > Run and Stop, the three record controls with a new name,
 // an existing one or a cancel, Replay a Datalog, Set Rcvr to NMEA and to
-// Binary, the replay bar, the Com speed, the options dialog's data type, the
-// receiver pulled out and put back), through the real handlers on the virtual loop with the simulated
+// Binary, the replay bar, the Com speed, the options dialog's data type and
+// bus, the receiver pulled out and put back), through the real handlers on the virtual loop with the simulated
 // receiver on the serial port or the USB bus. After every action the rules
 // of the run choice hold; at the end every recording replays, in a fresh
 // program, every message it holds. A failing sequence prints its seed and
@@ -109,9 +109,9 @@ class Sequence {
 
   // The actions and how often each comes (the receiver is put back more
   // readily than it is pulled out).
-  enum class Action { RunItem, Record, Replay, SetRcvr, Bar, ComSpeed, Receiver, DataType };
+  enum class Action { RunItem, Record, Replay, SetRcvr, Bar, ComSpeed, Receiver, DataType, Bus };
   Action nextAction() {
-    const int weights[] = {5, 3, 2, 2, 3, 1, s_.present() ? 1 : 3, 1};
+    const int weights[] = {5, 3, 2, 2, 3, 1, s_.present() ? 1 : 3, 1, 1};
     std::discrete_distribution<int> d(std::begin(weights), std::end(weights));
     return static_cast<Action>(d(rng_));
   }
@@ -179,14 +179,9 @@ class Sequence {
         s_.comSpeed(item);
         break;
       }
-      case Action::DataType: {
-        // The options dialog's data type, chosen while whatever runs goes on.
-        const int item = pick(2);
-        note(item == 0 ? "Options dialog > NMEA" : "Options dialog > BINARY");
-        p.nav().MnuOptionsType[0].click();
-        p.options().GPSDataType[item].click();
-        break;
-      }
+      // The options dialog's data type or bus, chosen while whatever runs goes on.
+      case Action::DataType: optionsDialog(p.options().GPSDataType, {"NMEA", "BINARY"}); break;
+      case Action::Bus: optionsDialog(p.options().IO_Mode, {"RS232", "USB"}); break;
       case Action::Receiver:
         if (s_.present()) {
           note("the receiver is pulled out");
@@ -197,6 +192,13 @@ class Sequence {
         }
         break;
     }
+  }
+
+  void optionsDialog(forms::ControlArray<forms::OptionButton>& buttons, std::array<const char*, 2> captions) {
+    const int item = pick(2);
+    note(std::string("Options dialog > ") + captions[static_cast<std::size_t>(item)]);
+    s_.p.nav().MnuOptionsType[0].click();
+    buttons[item].click();
   }
 
   void fail(const std::string& when, const std::string& what) { broken_.push_back(when + ": " + what); }
