@@ -82,7 +82,9 @@ bool toNmea(Program& p) {
   p.options().GPSDataType[0].setValue(true);
   p.nav().Timer1.setInterval(PollIntervalMs(p));
   if (!reopenForText(p)) return false;
-  if (!p.rs232()) {
+  // The control opens again for a run that goes on; a run stopped meanwhile
+  // (in the pause above) leaves it closed.
+  if (!p.rs232() && p.rec.liveRunning()) {
     // The control cuts its input into sentences from now on.
     (void)p.USB_IO1.setDataType("NMEA");
     (void)CloseUsbPort(p);
@@ -153,8 +155,9 @@ void MnuSetRcvr_Click(Program& p, int index) {
       break;
   }
   hourglass.release();
-  // Polling goes on in the control (a control already polling carries on).
-  if (finished && p.USB_IO1.portOpen()) (void)p.USB_IO1.setEnabled(true);
+  // Polling goes on in the control (a control already polling carries on),
+  // for a run that goes on: one stopped meanwhile polls nothing.
+  if (finished && p.USB_IO1.portOpen() && p.rec.liveRunning()) (void)p.USB_IO1.setEnabled(true);
 }
 
 }  // namespace skytally::ui

@@ -3,8 +3,8 @@
 // recording that outlives its program, one that spans a protocol switch, a
 // Stop after a Set Rcvr restart with a replay chosen, a replay chosen during
 // a recording, a Run and a Stop during a Set Rcvr restart's pause, the bus
-// changed during a recording, a name typed without ".gps", and a recording
-// of "@@" messages.
+// changed during a recording or a restart, a name typed without ".gps", and
+// a recording of "@@" messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,6 +170,32 @@ void busChangedDuringARestartsPause() {
   expectReplaysWhole(s, 1);
 }
 
+// USB chosen in Set Rcvr > "...to NMEA"'s pause during a serial run: the
+// restart runs on USB, and once the user stops it the rest of the handler
+// neither opens the control again nor sets it polling with nothing running.
+void stopAfterARestartOnUsb() {
+  SessionSetup setup = serial(sim::Protocol::Nmea, false);
+  setup.bus = Bus::Usb;
+  Session s(setup);
+  s.p.options().IO_Mode[0].click();
+  s.loop().callAfter(3000, [&] { s.setRcvr(0); });
+  s.loop().callAfter(3500, [&] { s.p.options().IO_Mode[1].click(); });
+  s.loop().callAfter(6000, [&] {
+    EXPECT_TRUE(s.p.rec.liveRunning());
+    EXPECT_TRUE(s.p.USB_IO1.enabled()) << "the restart runs on USB";
+    s.fileRun();
+  });
+  s.loop().callAfter(8000, [&] {
+    EXPECT_EQ(s.p.rec.running(), Running::Nothing);
+    EXPECT_FALSE(s.p.USB_IO1.portOpen());
+    if (s.p.USB_IO1.enabled()) {
+      ADD_FAILURE() << "the control polls with nothing running";
+      (void)s.p.USB_IO1.setEnabled(false);
+    }
+  });
+  runUntil(s, 10000);
+}
+
 // 3. Live binary run, a replay chosen, Set Rcvr > "...to Binary" (the live
 // link restarts), File > Stop: the run ends and nothing plays; the replay
 // stays chosen for the next File > Run, which plays exactly it.
@@ -324,6 +350,7 @@ std::vector<FaultCase> faults() {
     v.push_back({"BusChangedToUsbDuringARecording", [] { busChangedDuringARecording(Bus::Rs232); }});
     v.push_back({"BusChangedToRs232DuringARecording", [] { busChangedDuringARecording(Bus::Usb); }});
     v.push_back({"BusChangedDuringARestartsPause", busChangedDuringARestartsPause});
+    v.push_back({"StopAfterARestartOnUsb", stopAfterARestartOnUsb});
   }
   return v;
 }
