@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/run_choice.h"
 #include "state/program.h"
 
 namespace skytally::commands {
@@ -27,6 +28,7 @@ fs::path openingFolder(const FileDialogFolders& folders, FileKind kind) {
 std::optional<std::string> ChooseFile(Program& p, platform::FileDialogRequest request, FileKind kind) {
   request.initialFolder = openingFolder(p.fileFolders, kind).string();
   std::optional<std::string> chosen = p.prompts.fileDialog(request);
+  NoteFileDialog(p, !chosen || chosen->empty());
   if (chosen && !chosen->empty()) {
     std::error_code ec;
     const fs::path file = fs::absolute(*chosen, ec);

@@ -2,7 +2,6 @@
 
 #include "commands/file_dialog.h"
 #include "commands/record.h"
-#include "commands/run_choice.h"
 #include "counterlib/kvcnt.h"
 #include "state/program.h"
 #include "windows/navigation_fm.h"
@@ -97,7 +96,6 @@ bool Log1PpsFile(Program& p) {
   request.title = "Log 1PPS Data to File";
   request.filter = "PPS Files (*.pps)|*.pps";
   const auto path = ChooseFile(p, request, FileKind::PpsLog);
-  NoteFileDialog(p, !path || path->empty());
   if (!path || path->empty()) return false;
   // Data file 1 is the log's now: a recording in it ends.
   ReleaseRecordSlot(p);

@@ -162,7 +162,6 @@ void RecordLiveData(Program& p) {
   request.filter = "GPS Files (*.gps)|*.gps";
   request.defaultSuffix = "gps";
   const std::optional<std::string> chosen = ChooseFile(p, request, FileKind::Recording);
-  NoteFileDialog(p, !chosen || chosen->empty());
   if (!chosen || chosen->empty()) {
     ClearFileChoice(p);
     return;

@@ -152,7 +152,6 @@ void OpenReplayFile(Program& p) {
   request.title = "Replay a GPS DataFile";
   request.filter = "GPS Files (*.gps)|*.gps";
   const std::optional<std::string> chosen = ChooseFile(p, request, FileKind::Recording);
-  NoteFileDialog(p, !chosen || chosen->empty());
   // A cancel leaves everything as it was, the choice before included.
   if (!chosen || chosen->empty()) return;
   // A recording ends (with the settings it ran with: the menu empties the

@@ -55,8 +55,9 @@ class RecordReplayState {
   // their wire order, serial ones high byte first), which its settings name.
   bool recordUsb() const { return recordUsb_; }
 
-  // 1 when the last file dialog of a recording, replay or 1PPS log was
-  // cancelled (or gave no name), until the Options menu has seen it.
+  // 1 when the last file dialog (a recording, a replay, the 1PPS log or the
+  // test log) was cancelled or gave no name, until the Options menu has seen
+  // it.
   std::int16_t FileDialogCancelled() const { return fileDialogCancelled_; }
 
   // The replay engine's working data, and the requests the replay bar leaves

@@ -61,6 +61,15 @@ void endReplay(Program& p) {
   if (p.hooks.StopReplay) p.hooks.StopReplay();
 }
 
+// The port did not open: after its box, nothing runs without it, and the
+// lamps, the Run item and the timer all say so.
+void leaveStopped(Program& p, std::string_view couldNotOpen) {
+  p.prompts.messageBox(couldNotOpen);
+  p.gps().RunFlag.setChecked(false);
+  commands::ShowRunning(p);
+  p.nav().Timer1.setEnabled(false);
+}
+
 // Opens the serial port with the Running flag on, whatever the bus. False,
 // after the box, when the port cannot be opened; then everything is left
 // stopped.
@@ -77,10 +86,7 @@ bool openPortForRun(Program& p) {
     st = p.gps().Comm1.setPortOpen(true);
   }
   if (st) return true;
-  p.prompts.messageBox(kCouldNotOpen);
-  p.gps().RunFlag.setChecked(false);
-  commands::ShowRunning(p);
-  p.nav().Timer1.setEnabled(false);
+  leaveStopped(p, kCouldNotOpen);
   return false;
 }
 
@@ -200,12 +206,7 @@ void dataRx_Click(Program& p) {
   GPS& gps = p.gps();
   gps.RunFlag.setChecked(true);
   if (!gps.Comm1.setPortOpen(true).isOk()) {
-    p.prompts.messageBox("Could not open port");
-    // Nothing runs without the port: the lamps, the Run item and the timer
-    // all say stopped.
-    p.gps().RunFlag.setChecked(false);
-    commands::ShowRunning(p);
-    p.nav().Timer1.setEnabled(false);
+    leaveStopped(p, "Could not open port");
     return;
   }
   commands::LiveStarted(p);
