@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <map>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "commands/file_dialog.h"
 #include "commands/record.h"
@@ -15,7 +18,9 @@
 #include "platform/profile.h"
 #include "platform/scoped_flag.h"
 #include "state/program.h"
+#include "windows/gps.h"
 #include "windows/navigation_fm.h"
+#include "windows/options.h"
 
 namespace skytally::commands {
 
@@ -77,10 +82,40 @@ void holdWhilePaused(Program& p) {
   }
 }
 
+using Buttons = forms::ControlArray<forms::OptionButton>;
+using Menu = forms::ControlArray<forms::MenuItem>;
+
+// The three settings a recording keeps as buttons (the others are entries).
+bool isButtons(const RecordSetting& s) { return s.key == "NMEA_BINARY" || s.key == "RS232_USB" || s.key == "BAUD"; }
+
+int selected(const Buttons& buttons) {
+  for (const auto& [index, button] : buttons) {
+    if (button->value()) return index;
+  }
+  return -1;
+}
+
+void select(const Buttons& buttons, int index) {
+  if (forms::OptionButton* b = buttons.at(index)) b->setValue(true);
+}
+
+std::map<int, bool> checks(const Menu& menu) {
+  std::map<int, bool> c;
+  for (const auto& [index, item] : menu) c[index] = item->checked();
+  return c;
+}
+
+void setChecks(const Menu& menu, const std::map<int, bool>& c) {
+  for (const auto& [index, checked] : c) {
+    if (forms::MenuItem* item = menu.at(index)) item->setChecked(checked);
+  }
+}
+
 enum class Played { ToTheEnd, Stopped };
 
 // Steps 3 to 6: the file opened afresh (so every replay starts at line 1),
-// the settings restored, then the lines one per step.
+// the settings restored (the live ones put aside in `live`), then the lines
+// one per step.
 Played play(Program& p) {
   const std::string path = p.rec.replayFile();
   if (platform::Status st = p.files.openRead(kReplayFile, path); !st) {
@@ -109,6 +144,7 @@ Played play(Program& p) {
       settingsName = std::move(line->text);
     }
   }
+  PutLiveSettingsAside(p);
   RestoreRecordSettings(p, FindRecordSettings(settingsName, path));
 
   bool toldKeldor = false;
@@ -155,8 +191,45 @@ void OpenReplayFile(Program& p) {
   // A cancel leaves everything as it was, the choice before included.
   if (!chosen || chosen->empty()) return;
   // A recording ends (with the settings it ran with: the menu empties the
-  // entries for the replay next), a replay that plays gives way.
+  // entries for the replay next, so the user's are put aside first), a
+  // replay that plays gives way.
   ReplayChosen(p, *chosen);
+  PutLiveSettingsAside(p);
+}
+
+void PutLiveSettingsAside(Program& p) {
+  if (p.rec.liveBeforeReplay) return;
+  LiveSettings& live = p.rec.liveBeforeReplay.emplace();
+  for (const RecordSetting& s : RecordSettings()) {
+    if (!isButtons(s)) live.entries.emplace_back(s.key, s.current(p));
+  }
+  live.dataType = selected(p.options().GPSDataType);
+  live.bus = selected(p.options().IO_Mode);
+  live.baud = selected(p.options().BaudRate);
+  live.portSettings = p.gps().Comm1.settings();
+  live.pollMs = p.nav().Timer1.interval();
+  live.setRcvrChecks = checks(p.nav().MnuSetRcvr);
+  live.speedChecks = checks(p.nav().MnuComSpeed);
+}
+
+void PutLiveSettingsBack(Program& p) {
+  if (!p.rec.liveBeforeReplay) return;
+  const LiveSettings live = std::move(*p.rec.liveBeforeReplay);
+  p.rec.liveBeforeReplay.reset();
+  // The buttons first: their clicks set the port, the polling and the menus
+  // as a bus or speed of their own wants, which the rest then puts right.
+  select(p.options().GPSDataType, live.dataType);
+  select(p.options().IO_Mode, live.bus);
+  select(p.options().BaudRate, live.baud);
+  (void)p.gps().Comm1.setSettings(live.portSettings);
+  p.nav().Timer1.setInterval(live.pollMs);
+  setChecks(p.nav().MnuSetRcvr, live.setRcvrChecks);
+  setChecks(p.nav().MnuComSpeed, live.speedChecks);
+  for (const auto& [key, value] : live.entries) {
+    for (const RecordSetting& s : RecordSettings()) {
+      if (s.key == key) s.restore(p, value);
+    }
+  }
 }
 
 void StartReplay(Program& p) {
@@ -173,6 +246,8 @@ void StartReplay(Program& p) {
     rec.ReplayPlay = 0;
     played = play(p);
   }
+  // However it ended, the user's settings are in force again.
+  PutLiveSettingsBack(p);
   rec.ReplayPlay = rec.ReplayPause = rec.ReplayStop = 0;
   (void)p.files.close(kReplayFile);
   ReplayEnded(p, played == Played::ToTheEnd);

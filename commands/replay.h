@@ -27,6 +27,15 @@ void OpenReplayFile(Program& p);
 // closed on every way out.
 void StartReplay(Program& p);
 
+// The user's live settings (entries, data type, bus and speed, the port's
+// speed, the polling and the menu checks) are put aside when a replay is
+// chosen or starts to play, unless they already are, and put back when it
+// ends or the choice is dropped: a replay never leaves the recording's
+// settings in force, and the program's settings file is not written with
+// them.
+void PutLiveSettingsAside(Program& p);
+void PutLiveSettingsBack(Program& p);
+
 // File > Stop while a replay runs: it ends at its next step.
 void StopReplay(Program& p);
 

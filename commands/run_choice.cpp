@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "commands/record.h"
+#include "commands/replay.h"
 #include "platform/file_slots.h"
 #include "state/program.h"
 #include "windows/gps.h"
@@ -35,10 +36,13 @@ constexpr std::string_view kIdle = "IDLE";
 
 void setStatus(Program& p, std::string_view text) { p.nav().LogFileNameStatus.setCaption(std::string(text)); }
 
-// Nothing is chosen for replay any more, nor named for the bar's Play.
+// Nothing is chosen for replay any more, nor named for the bar's Play. A
+// choice that never played gives the user's settings back here (a replay
+// that ends gives them back itself).
 void dropReplayChoice(Program& p) {
   A::replayChosen(p.rec) = false;
   A::replayFile(p.rec).clear();
+  if (!p.rec.replaying()) PutLiveSettingsBack(p);
 }
 
 // The file box names nothing: nothing chosen for replay, no status, no bar.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,15 @@ class Replay : public RecordReplayTest {
     clickRun();
   }
   std::string status() { return p.nav().LogFileNameStatus.caption(); }
+  // Runs fn once, when the replay shows its first line: the recording's
+  // settings are in force then (the user's are back once it has ended).
+  void atFirstLine(std::function<void()> fn) {
+    p.nav().NavRxData.onChange = [this, fn, done = false]() mutable {
+      if (done || p.nav().NavRxData.text().empty()) return;
+      done = true;
+      fn();
+    };
+  }
 
   std::vector<std::string> decodes;
   std::vector<std::string> shownAtDecode;
@@ -123,10 +133,16 @@ TEST_F(Replay, TheOptionsMenuChoosesTheRecordingAndTheReplay) {
   EXPECT_EQ(status(), "Click FILE-RUN");
   EXPECT_EQ(p.rec.ReplayMode(), 1);
   EXPECT_TRUE(p.nav().MnuOptionsType[2].checked());
+  // The replay refills the entries from its recording.
+  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "");
+  std::string latWhilePlaying;
+  atFirstLine([&] { latWhilePlaying = p.nav().NavInitPosLAT.text(); });
   pressAfter(100, Button::Play);
   clickRun();
   EXPECT_EQ(decodes, std::vector<std::string>{"1000: 1234 ABCD 41FF"});
-  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "10d 0m 0s");
+  EXPECT_EQ(latWhilePlaying, "10d 0m 0s");
+  // Ended, it gives the user's entries back.
+  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "33d 45m 0s");
   EXPECT_EQ(status(), "EOF");
   // Choosing the replay ended the recording, its settings written.
   EXPECT_EQ(p.rec.RecordActive(), 0);
@@ -192,9 +208,9 @@ TEST_F(Replay, ReplayingTwiceStartsAtTheFirstLineEachTime) {
   EXPECT_EQ(prompts().beeps(), 0);
 }
 
-TEST_F(Replay, AFileOfTheSettingsLineOnlyRestoresThemAndEndsWithEof) {
+TEST_F(Replay, AFileOfTheSettingsLineOnlyEndsWithEofAndTheUsersSettings) {
   replay(recording("empty", {}, kNmeaRs232));
-  EXPECT_TRUE(p.options().GPSDataType[0].value());
+  EXPECT_TRUE(p.options().GPSDataType[1].value());
   EXPECT_EQ(status(), "EOF");
   EXPECT_EQ(p.rec.ReplayMode(), 0);
   EXPECT_TRUE(decodes.empty());
@@ -215,35 +231,42 @@ TEST_F(Replay, TheSettingsComeBackFromTheFileTheFirstLineNames) {
       "[GPS]\r\nINIT_UTC_OF=-7\r\nINIT_UTC_MI=30\r\nINIT_UTC_HR=12\r\nINIT_UTC_DY=18\r\nINIT_UTC_MO=9\r\n"
       "INIT_UTC_YR=2000\r\nINIT_LAT=33d 45m 0s\r\nINIT_LON=-117d 49m 48s\r\nINIT_ALT=150\r\nINIT_SPD=0\r\n"
       "INIT_DIR=90\r\nSAT_MASK_ANG=5\r\nERR_EHPE=100\r\nERR_EVPE=200\r\nNMEA_BINARY=0\r\nRS232_USB=0\r\nBAUD=0\r\n";
-  replay(recording("run", {}, settings));
   auto& nav = p.nav();
-  EXPECT_EQ(nav.NavUTCOffset.caption(), "-7");
-  EXPECT_EQ(nav.NavUTCOffsetUpDown.value(), -7);
-  EXPECT_EQ(nav.NavUTCMin.caption(), "30");
-  EXPECT_EQ(nav.NavUTCYear.caption(), "2000");
-  EXPECT_EQ(nav.NavUTCYearUpDown.value(), 2000);
-  EXPECT_EQ(nav.NavInitPosLAT.text(), "33d 45m 0s");
-  EXPECT_EQ(nav.NavInitVelDir.text(), "90");
-  EXPECT_EQ(p.satellites().SatMaskAngEntry.text(), "5");
-  EXPECT_EQ(p.errors().ErrEVPE_Entry.text(), "200");
-  EXPECT_TRUE(p.options().GPSDataType[0].value());
-  EXPECT_TRUE(p.options().IO_Mode[0].value());
-  EXPECT_TRUE(p.options().BaudRate[0].value());
+  atFirstLine([&] {
+    EXPECT_EQ(nav.NavUTCOffset.caption(), "-7");
+    EXPECT_EQ(nav.NavUTCOffsetUpDown.value(), -7);
+    EXPECT_EQ(nav.NavUTCMin.caption(), "30");
+    EXPECT_EQ(nav.NavUTCYear.caption(), "2000");
+    EXPECT_EQ(nav.NavUTCYearUpDown.value(), 2000);
+    EXPECT_EQ(nav.NavInitPosLAT.text(), "33d 45m 0s");
+    EXPECT_EQ(nav.NavInitVelDir.text(), "90");
+    EXPECT_EQ(p.satellites().SatMaskAngEntry.text(), "5");
+    EXPECT_EQ(p.errors().ErrEVPE_Entry.text(), "200");
+    EXPECT_TRUE(p.options().GPSDataType[0].value());
+    EXPECT_TRUE(p.options().IO_Mode[0].value());
+    EXPECT_TRUE(p.options().BaudRate[0].value());
+  });
+  replay(recording("run", {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48"}, settings));
+  EXPECT_EQ(status(), "EOF");
 }
 
 TEST_F(Replay, ARecordingAt19200ReplaysWithThe9600Option) {
   p.options().BaudRate[2].setValue(true);
-  replay(recording("fast", {}, "[GPS]\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n"));
-  EXPECT_TRUE(p.options().BaudRate[1].value());
+  bool at9600 = false;
+  atFirstLine([&] { at9600 = p.options().BaudRate[1].value(); });
+  replay(recording("fast", {kMsg1000}, "[GPS]\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n"));
+  EXPECT_TRUE(at9600);
+  EXPECT_TRUE(p.options().BaudRate[2].value());
 }
 
 TEST_F(Replay, AMovedRecordingTakesTheSettingsFileBesideIt) {
   const std::string gps = file("moved.gps");
   writeFile(file("moved.ini"), kNmeaRs232);
-  writeFile(gps, "c:\\gps data\\moved.ini\r\n");
+  writeFile(gps, "c:\\gps data\\moved.ini\r\n$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48\r\n");
+  bool nmea = false;
+  atFirstLine([&] { nmea = p.options().GPSDataType[0].value() && p.options().IO_Mode[0].value(); });
   replay(gps);
-  EXPECT_TRUE(p.options().GPSDataType[0].value());
-  EXPECT_TRUE(p.options().IO_Mode[0].value());
+  EXPECT_TRUE(nmea);
   EXPECT_EQ(status(), "EOF");
 }
 
@@ -252,13 +275,15 @@ TEST_F(Replay, WithoutASettingsFileTheDefaultsHoldAndTheStatusSaysSo) {
   nav.NavInitPosLAT.setText("10d 0m 0s");
   p.satellites().SatMaskAngEntry.setText("5");
   p.options().GPSDataType[0].setValue(true);
+  atFirstLine([&] {
+    EXPECT_EQ(nav.NavInitPosLAT.text(), "");
+    EXPECT_EQ(p.satellites().SatMaskAngEntry.text(), "");
+    EXPECT_TRUE(p.options().GPSDataType[1].value());
+    EXPECT_TRUE(p.options().IO_Mode[1].value());
+    EXPECT_TRUE(p.options().BaudRate[1].value());
+  });
   // No settings file anywhere.
   replay(recording("bare", {kMsg1000, kMsg1000}, std::nullopt));
-  EXPECT_EQ(nav.NavInitPosLAT.text(), "");
-  EXPECT_EQ(p.satellites().SatMaskAngEntry.text(), "");
-  EXPECT_TRUE(p.options().GPSDataType[1].value());
-  EXPECT_TRUE(p.options().IO_Mode[1].value());
-  EXPECT_TRUE(p.options().BaudRate[1].value());
   EXPECT_EQ(decodes.size(), 0u);  // USB swaps the recorded words: the checksum fails
   EXPECT_EQ(p.stats.DataPktStats.BadCount, 2);
   EXPECT_EQ(status(), "EOF");
@@ -274,8 +299,10 @@ TEST_F(Replay, TheDefaultsShowInTheStatusWhileTheReplayRuns) {
 TEST_F(Replay, ASettingsNameThatIsNoPlainFileIsNotRead) {
   const std::string gps = file("dev.gps");
   writeFile(gps, "/dev/zero\r\n" + kMsg1000 + "\r\n");
+  bool defaults = false;
+  atFirstLine([&] { defaults = p.options().IO_Mode[1].value(); });
   replay(gps);
-  EXPECT_TRUE(p.options().IO_Mode[1].value());  // the defaults
+  EXPECT_TRUE(defaults);
   EXPECT_EQ(status(), "EOF");
 }
 
