@@ -260,17 +260,14 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
   return true;
 }
 
-void DispatchNmeaSentence(Program& p, std::string_view sentence, BinarySource source) {
+void DispatchNmeaSentence(Program& p, std::string_view sentence) {
   // A copy: the caller's text (NmeaLine, a USB buffer) may change in the yields.
   const std::string s(sentence);
   p.nav().dataRx.setBackColor(forms::color::kGreen);
   p.loop.doEvents();
+  // What waits behind the sentence is the receiver's next output, read in
+  // its turn; a failed check leaves DataBad at 1 until the next check.
   dispatchKinds(p, s);
-  if (p.rx.DataBad != 1) {
-    // One sentence (or group) a pass: what else has arrived is dropped.
-    if (source == BinarySource::Selected) (void)p.gps().Comm1.clearInput();
-    p.rx.DataBad = 0;
-  }
   p.loop.doEvents();
   if (!p.binaryData()) ShowNmeaNotAvailable(p);
 }

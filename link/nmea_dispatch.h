@@ -46,10 +46,8 @@ void SplitNmeaFields(std::string_view body, const NmeaKind& kind, decode::NmeaFi
 bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, std::string_view covered);
 
 // Handles one sentence (or, on the serial path, the GPGSV group read with it).
-// After a good sentence of the selected input empties the serial port's
-// receive buffer; one from the sample application's own USB path (OwnUsb)
-// leaves the port alone.
-void DispatchNmeaSentence(Program& p, std::string_view sentence, BinarySource source = BinarySource::Selected);
+// Nothing that waits behind it is touched: every sentence is read in turn.
+void DispatchNmeaSentence(Program& p, std::string_view sentence);
 
 // The displays that NMEA input never fills show "n/a" while NMEA data is selected.
 void ShowNmeaNotAvailable(Program& p);

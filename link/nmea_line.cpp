@@ -39,14 +39,6 @@ bool readThroughLf(Program& p, std::string& line, bool yield) {
   }
 }
 
-// A follow-on sentence of a group that stalls or runs too long is dropped;
-// what was complete before it still goes to the dispatcher.
-bool readFollowOn(Program& p, std::string& line) {
-  if (readThroughLf(p, line, false)) return true;
-  line.clear();
-  return false;
-}
-
 // The numeric value of one character of the line (a digit; anything else 0).
 int digitAt(const std::string& line, std::size_t i) {
   if (i >= line.size()) return 0;
@@ -54,29 +46,58 @@ int digitAt(const std::string& line, std::size_t i) {
   return c >= '0' && c <= '9' ? c - '0' : 0;
 }
 
+// A GPGSV sentence's group total and own number: the single characters one
+// and three places after its first comma.
+struct GroupPlace {
+  int total = 0;
+  int number = 0;
+};
+GroupPlace groupPlaceOf(const std::string& line) {
+  const std::size_t comma = line.find(',');
+  const std::size_t at = comma == std::string::npos ? 0 : comma + 1;
+  return {digitAt(line, at), digitAt(line, at + 2)};
+}
+
+bool isGroupSentence(const std::string& line) {
+  return line.find("GSV") != std::string::npos && line.find('*') != std::string::npos;
+}
+
+// Reads the next sentence into `line` when it is member `number` of a group
+// of `total`. Any other whole sentence is the receiver's next output, not a
+// member: it is held back for a dispatch of its own. One that stalls or runs
+// too long is dropped. False when the group ends here.
+bool readMember(Program& p, std::string& line, int total, int number) {
+  std::string next;
+  if (!readThroughLf(p, next, false)) return false;
+  const GroupPlace place = groupPlaceOf(next);
+  if (next.find("GPGSV") != std::string::npos && place.total == total && place.number == number) {
+    line = std::move(next);
+    return true;
+  }
+  if (next.find('$') != std::string::npos) p.rx.NmeaHeldLine = next.substr(next.find('$'));
+  return false;
+}
+
+// The members of a GPGSV group that follow the one just read, as many as its
+// total announces.
 void readGsvGroup(Program& p) {
   ReceiveState& rx = p.rx;
   const std::string& line = rx.NmeaLine;
-  const std::size_t comma = line.find(',');
-  const std::size_t at = comma == std::string::npos ? 0 : comma + 1;
-  const int total = digitAt(line, at);
-  const int number = digitAt(line, at + 2);
-  switch (number) {
+  const GroupPlace place = groupPlaceOf(line);
+  switch (place.number) {
     case 1:
       rx.NmeaGSV1Line = line;
       rx.NmeaGSV2Line.clear();
-      // As a rule the "$" of the next sentence; taken only if it is there.
-      if (const auto c = p.gps().Comm1.readByte()) rx.NmeaGSV2Line.push_back(static_cast<char>(*c));
-      if (total > 1) {
-        if (!readFollowOn(p, rx.NmeaGSV2Line)) return;
-        rx.NmeaGSV3Line.assign(1, '\n');
+      if (place.total > 1) {
+        if (!readMember(p, rx.NmeaGSV2Line, place.total, 2)) return;
+        rx.NmeaGSV3Line.clear();
       }
-      if (total > 2) readFollowOn(p, rx.NmeaGSV3Line);
+      if (place.total > 2) readMember(p, rx.NmeaGSV3Line, place.total, 3);
       break;
     case 2:
       rx.NmeaGSV2Line = line;
-      rx.NmeaGSV3Line.assign(1, '\n');
-      readFollowOn(p, rx.NmeaGSV3Line);
+      rx.NmeaGSV3Line.clear();
+      if (place.total > 2) readMember(p, rx.NmeaGSV3Line, place.total, 3);
       break;
     case 3:
       rx.NmeaGSV3Line = line;
@@ -100,11 +121,21 @@ void ReadNmeaLine(Program& p, std::uint8_t ch) {
     rx.NmeaLine.assign(1, '$');
     if (!readThroughLf(p, rx.NmeaLine, true)) {
       rx.RxState = 1;
-    } else if (rx.NmeaLine.find("GSV") != std::string::npos && rx.NmeaLine.find('*') != std::string::npos) {
+    } else if (isGroupSentence(rx.NmeaLine)) {
       readGsvGroup(p);
     }
   }
   p.nav().NavRxData.setText(rx.NmeaLine);
+}
+
+bool TakeHeldNmeaLine(Program& p) {
+  ReceiveState& rx = p.rx;
+  if (rx.NmeaHeldLine.empty()) return false;
+  rx.NmeaLine = std::move(rx.NmeaHeldLine);
+  rx.NmeaHeldLine.clear();
+  if (isGroupSentence(rx.NmeaLine)) readGsvGroup(p);
+  p.nav().NavRxData.setText(rx.NmeaLine);
+  return true;
 }
 
 }  // namespace skytally::link

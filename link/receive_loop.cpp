@@ -1,5 +1,7 @@
 #include "link/receive_loop.h"
 
+#include <algorithm>
+
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"
 #include "link/nmea_line.h"
@@ -12,6 +14,8 @@
 namespace skytally::link {
 
 namespace {
+
+constexpr std::uint32_t kMinPassMs = 100;
 
 void handleBinaryByte(Program& p, std::uint8_t byte) {
   if (p.config.keldorOption && p.rx.KeldorSwitchedToBinary != 1) {
@@ -30,9 +34,11 @@ void handleBinaryByte(Program& p, std::uint8_t byte) {
 void handleNmeaByte(Program& p, std::uint8_t byte) {
   if (p.rx.RxState == 7) return;
   ReadNmeaLine(p, byte);
-  if (p.rx.RxState == 7) {
+  // Then a sentence held back while a group was read, if any.
+  while (p.rx.RxState == 7) {
     DispatchNmeaSentence(p, p.rx.NmeaLine);
     p.loop.doEvents();
+    if (!TakeHeldNmeaLine(p)) break;
   }
   p.rx.RxState = 1;
 }
@@ -46,7 +52,12 @@ void ReceiveLoop(Program& p) {
     p.loop.doEvents();
     return;
   }
-  while (p.gps().Comm1.inBufferCount().valueOr(0) > 0) {
+  // Every message that waits is read, and what arrives meanwhile too, but a
+  // pass ends once it has run a polling interval (at a message's end), so
+  // that a line that never pauses still lets the timer's other work run.
+  const std::uint32_t start = p.loop.nowMs();
+  const std::uint32_t budget = std::max(p.nav().Timer1.interval(), kMinPassMs);
+  while (p.gps().Comm1.inBufferCount().valueOr(0) > 0 && static_cast<std::uint32_t>(p.loop.nowMs() - start) < budget) {
     p.nav().dataRx.setBackColor(forms::color::kGreen);
     p.loop.doEvents();
     const auto byte = p.gps().Comm1.readByte();

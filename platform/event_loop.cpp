@@ -2,6 +2,18 @@
 
 namespace platform {
 
+void EventLoop::beginModal() {
+  if (modalDepth_++ != 0) return;
+  runInputPumps();
+  modalBegan();
+}
+
+void EventLoop::runInputPumps() {
+  for (auto& [id, pump] : pumps_) {
+    if (pump) pump();
+  }
+}
+
 void EventLoop::endModal() {
   if (modalDepth_ > 0 && --modalDepth_ == 0) modalEnded();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,23 @@ class EventLoop {
   }
 
   // Message boxes are modal: while one is open, timers and posted events wait.
-  void beginModal() { ++modalDepth_; }
+  void beginModal();
   void endModal();
   int modalDepth() const { return modalDepth_; }
+
+  // Input pumps: each moves what a device has received into the program's
+  // own input (a port's queue) and runs no handler. They run while a modal
+  // box is open, when nothing else reads, so that a device's small buffer
+  // never overflows behind a box; what they took is handled in order once
+  // the box has closed.
+  using PumpId = std::uint64_t;
+  // Inline: the USB control's library registers one without the rest of the loop.
+  PumpId addInputPump(std::function<void()> pump) {
+    const PumpId id = nextPump_++;
+    pumps_.emplace(id, std::move(pump));
+    return id;
+  }
+  void removeInputPump(PumpId id) { pumps_.erase(id); }
 
   // Ends the program at once: runs the end hooks (flush and close files),
   // then unwinds with ProgramEnded. No window's unload handler runs.
@@ -99,8 +114,12 @@ class EventLoop {
   bool ended() const { return ended_; }
 
  protected:
+  // Called when the first modal box opens (after one round of the pumps).
+  virtual void modalBegan() {}
   // Called when the last modal box closes, so held ticks can be delivered.
   virtual void modalEnded() {}
+  void runInputPumps();
+  bool hasInputPumps() const { return !pumps_.empty(); }
 
   // One real look for events: run what is due.
   virtual void yieldNow() = 0;
@@ -115,6 +134,8 @@ class EventLoop {
   std::uint64_t yieldCount_ = 0;
   int modalDepth_ = 0;
   bool ended_ = false;
+  std::map<PumpId, std::function<void()>> pumps_;
+  PumpId nextPump_ = 1;
   std::vector<std::function<void()>> endHooks_;
 };
 

@@ -59,6 +59,8 @@ Status MemorySerialPort::setPortOpen(bool open) {
     open_ = false;
     gone_ = false;
     in_.clear();
+    driver_.clear();
+    overflow_ = 0;
     event_ = comm_event::kNone;
   } else if (open_) {
     st = Status::fail(err::kPortAlreadyOpen, "port already open");
@@ -69,6 +71,8 @@ Status MemorySerialPort::setPortOpen(bool open) {
   } else {
     open_ = true;
     in_.clear();
+    driver_.clear();
+    overflow_ = 0;
     event_ = comm_event::kNone;
   }
   return note(open ? "PortOpen=True" : "PortOpen=False", std::move(st));
@@ -81,6 +85,7 @@ Status MemorySerialPort::setInputMode(InputMode mode) {
 
 Result<int> MemorySerialPort::inBufferCount() {
   if (!open_) return notOpen();
+  take();
   return static_cast<int>(in_.size());
 }
 
@@ -88,22 +93,48 @@ Status MemorySerialPort::clearInput() {
   if (!open_) return note("InBufferCount=0", notOpen());
   ++clearInputCalls_;
   in_.clear();
+  driver_.clear();
   return note("InBufferCount=0", Status::ok());
 }
 
 std::optional<std::uint8_t> MemorySerialPort::readByte() {
-  if (!open_ || in_.empty()) return std::nullopt;
+  if (!open_) return std::nullopt;
+  if (in_.empty()) take();
+  if (in_.empty()) return std::nullopt;
   return in_.pop();
 }
 
 std::size_t MemorySerialPort::readThrough(std::uint8_t stop, std::size_t max, std::string& out) {
   if (!open_) return 0;
+  take();
   return in_.popThrough(stop, max, out);
 }
 
 std::size_t MemorySerialPort::readBytes(std::span<std::uint8_t> out) {
   if (!open_) return 0;
+  take();
   return in_.popInto(out);
+}
+
+std::size_t MemorySerialPort::keep(ByteQueue& q, std::size_t bound, std::span<const std::uint8_t> bytes) {
+  const std::size_t room = q.size() < bound ? bound - q.size() : 0;
+  const std::size_t taken = std::min(room, bytes.size());
+  q.append(bytes.data(), taken);
+  lost_ += bytes.size() - taken;
+  return taken;
+}
+
+void MemorySerialPort::take() {
+  if (!open_ || driver_.empty()) return;
+  std::vector<std::uint8_t> bytes(driver_.size());
+  driver_.popInto(bytes);
+  overflow_ += bytes.size() - keep(in_, inBufferSize_, bytes);
+}
+
+std::size_t MemorySerialPort::takeOverflowCount() {
+  const std::size_t n = overflow_;
+  overflow_ = 0;
+  return n;
 }
 
 Status MemorySerialPort::output(std::span<const std::uint8_t> bytes) {
@@ -113,7 +144,11 @@ Status MemorySerialPort::output(std::span<const std::uint8_t> bytes) {
   return Status::ok();
 }
 
-int MemorySerialPort::commEvent() { return open_ ? event_ : comm_event::kNone; }
+int MemorySerialPort::commEvent() {
+  if (!open_) return comm_event::kNone;
+  take();
+  return event_;
+}
 
 void MemorySerialPort::arrive(std::span<const std::uint8_t> bytes) {
   if (!open_ || gone_) {
@@ -121,14 +156,10 @@ void MemorySerialPort::arrive(std::span<const std::uint8_t> bytes) {
     return;
   }
   if (bytes.empty()) return;
-  const std::size_t room = in_.size() < inBufferSize_ ? inBufferSize_ - in_.size() : 0;
-  const std::size_t taken = std::min(room, bytes.size());
-  in_.append(bytes.data(), taken);
+  if (keepArrivals_) arrivals_.insert(arrivals_.end(), bytes.begin(), bytes.end());
+  const std::size_t taken = driverSize_ != 0 ? keep(driver_, driverSize_, bytes) : keep(in_, inBufferSize_, bytes);
   if (taken != 0) event_ = comm_event::kReceive;
-  if (taken < bytes.size()) {
-    lost_ += bytes.size() - taken;
-    event_ = comm_event::kRxOver;
-  }
+  if (taken < bytes.size()) event_ = comm_event::kRxOver;
 }
 
 void MemorySerialPort::arrive(std::string_view text) { arrive(bytesOf(text)); }

@@ -39,11 +39,14 @@ class MemorySerialPort final : public SerialPort {
   Status output(std::span<const std::uint8_t> bytes) override;
   using SerialPort::output;
   int commEvent() override;
+  void takeWaiting() override { take(); }
+  std::size_t takeOverflowCount() override;
 
   // --- the device side ---
   // Bytes reach the receive buffer now (and set the receive event). While the
   // port is closed or the device is gone they are lost, as on a real line;
-  // past the buffer size the excess is lost with the kRxOver event.
+  // past the buffer size the excess is lost with the kRxOver event. With a
+  // driver buffer (below) they land there first.
   void arrive(std::span<const std::uint8_t> bytes);
   void arrive(std::string_view text);
   // The same at a virtual time (loop.elapsed() reading) or after a delay.
@@ -58,8 +61,15 @@ class MemorySerialPort final : public SerialPort {
   // output fails with 68; the port stays open until closed and the port
   // number is unavailable until made available again.
   void disconnect();
-  // Receive buffer size (default 65536 bytes).
+  // Receive buffer size: what the port holds of received and unread bytes
+  // (default kInputBound).
   void setInBufferSize(std::size_t bytes) { inBufferSize_ = bytes; }
+  // A serial driver's buffer in front of it, as a real line has (a UART's
+  // 4 KB): arrivals wait there until the port takes them (any read, count or
+  // event, or the loop's input pump behind a box); what does not fit is lost
+  // with the kRxOver event. 0 (the default): none, arrivals reach the
+  // receive buffer at once.
+  void setDriverBufferSize(std::size_t bytes) { driverSize_ = bytes; }
 
   // Which port numbers open: all by default. A busy port fails like a missing
   // one (68) with another message.
@@ -84,12 +94,20 @@ class MemorySerialPort final : public SerialPort {
   const std::vector<std::string>& journal() const { return journal_; }
   void clearJournal() { journal_.clear(); }
   // Received and unread bytes, without touching the event.
-  std::size_t waiting() const { return in_.size(); }
+  std::size_t waiting() const { return in_.size() + driver_.size(); }
   // Bytes lost because the port was closed, the device gone or the buffer full.
   std::size_t lostBytes() const { return lost_; }
+  // Keeps every byte that arrives while the port is open (whether or not a
+  // buffer had room for it), for a test to compare with what was read.
+  void keepArrivals(bool keep = true) { keepArrivals_ = keep; }
+  const std::vector<std::uint8_t>& arrivals() const { return arrivals_; }
 
  private:
   Status note(std::string entry, Status st);
+  // Moves the driver buffer's bytes into the receive buffer, up to its size.
+  void take();
+  // Appends to q what fits below bound; the rest is lost (counted).
+  std::size_t keep(ByteQueue& q, std::size_t bound, std::span<const std::uint8_t> bytes);
 
   VirtualEventLoop& loop_;
   // Scheduled arrivals check this so a port destroyed first is left alone.
@@ -102,8 +120,13 @@ class MemorySerialPort final : public SerialPort {
   bool gone_ = false;
   int event_ = comm_event::kNone;
   ByteQueue in_;
-  std::size_t inBufferSize_ = 65536;
+  std::size_t inBufferSize_ = kInputBound;
+  ByteQueue driver_;
+  std::size_t driverSize_ = 0;
   std::size_t lost_ = 0;
+  std::size_t overflow_ = 0;
+  bool keepArrivals_ = false;
+  std::vector<std::uint8_t> arrivals_;
 
   std::set<int> unavailable_;
   std::set<int> busy_;

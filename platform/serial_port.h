@@ -4,6 +4,7 @@
 //
 // Every operation on a closed port fails with err::kPortNotOpen; callers skip
 // the step and go on.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -79,6 +80,13 @@ class SerialPort {
   // arrived; it stays until another event replaces it).
   virtual int commEvent() = 0;
 
+  // Moves what the device has received into the port's own input, up to
+  // kInputBound bytes waiting; the loop's input pump calls it while a box is
+  // open. Beyond the bound bytes are dropped (kRxOver) and counted.
+  virtual void takeWaiting() {}
+  // Bytes dropped because the port's own input was full, since last asked.
+  virtual std::size_t takeOverflowCount() { return 0; }
+
   // A descriptor that polls readable when bytes arrive, for waits that sleep
   // until then; -1 when there is none. It stays valid as long as the port
   // object, through closes and reopens (a handler run inside such a wait may
@@ -101,6 +109,10 @@ struct SerialSettings {
   int stopBits = 1;
 };
 std::optional<SerialSettings> parseSerialSettings(std::string_view settings);
+
+// The most a port holds of received and unread bytes: over an hour of the
+// fastest line, so that nothing is lost while the program waits on a box.
+inline constexpr std::size_t kInputBound = 8 * 1024 * 1024;
 
 // Port numbers a port accepts (COM1 to COM255); others fail with
 // err::kInvalidPortNumber.

@@ -16,13 +16,11 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
 namespace {
-
-// Bytes held in user space between reads; the kernel keeps the rest.
-constexpr std::size_t kBufferBound = 64 * 1024;
 
 // A close waits for written output at most the line time of what is left
 // plus this, and never longer than the bound.
@@ -227,6 +225,7 @@ void TermiosSerialPort::closeFd() {
   path_.clear();
   saved_.reset();
   buf_.clear();
+  overflow_ = 0;
   lost_ = false;
   event_ = comm_event::kNone;
   haveCounters_ = false;
@@ -259,12 +258,15 @@ void TermiosSerialPort::refresh() {
 
   bool arrived = false;
   std::uint8_t chunk[4096];
-  while (buf_.size() < kBufferBound) {
-    const std::size_t room = std::min(sizeof chunk, kBufferBound - buf_.size());
-    const ssize_t n = ::read(fd_, chunk, room);
+  for (;;) {
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n > 0) {
-      buf_.append(chunk, static_cast<std::size_t>(n));
-      arrived = true;
+      // What does not fit is lost either way: here it is at least counted.
+      const std::size_t kept = std::min(static_cast<std::size_t>(n), kInputBound - buf_.size());
+      buf_.append(chunk, kept);
+      // Counted, not made an event: the reads must go on to empty the queue.
+      overflow_ += static_cast<std::size_t>(n) - kept;
+      arrived = arrived || kept > 0;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -277,6 +279,8 @@ void TermiosSerialPort::refresh() {
   // Bytes that came in the same pass as a line error count as later.
   if (arrived && !lost_) event_ = comm_event::kReceive;
 }
+
+std::size_t TermiosSerialPort::takeOverflowCount() { return std::exchange(overflow_, 0); }
 
 Result<int> TermiosSerialPort::inBufferCount() {
   if (!portOpen()) return Status::fail(err::kPortNotOpen, "port not open");

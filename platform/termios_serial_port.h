@@ -39,6 +39,8 @@ class TermiosSerialPort final : public SerialPort {
   Status output(std::span<const std::uint8_t> bytes) override;
   using SerialPort::output;
   int commEvent() override;
+  void takeWaiting() override { refresh(); }
+  std::size_t takeOverflowCount() override;
 
   // Device path of port n as the next open would use it.
   static std::string devicePathFor(int number);
@@ -57,8 +59,9 @@ class TermiosSerialPort final : public SerialPort {
   void setWriteStallTimeoutMs(int ms) { writeStallMs_ = ms; }
 
  private:
-  // Moves whatever the device has into buf_ (up to its bound), noting arrival,
-  // line errors and loss of the device.
+  // Moves whatever the device has into buf_ (up to kInputBound, dropping and
+  // counting what is beyond), noting arrival, line errors and loss of the
+  // device.
   void refresh();
   void markLost();
   // Enters the open device into the readiness set, or takes it out.
@@ -90,9 +93,9 @@ class TermiosSerialPort final : public SerialPort {
   // Line settings found at open, put back at close.
   std::unique_ptr<termios> saved_;
 
-  // Bytes taken from the device and not yet read. Bounded: past the bound the
-  // rest waits in the kernel's buffer and is counted from there.
+  // Bytes taken from the device and not yet read, at most kInputBound.
   ByteQueue buf_;
+  std::size_t overflow_ = 0;
 
   // Line error counters when the driver keeps them (real UARTs do, ptys don't).
   bool haveCounters_ = false;

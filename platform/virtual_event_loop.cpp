@@ -11,6 +11,8 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 // Virtual time an unbounded wait may idle with nothing scheduled before it
 // counts as stalled.
 constexpr std::uint64_t kStallLimitMs = 10 * 60 * 1000;
+// Behind a box the input pumps run this often, as the real loop's do.
+constexpr std::uint64_t kPumpMs = 2;
 }
 
 VirtualEventLoop::VirtualEventLoop()
@@ -74,6 +76,11 @@ void VirtualEventLoop::runExternalsDue() {
   while (!externals_.empty() && externals_.begin()->first <= elapsed_) {
     auto node = externals_.extract(externals_.begin());
     if (node.mapped().fn) node.mapped().fn();
+  }
+  // Behind a box the pumps take what the devices have received.
+  if (modalDepth() != 0 && elapsed_ >= nextPumpAt_) {
+    nextPumpAt_ = elapsed_ + kPumpMs;
+    runInputPumps();
   }
 }
 
@@ -151,6 +158,11 @@ std::uint64_t VirtualEventLoop::nextEventTime() const {
   return next;
 }
 
+std::uint64_t VirtualEventLoop::nextPumpTime() const {
+  if (modalDepth() == 0 || !hasInputPumps()) return kNever;
+  return std::max(nextPumpAt_, elapsed_ + 1);
+}
+
 void VirtualEventLoop::moveTo(std::uint64_t t) {
   if (t <= elapsed_) return;
   elapsed_ = t;
@@ -160,7 +172,7 @@ void VirtualEventLoop::moveTo(std::uint64_t t) {
 void VirtualEventLoop::advance(std::uint32_t ms) {
   const std::uint64_t target = elapsed_ + ms;
   for (;;) {
-    std::uint64_t next = nextEventTime();
+    std::uint64_t next = std::min(nextEventTime(), nextPumpTime());
     if (next > target) break;
     moveTo(next);
     runExternalsDue();
@@ -199,7 +211,8 @@ bool VirtualEventLoop::runUntil(const std::function<bool()>& pred, std::uint32_t
     } else {
       idleSince = next;
     }
-    moveTo(std::min(next, deadline));
+    // Behind a box the clock stops at each round of the pumps on its way.
+    moveTo(std::min({next, deadline, nextPumpTime()}));
     runExternalsDue();
   }
 }

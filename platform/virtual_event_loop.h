@@ -37,6 +37,7 @@ class VirtualEventLoop : public EventLoop {
 
   // Outside-world events (bytes arriving at a port, a device answering):
   // they happen at their time while the clock moves, modal box or not.
+  // Behind a box the input pumps run every 2 ms of it as well.
   void callAt(std::uint64_t elapsedMs, std::function<void()> fn);
   void callAfter(std::uint32_t ms, std::function<void()> fn) { callAt(elapsed_ + ms, std::move(fn)); }
 
@@ -72,6 +73,8 @@ class VirtualEventLoop : public EventLoop {
   void runPosted();
   // Time of the next thing that could run (externals always; timers unless held).
   std::uint64_t nextEventTime() const;
+  // When the input pumps run next: every 2 ms behind a box, else never.
+  std::uint64_t nextPumpTime() const;
   void moveTo(std::uint64_t t);
   void recomputeTimersDueBound();
   // Lets the yields pass unlooked-at while nothing can fall due before the
@@ -91,6 +94,7 @@ class VirtualEventLoop : public EventLoop {
   std::deque<std::function<void()>> posted_;
   std::multimap<std::uint64_t, External> externals_;
   std::uint64_t externalSeq_ = 0;
+  std::uint64_t nextPumpAt_ = 0;
 };
 
 }  // namespace platform

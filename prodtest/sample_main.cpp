@@ -60,7 +60,7 @@ usbcontrol::VelmiraSysCalls& sysCalls(Program& p) {
   SampleState& s = p.sample;
   if (!s.sysCalls) {
     static NoDevices none;
-    s.sysCalls = std::make_unique<usbcontrol::VelmiraSysCalls>(s.hid != nullptr ? *s.hid : none);
+    s.sysCalls = std::make_unique<usbcontrol::VelmiraSysCalls>(s.hid != nullptr ? *s.hid : none, p.loop);
   }
   return *s.sysCalls;
 }
@@ -363,8 +363,7 @@ bool readReport(Program& p, std::uint32_t waitMs) {
   if (s.UsbSentence.find('$') == std::string::npos) return true;
   p.nav().NavRxData.setText(s.UsbSentence);
   const std::string sentence = s.UsbSentence;
-  // Its own USB path: the main window's serial input is left alone.
-  link::DispatchNmeaSentence(p, sentence, link::BinarySource::OwnUsb);
+  link::DispatchNmeaSentence(p, sentence);
   return true;
 }
 

@@ -21,9 +21,15 @@ Program::Program(platform::EventLoop& l, platform::Prompts& pr, platform::Serial
       paths(std::move(pa)),
       USB_IO1(usb),
       config(cfg),
-      forms(l) {}
+      forms(l),
+      // The receiver's bytes keep coming while a box is open: they wait in
+      // the port's own input, not in the driver's few kilobytes.
+      comm1Pump_(l.addInputPump([&comm1] { comm1.takeWaiting(); })) {}
 
-Program::~Program() { forms.destroyAll(); }
+Program::~Program() {
+  loop.removeInputPump(comm1Pump_);
+  forms.destroyAll();
+}
 
 ui::GPS& Program::gps() { return forms.get<ui::GPS>(); }
 ui::NavigationFm& Program::nav() { return forms.get<ui::NavigationFm>(); }

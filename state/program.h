@@ -174,6 +174,9 @@ struct Program {
   std::string IoMode();
   // The Running flag (the port window's RunFlag check).
   bool running();
+
+ private:
+  platform::EventLoop::PumpId comm1Pump_;
 };
 
 }  // namespace skytally

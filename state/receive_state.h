@@ -40,6 +40,10 @@ struct ReceiveState {
   // NMEA: the sentence the serial reader assembled and the current GPGSV group.
   std::string NmeaLine;
   std::string NmeaGSV1Line, NmeaGSV2Line, NmeaGSV3Line;
+  // A whole sentence read where the group's next member was due but that is
+  // not it (the next sentence, a member lost on the line): handled on its
+  // own right after the group.
+  std::string NmeaHeldLine;
   // Field arrays of the sentence readers: 1..count fields, count + 1 the checksum text.
   decode::NmeaFields NmeaGGAFields, NmeaGSAFields, NmeaRMCFields, NmeaGSV1Fields, NmeaGSV2Fields, NmeaGSV3Fields,
       NmeaZCHFields, NmeaBITFields, NmeaRIDFields;

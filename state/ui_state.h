@@ -22,6 +22,8 @@ struct UiState {
   // Run or lamp click then would toggle the flag under it and leave the port
   // open with the window showing stopped, so those clicks wait it out.
   bool reopeningPort = false;
+  // The box that says the port's input overflowed came this run already.
+  bool toldInputOverflow = false;
   SkyPlotState skyPlot;              // what the sky plot's tool tips show
   // The satellite-list lines the sky plot's markers stand for, once a plot
   // has placed them in the window shown: the same lines plotted again would

@@ -1,5 +1,6 @@
 #include "ui/receive_timer.h"
 
+#include <string>
 #include <string_view>
 
 #include "commands/nmea_commands.h"
@@ -57,6 +58,17 @@ void watchTestStep(Program& p, std::string_view status, std::int16_t prodtest::T
   p.test.*ticks = 0;
 }
 
+// The port holds over an hour of input while the program waits (on a box
+// left open): what did not fit is said once a run.
+void tellInputOverflow(Program& p) {
+  const std::size_t lost = p.gps().Comm1.takeOverflowCount();
+  if (lost == 0 || p.ui.toldInputOverflow) return;
+  p.ui.toldInputOverflow = true;
+  p.prompts.messageBox("The receiver sent more than the program could hold while it waited: " +
+                           std::to_string(lost) + " bytes were lost.",
+                       platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, "Skytally - Error");
+}
+
 }  // namespace
 
 void Timer1_Timer(Program& p) {
@@ -96,6 +108,7 @@ void Timer1_Timer(Program& p) {
   link::ReceiveLoop(p);
   // What the pass recorded is on the disk before the next one.
   commands::FlushRecordFile(p);
+  tellInputOverflow(p);
 }
 
 void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string& bufferData,

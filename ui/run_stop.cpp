@@ -140,6 +140,7 @@ void StartLiveRun(Program& p) {
   ResetViewDisplays(p);
   commands::ClearFileIndications(p);
   p.stats.reset();
+  p.ui.toldInputOverflow = false;
   if (!openPortForRun(p)) return;
   (void)p.gps().Comm1.setInputMode(p.binaryData() ? platform::InputMode::Binary : platform::InputMode::Text);
   // The pause before a reopen lets other handlers run: one of them may have

@@ -85,7 +85,7 @@ std::optional<std::uint16_t> usbIdOfProperty(std::int16_t value) {
   return static_cast<std::uint16_t>(id);
 }
 
-USB_IO::USB_IO(platform::EventLoop& loop, platform::Hid& hid) : loop_(loop), sys_(hid) {}
+USB_IO::USB_IO(platform::EventLoop& loop, platform::Hid& hid) : loop_(loop), sys_(hid, loop) {}
 
 platform::Status USB_IO::setVendorID(std::int16_t id) {
   vendorId_ = id;

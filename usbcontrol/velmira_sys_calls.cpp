@@ -11,6 +11,9 @@ constexpr std::size_t kCommandReportBytes = 3;
 // Report ID and sequence byte in front of the data bytes.
 constexpr std::size_t kDataOffset = 2;
 constexpr std::uint8_t kCountBits = 0x0F;
+// Reports kept behind a box: over an hour of a receiver's output. Past it
+// none is read, and the receiver holds what it has.
+constexpr std::size_t kMaxKeptReports = 256 * 1024;
 }  // namespace
 
 std::uint8_t ReportSequence(std::span<const std::uint8_t> report) { return report.size() > 1 ? report[1] : 0; }
@@ -28,7 +31,12 @@ std::string usbIdText(std::uint16_t id) {
   return s;
 }
 
-VelmiraSysCalls::~VelmiraSysCalls() = default;
+VelmiraSysCalls::VelmiraSysCalls(platform::Hid& hid, platform::EventLoop& pumpLoop)
+    : hid_(hid), pumpLoop_(&pumpLoop), pump_(pumpLoop.addInputPump([this] { TakeWaiting(); })) {}
+
+VelmiraSysCalls::~VelmiraSysCalls() {
+  if (pumpLoop_ != nullptr) pumpLoop_->removeInputPump(pump_);
+}
 
 std::string VelmiraSysCalls::ShowAPIResult(std::string_view context, const platform::Status& st) const {
   if (st) return std::string(kSuccess);
@@ -50,7 +58,7 @@ bool VelmiraSysCalls::FindTheHid(std::uint16_t vendorId, std::uint16_t productId
 
 bool VelmiraSysCalls::search(std::uint16_t vendorId, std::uint16_t productId, bool keepResults) {
   // A handle still open from an earlier search is given up, not lost.
-  device_.reset();
+  CloseHid();
   lengths_ = {};
   lastDevice_ = false;
   const std::string ids = usbIdText(vendorId) + ":" + usbIdText(productId);
@@ -141,11 +149,35 @@ VelmiraSysCalls::Pass VelmiraSysCalls::ReceivePass(std::uint8_t& lastSeq, const 
   return receive(lastSeq, use, &loop, waitMs);
 }
 
+void VelmiraSysCalls::TakeWaiting() {
+  std::vector<std::uint8_t> report;
+  while (device_ && kept_.size() < kMaxKeptReports) {
+    switch (ReadUSBReport(report)) {
+      case ReadOutcome::Failed: lostWhileKept_ = true; return;
+      case ReadOutcome::Nothing: return;
+      case ReadOutcome::Report: break;
+    }
+    (void)VelmiraUSBReadComplete(ReportSequence(report));
+    kept_.push_back(std::move(report));
+  }
+}
+
 VelmiraSysCalls::Pass VelmiraSysCalls::receive(std::uint8_t& lastSeq, const Use& use, platform::EventLoop* loop,
                                                std::uint32_t waitMs) {
   std::vector<std::uint8_t> report;
   Pass got = Pass::Nothing;
   const auto read = [&] {
+    if (!kept_.empty()) {
+      report = std::move(kept_.front());
+      kept_.pop_front();
+      got = Pass::Report;
+      return;
+    }
+    if (lostWhileKept_) {
+      lostWhileKept_ = false;
+      got = Pass::Lost;
+      return;
+    }
     // A handler that ran in the wait may have closed the device.
     if (!MyDeviceDetected()) {
       got = Pass::NotOpen;
@@ -154,7 +186,10 @@ VelmiraSysCalls::Pass VelmiraSysCalls::receive(std::uint8_t& lastSeq, const Use&
     switch (ReadUSBReport(report)) {
       case ReadOutcome::Failed: got = Pass::Lost; break;
       case ReadOutcome::Nothing: got = Pass::Nothing; break;
-      case ReadOutcome::Report: got = Pass::Report; break;
+      case ReadOutcome::Report:
+        got = Pass::Report;
+        (void)VelmiraUSBReadComplete(ReportSequence(report));
+        break;
     }
   };
   read();
@@ -172,10 +207,13 @@ VelmiraSysCalls::Pass VelmiraSysCalls::receive(std::uint8_t& lastSeq, const Use&
     lastSeq = seq;
     use(ReportData(report));
   }
-  (void)VelmiraUSBReadComplete(seq);
   return Pass::Report;
 }
 
-void VelmiraSysCalls::CloseHid() { device_.reset(); }
+void VelmiraSysCalls::CloseHid() {
+  device_.reset();
+  kept_.clear();
+  lostWhileKept_ = false;
+}
 
 }  // namespace skytally::usbcontrol

@@ -9,6 +9,7 @@
 // bits of the sequence byte counting the data bytes.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -36,6 +37,9 @@ class VelmiraSysCalls {
   static constexpr std::string_view kSuccess = "The operation completed successfully.";
 
   explicit VelmiraSysCalls(platform::Hid& hid) : hid_(hid) {}
+  // With a loop: behind its modal boxes the reports keep being taken (see
+  // TakeWaiting), by the loop's input pump.
+  VelmiraSysCalls(platform::Hid& hid, platform::EventLoop& pumpLoop);
   ~VelmiraSysCalls();
   VelmiraSysCalls(const VelmiraSysCalls&) = delete;
   VelmiraSysCalls& operator=(const VelmiraSysCalls&) = delete;
@@ -59,10 +63,13 @@ class VelmiraSysCalls {
   // One input report into `report`, ID byte first, without waiting. A failed
   // read means the device is gone: its handle is given up.
   ReadOutcome ReadUSBReport(std::vector<std::uint8_t>& report);
-  // One receive pass: reads a report without waiting; a new one (its
-  // sequence byte differs from lastSeq, which then takes it) has its data
-  // bytes handed to use(); every report read is then acknowledged. Lost: the
-  // open device failed the read (see failure()); NotOpen: none was open.
+  // One receive pass: takes a report without waiting, first of those
+  // TakeWaiting kept, else from the device, acknowledging each report it
+  // reads; a new one (its sequence byte differs from lastSeq, which then
+  // takes it) has its data bytes handed to use(). The acknowledge comes
+  // before use(), so that no report waits for one while a handler runs.
+  // Lost: the open device failed the read (see failure()); NotOpen: none
+  // was open.
   enum class Pass { Report, Nothing, NotOpen, Lost };
   using Use = std::function<void(std::span<const std::uint8_t>)>;
   Pass ReceivePass(std::uint8_t& lastSeq, const Use& use);
@@ -70,7 +77,13 @@ class VelmiraSysCalls {
   // one, the loop's events running meanwhile: a receiver offers its next
   // report only a USB poll or so after the acknowledge of the last.
   Pass ReceivePass(std::uint8_t& lastSeq, const Use& use, platform::EventLoop& loop, std::uint32_t waitMs);
-  // Gives the device up; the result texts stay.
+  // Reads and acknowledges every report the device has ready and keeps it
+  // for the passes that follow: a receiver offers its next report only
+  // after an acknowledge, so while a box is open and no pass runs it would
+  // otherwise stop and lose what it says. Runs no handler.
+  void TakeWaiting();
+  std::size_t keptReports() const { return kept_.size(); }
+  // Gives the device up, and the reports kept; the result texts stay.
   void CloseHid();
   // Stores a result text.
   void PutResults(std::string results) { lastResult_ = std::move(results); }
@@ -93,7 +106,13 @@ class VelmiraSysCalls {
   void keep(bool keepResults, std::string_view context, const platform::Status& st);
 
   platform::Hid& hid_;
+  platform::EventLoop* pumpLoop_ = nullptr;
+  platform::EventLoop::PumpId pump_ = 0;
   std::unique_ptr<platform::HidDevice> device_;
+  // Reports TakeWaiting read and acknowledged, oldest first; and that a read
+  // of it failed (the device went away), for the pass that comes to it.
+  std::deque<std::vector<std::uint8_t>> kept_;
+  bool lostWhileKept_ = false;
   platform::HidReportLengths lengths_;
   bool lastDevice_ = false;
   std::string lastResult_;

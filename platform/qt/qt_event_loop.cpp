@@ -27,13 +27,26 @@ constexpr std::uint32_t kFdWakeMs = 20;
 constexpr auto kProcessEventsGap = std::chrono::milliseconds(1);
 constexpr auto kLookGap = std::chrono::microseconds(100);
 constexpr std::uint32_t kMaxQuietYields = 4095;
+// How often the input pumps run behind a box: a serial driver's 4 KB last
+// about two seconds at 19200 baud, a USB receiver offers its next report a
+// poll or so after each acknowledge.
+constexpr int kPumpMs = 2;
 
 int toQtInterval(std::uint32_t ms) {
   return static_cast<int>(std::min<std::uint32_t>(ms, std::numeric_limits<int>::max()));
 }
 }  // namespace
 
-QtEventLoop::QtEventLoop() : context_(std::make_unique<QObject>()) {}
+QtEventLoop::QtEventLoop() : context_(std::make_unique<QObject>()) {
+  pumpTimer_ = new QTimer(context_.get());
+  pumpTimer_->setTimerType(Qt::PreciseTimer);
+  pumpTimer_->setInterval(kPumpMs);
+  QObject::connect(pumpTimer_, &QTimer::timeout, context_.get(), [this] {
+    runGuarded([this] {
+      if (modalDepth() > 0) runInputPumps();
+    });
+  });
+}
 
 // context_ owns the QTimers; pending posted events are dropped.
 QtEventLoop::~QtEventLoop() = default;
@@ -162,7 +175,10 @@ void QtEventLoop::pass() {
   if (!posted_.empty()) schedulePass();
 }
 
+void QtEventLoop::modalBegan() { pumpTimer_->start(); }
+
 void QtEventLoop::modalEnded() {
+  pumpTimer_->stop();
   wake();
   schedulePass();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's event loop on top of Qt's: model timers are QTimers, posted
 // model events run at the next yield or pass of Qt's loop, and both wait
-// while a modal box is open.
+// while a modal box is open; the input pumps run every few milliseconds
+// meanwhile.
 //
 // Single-threaded: call it only from the thread that runs the QApplication.
 #include <chrono>
@@ -41,6 +42,7 @@ class QtEventLoop final : public EventLoop {
   std::size_t activeTimers() const;
 
  protected:
+  void modalBegan() override;
   void modalEnded() override;
   // Runs the posted model events, then one pass of Qt's events. The pass is
   // skipped when the previous one was less than a millisecond ago: the
@@ -76,6 +78,8 @@ class QtEventLoop final : public EventLoop {
   static void release(QTimer* t);
 
   std::unique_ptr<QObject> context_;
+  // Runs the input pumps while a modal box is open.
+  QTimer* pumpTimer_ = nullptr;
   std::map<TimerId, Timer> timers_;
   std::deque<std::function<void()>> posted_;
   bool passScheduled_ = false;

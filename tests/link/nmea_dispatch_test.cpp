@@ -46,7 +46,9 @@ TEST_F(Dispatch, AStandardGgaIsSplitCheckedDecodedAndMarkedSeen) {
   EXPECT_EQ(f[16], "47");
   EXPECT_EQ(nmeaDecodes[0].kind, "GGA");
   EXPECT_EQ(p.rx.NmeaSeenGGA, 1);
-  EXPECT_EQ(port().waiting(), 0u);
+  // What waits behind it is the receiver's next output, left for its turn.
+  EXPECT_EQ(port().waiting(), 13u);
+  EXPECT_EQ(port().clearInputCalls(), 0);
   EXPECT_EQ(p.rx.DataBad, 0);
   EXPECT_EQ(p.nav().dataRx.backColor(), forms::color::kGreen);
 }
@@ -145,18 +147,16 @@ TEST_F(Dispatch, AKnownKindWithoutAChecksumIsNotRead) {
   EXPECT_EQ(p.stats.DataPktStats.TotalCount, 0);
 }
 
-TEST_F(Dispatch, AFailedCheckLeavesTheWaitingInputAndDataBad) {
+TEST_F(Dispatch, AFailedCheckLeavesDataBadUntilTheNextCheck) {
   port().arrive("waiting input");
   dispatch("$" + kGgaBody + "*48\r\n");
   EXPECT_EQ(p.rx.DataBad, 1);
-  EXPECT_EQ(port().waiting(), 13u);
-  // A sentence of no known kind leaves them so too.
+  // A sentence of no known kind leaves it so too.
   dispatch(sentence("GPVTG,054.7,T"));
   EXPECT_EQ(p.rx.DataBad, 1);
-  EXPECT_EQ(port().waiting(), 13u);
   dispatch(sentence(kRmcBody));
   EXPECT_EQ(p.rx.DataBad, 0);
-  EXPECT_EQ(port().waiting(), 0u);
+  EXPECT_EQ(port().waiting(), 13u);
 }
 
 TEST_F(Dispatch, SingleGsvSentencesAreDecodedOneDispatchEach) {

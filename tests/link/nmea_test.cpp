@@ -127,35 +127,53 @@ TEST_F(LineReader, AnotherStateDropsTheCharacter) {
   EXPECT_EQ(port().waiting(), kGga.size() - 1);
 }
 
-TEST_F(LineReader, AFirstGsvSentenceReadsItsGroup) {
-  const std::string s1 = sentence("GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00");
-  const std::string s2 = sentence("GPGSV,3,2,11,14,25,170,00,16,57,208,39,18,67,296,40,19,40,246,00");
-  const std::string s3 = sentence("GPGSV,3,3,11,22,42,067,42,24,14,311,43,27,05,244,00,,,,");
-  port().arrive(s1.substr(1) + s2 + s3 + kGga);
-  feed('$');
-  EXPECT_EQ(p.rx.NmeaGSV1Line, s1);
-  EXPECT_EQ(p.rx.NmeaGSV2Line, s2);
-  EXPECT_EQ(p.rx.NmeaGSV3Line, "\n" + s3);
-  EXPECT_EQ(port().waiting(), kGga.size());
-}
+// A GPGSV sentence reads the members of its group that follow it; a sentence
+// found where a member was due is held back for a dispatch of its own, and
+// nothing beyond what the group announces is read.
+const std::string kGsv31 = sentence("GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00");
+const std::string kGsv32 = sentence("GPGSV,3,2,11,14,25,170,00,16,57,208,39,18,67,296,40,19,40,246,00");
+const std::string kGsv33 = sentence("GPGSV,3,3,11,22,42,067,42,24,14,311,43,27,05,244,00,,,,");
+const std::string kGsv21 = sentence("GPGSV,2,1,05,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45");
+const std::string kGsv22 = sentence("GPGSV,2,2,05,15,62,025,49");
+const std::string kGsv11 = sentence("GPGSV,1,1,02,01,40,083,46,02,17,308,41");
 
-TEST_F(LineReader, AGroupOfOneTakesOnlyTheNextCharacter) {
-  const std::string s1 = sentence("GPGSV,1,1,02,01,40,083,46,02,17,308,41");
+struct GroupRow {
+  const char* name;
+  std::string arrival;  // from the first sentence's "$" on
+  std::string line1, line2, line3, held;
+  std::size_t waitingAfter;  // bytes left on the port
+};
+
+class GroupReading : public LineReader, public ::testing::WithParamInterface<GroupRow> {};
+
+TEST_P(GroupReading, TakesItsMembersAndHoldsBackAnyOtherSentence) {
+  const GroupRow& r = GetParam();
   p.rx.NmeaGSV3Line = "kept";
-  port().arrive(s1.substr(1) + kGga);
+  port().arrive(r.arrival.substr(1));
   feed('$');
-  EXPECT_EQ(p.rx.NmeaGSV1Line, s1);
-  EXPECT_EQ(p.rx.NmeaGSV2Line, "$");
-  EXPECT_EQ(p.rx.NmeaGSV3Line, "kept");
+  EXPECT_EQ(p.rx.NmeaGSV1Line, r.line1);
+  EXPECT_EQ(p.rx.NmeaGSV2Line, r.line2);
+  EXPECT_EQ(p.rx.NmeaGSV3Line, r.line3);
+  EXPECT_EQ(p.rx.NmeaHeldLine, r.held);
+  EXPECT_EQ(port().waiting(), r.waitingAfter);
 }
 
-TEST_F(LineReader, AGroupReadFromItsSecondSentenceTakesTheNextAsTheThird) {
-  const std::string s2 = sentence("GPGSV,3,2,11,14,25,170,00,16,57,208,39,18,67,296,40,19,40,246,00");
-  port().arrive(s2.substr(1) + kGga);
-  feed('$');
-  EXPECT_EQ(p.rx.NmeaGSV2Line, s2);
-  EXPECT_EQ(p.rx.NmeaGSV3Line, "\n" + kGga);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Groups, GroupReading,
+    ::testing::Values(GroupRow{"WholeGroupOfThree", kGsv31 + kGsv32 + kGsv33 + kGga, kGsv31, kGsv32, kGsv33, "",
+                               kGga.size()},
+                      GroupRow{"WholeGroupOfTwo", kGsv21 + kGsv22 + kGga, kGsv21, kGsv22, "", "", kGga.size()},
+                      GroupRow{"GroupOfOneLeavesTheNextSentenceWhole", kGsv11 + kGga, kGsv11, "", "kept", "",
+                               kGga.size()},
+                      GroupRow{"ThirdMemberLost", kGsv31 + kGsv32 + kGga + kRmc, kGsv31, kGsv32, "", kGga,
+                               kRmc.size()},
+                      GroupRow{"SecondMemberLost", kGsv31 + kGsv33 + kRmc, kGsv31, "", "kept", kGsv33, kRmc.size()},
+                      GroupRow{"ReadFromItsSecondMember", kGsv32 + kGsv33 + kGga, "", kGsv32, kGsv33, "",
+                               kGga.size()},
+                      GroupRow{"ReadFromTheSecondOfTwo", kGsv22 + kGga, "", kGsv22, "", "", kGga.size()},
+                      GroupRow{"ReadFromItsSecondMemberAndTheThirdLost", kGsv32 + kGga + kRmc, "", kGsv32, "", kGga,
+                               kRmc.size()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineReader, AGsvSentenceWithoutAChecksumReadsNoGroup) {
   const std::string s1 = "$GPGSV,3,1,11,03,03,111,00\r\n";

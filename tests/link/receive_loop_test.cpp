@@ -179,27 +179,56 @@ TEST_F(ReceiveLoopTest, WithoutTheOptionAlwaysTheBinaryFramer) {
   EXPECT_EQ(binaryDecodes.size(), 1u);
 }
 
-TEST_F(ReceiveLoopTest, NmeaOneSentenceAPassAndTheRestIsDropped) {
+TEST_F(ReceiveLoopTest, NmeaEverySentenceThatWaitsIsReadInOrder) {
   serialNmea();
   port().arrive(linktest::sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-                linktest::sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
+                linktest::sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W") +
+                linktest::sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1"));
   ReceiveLoop(p);
-  ASSERT_EQ(nmeaDecodes.size(), 1u);
+  ASSERT_EQ(nmeaDecodes.size(), 3u);
   EXPECT_EQ(nmeaDecodes[0].kind, "GGA");
+  EXPECT_EQ(nmeaDecodes[1].kind, "RMC");
+  EXPECT_EQ(nmeaDecodes[2].kind, "GSA");
   EXPECT_EQ(port().waiting(), 0u);
+  EXPECT_EQ(port().clearInputCalls(), 0);
   EXPECT_EQ(p.rx.RxState, 1);
 }
 
-TEST_F(ReceiveLoopTest, NmeaABadSentenceLeavesTheInputWaiting) {
+// A group that lost a member on the line: the sentence read where the member
+// was due is decoded on its own after the group, and so is the rest.
+TEST_F(ReceiveLoopTest, NmeaASentenceBehindAGroupCutShortIsReadToo) {
   serialNmea();
-  std::string bad = linktest::sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
-  bad[10] = '9';
-  port().arrive(bad + linktest::sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
+  port().arrive(linktest::sentence("GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00") +
+                linktest::sentence("GPGSV,3,2,11,14,25,170,00,16,57,208,39,18,67,296,40,19,40,246,00") +
+                linktest::sentence("GPGSV,1,1,02,01,40,083,46,02,17,308,41") +
+                linktest::sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"));
   ReceiveLoop(p);
-  // The bad one is counted and stays bad; the next goes on from the bytes still waiting.
-  ASSERT_EQ(nmeaDecodes.size(), 1u);
-  EXPECT_EQ(nmeaDecodes[0].kind, "RMC");
-  EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/2 = 50.00%");
+  std::vector<std::string> kinds;
+  for (const auto& d : nmeaDecodes) kinds.push_back(d.kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"GSV1", "GSV2", "GSV1", "RMC"}));
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 0/4 = 0.00%");
+}
+
+// A program slower than its line (each yield takes a millisecond here): a
+// pass ends once it has run the polling interval, at a sentence's end, so
+// that the timer's other work still runs; the next pass goes on from there.
+TEST_F(ReceiveLoopTest, APassThatNeverCatchesUpEndsAfterThePollingInterval) {
+  serialNmea();
+  p.nav().Timer1.setInterval(700);
+  loop().setYieldStepMs(1);
+  const std::string gga = linktest::sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+  const auto start = loop().elapsed();
+  for (std::uint64_t i = 0; i < 100; ++i) port().arriveAt(start + 30 * i, gga);
+  loop().advance(1);
+  ReceiveLoop(p);
+  EXPECT_GE(loop().elapsed() - start, 700u);
+  EXPECT_LT(loop().elapsed() - start, 1000u);
+  EXPECT_EQ(p.rx.RxState, 1);
+  EXPECT_GE(nmeaDecodes.size(), 5u);
+  EXPECT_LT(nmeaDecodes.size(), 100u);
+  while (nmeaDecodes.size() < 100 && loop().elapsed() - start < 60000) ReceiveLoop(p);
+  EXPECT_EQ(nmeaDecodes.size(), 100u);
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 0/100 = 0.00%");
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ class Pty {
 
   bool ok() const { return master_ >= 0 && !slave_.empty(); }
   const std::string& slavePath() const { return slave_; }
+  int masterFd() const { return master_; }
   void closeMaster() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;

@@ -6,6 +6,9 @@ namespace testsupport {
 
 namespace {
 constexpr std::uint32_t kStepMs = 10;
+// A UART driver's receive buffer: what the line delivers waits there until
+// the program takes it.
+constexpr std::size_t kDriverBufferBytes = 4096;
 }  // namespace
 
 SerialReceiver::SerialReceiver(platform::MemorySerialPort& port, platform::VirtualEventLoop& loop,
@@ -21,6 +24,7 @@ SerialReceiver::SerialReceiver(platform::MemorySerialPort& port, platform::Virtu
       outputsTaken_(port.outputs().size()) {
   // Output queued in the old protocol is stale after a switch.
   receiver_.onSwitch = [this](skytally::sim::Protocol) { line_.clear(); };
+  port_.setDriverBufferSize(kDriverBufferBytes);
   step();
 }
 

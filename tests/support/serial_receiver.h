@@ -2,7 +2,8 @@
 // The simulated receiver at the far end of the in-memory serial port, as a
 // receiver on a real line: what the program writes reaches it, its output
 // leaves at its line rate (the baud of its options) whether or not anyone
-// listens, and bytes that meet a closed port are lost. Time is the virtual
+// listens, waits in a UART driver's 4 KB until the program takes it, and is
+// lost where it meets a closed port or a full driver buffer. Time is the virtual
 // loop's; it steps every 10 ms.
 #include <cstddef>
 #include <cstdint>

@@ -314,8 +314,8 @@ TEST_F(Control, AHandlerMayCloseThePortInsideTheEvent) {
   device->queueInput(usbtest::inputReport(0x1F, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5 FF")));
   EXPECT_TRUE(usb.setEnabled(true));
   EXPECT_EQ(events.size(), 1u);
-  // The power-off went out; the acknowledgement found the port closed.
-  EXPECT_EQ(sent(), Strings{"power 00"});
+  // The report was acknowledged before its event, then the power-off went out.
+  EXPECT_EQ(sent(), (Strings{"ack 1F", "power 00"}));
   EXPECT_FALSE(usb.portOpen());
 }
 
