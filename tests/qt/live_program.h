@@ -82,11 +82,8 @@ class SimulatedReceiver {
 // receiver's pseudo-terminal as COM1.
 class LiveProgram {
  protected:
-  // A bench set-up on COM1 for the simulator's protocol. At 19200 baud the
-  // program polls every 350 ms: against the receiver's one-second cycle the
-  // passes then start 50 ms apart over seven seconds, so every sentence of
-  // the second is caught within that time (at 700 ms the starts fall 100 ms
-  // apart and can miss a short sentence for good).
+  // A bench set-up on COM1 for the simulator's protocol, at 19200 baud (the
+  // program polls every 350 ms and reads every sentence that waits).
   void startOn(sim::Protocol protocol, std::string_view dataType, skytally::Config config = {}) {
     receiver_ = std::make_unique<SimulatedReceiver>(protocol);
     ASSERT_TRUE(receiver_->ok()) << receiver_->error();

@@ -176,7 +176,7 @@ TEST_P(ReplayLeavesSettings, TheUsersComeBackWhenItEnds) {
   }
 
   // Afterwards: the user's, everywhere, and the settings file as it was.
-  EXPECT_EQ(shown(p), before);
+  ASSERT_EQ(shown(p), before);
   EXPECT_EQ(contents(p.paths.settingsIni()), iniBefore);
   if (c.end == End::BarStop || c.end == End::NewChoice) return;  // a replay is still chosen
 
