@@ -286,4 +286,29 @@ INSTANTIATE_TEST_SUITE_P(Links, BoxHeldOpen,
                                            BoxCase{"UsbBinary", sim::Protocol::Binary, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The program's own input holds over an hour of a receiver's output; one
+// made small here overflows behind a box held open: what was lost is said
+// once a run, in a box, and reading goes on.
+TEST_F(ReceiveStream, AnOverflowBehindABoxIsToldOnceARun) {
+  setUp(sim::Protocol::Nmea, false, 19200);
+  parts_->port.setInBufferSize(2048);
+  std::vector<testsupport::ScriptedPrompts::Box> overflowBoxes;
+  parts_->prompts.answerUnscripted([&](const testsupport::ScriptedPrompts::Box& b) {
+    if (b.text.starts_with("The receiver sent more")) overflowBoxes.push_back(b);
+    return platform::MsgAnswer::Ok;
+  });
+  const auto holdABox = [this] {
+    p().nav().NavInitPosLAT.setText("north");
+    parts_->prompts.whileOpen([this] { loop().advance(20000); });
+    parts_->prompts.answer(platform::MsgAnswer::Ok);
+    p().nav().NavInitPosCmd.click();
+  };
+  std::size_t decodedBefore = 0;
+  run(60000, {{5000, holdABox}, {30000, [&] { decodedBefore = decoded.size(); }}, {31000, holdABox}});
+  ASSERT_EQ(overflowBoxes.size(), 1u);
+  EXPECT_TRUE(overflowBoxes[0].text.ends_with(" bytes were lost.")) << overflowBoxes[0].text;
+  EXPECT_EQ(overflowBoxes[0].title, "Skytally - Error");
+  EXPECT_GT(decoded.size(), decodedBefore + 20);
+}
+
 }  // namespace
