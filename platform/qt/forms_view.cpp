@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,6 +46,10 @@ namespace {
 
 // Marks a top-level widget as the window of a form (grabForm finds it so).
 constexpr const char* kFormProperty = "skytallyForm";
+
+// How long after a window is shown the window manager may still be placing
+// and framing it; moves after that are the user's own.
+constexpr qint64 kPlacementMs = 1000;
 
 QRect toPixels(const forms::Rect& r) {
   return {qt::toPixels(r.left), qt::toPixels(r.top), qt::toPixels(r.width), qt::toPixels(r.height)};
@@ -181,6 +186,7 @@ class FormBinding : public QObject {
   void applyForm(Prop p);
   void applyFormGeometry();
   void keepOnScreen();
+  bool placing() const { return shownAt_.isValid() && !shownAt_.hasExpired(kPlacementMs); }
   void applyAll(ControlView& v);
   void apply(ControlView& v, Prop p);
   void applyMenu(ControlView& v, Prop p);
@@ -206,6 +212,7 @@ class FormBinding : public QObject {
   std::map<const QObject*, Control*> watched_;
   bool building_ = true;
   bool dead_ = false;
+  QElapsedTimer shownAt_;
 };
 
 FormBinding::FormBinding(forms::Registry& registry, forms::Form& form) : registry_(registry), form_(form) {
@@ -568,8 +575,18 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
   if (dead_ || building_) return false;
   if (watched == window_) {
     if (event->type() == QEvent::Close) return closeRequested(static_cast<QCloseEvent*>(event));
-    // Laid out by now, so its size is the one the screen must hold.
-    if (event->type() == QEvent::Show) keepOnScreen();
+    // Laid out by now, so its size is the one the screen must hold. The
+    // window manager places and frames it after this: where it puts it, and
+    // the frame it adds, are checked again until it is done.
+    if (event->type() == QEvent::Show) {
+      shownAt_.start();
+      keepOnScreen();
+    }
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::WindowActivate) &&
+        placing()) {
+      keepOnScreen();
+    }
     if (event->type() == QEvent::WindowActivate && form_.onActivate) {
       auto activate = form_.onActivate;
       runGuarded([&] {
@@ -684,11 +701,10 @@ void FormBinding::applyFormGeometry() {
   }
 }
 
-// A window placed by its design position may overhang a small screen; one
-// without is placed by the window manager.
+// A window placed by its design position, or by the window manager, may
+// overhang a small screen: its frame (title bar and borders included) is
+// brought inside the screen's available area.
 void FormBinding::keepOnScreen() {
-  const forms::Rect& g = form_.geometry();
-  if (g.left == 0 && g.top == 0) return;
   const QRect frame = window_->frameGeometry();
   QScreen* screen = QGuiApplication::screenAt(frame.center());
   if (screen == nullptr) screen = QGuiApplication::screenAt(frame.topLeft());
