@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -138,7 +139,6 @@ struct ControlView {
   QButtonGroup* group = nullptr;  // option buttons of an array
   bool managed = false;           // placed by the form's layout
   bool orphan = false;            // in a laid-out form, neither in its layout nor placed: kept hidden
-  bool everChecked = false;       // menu items show a check column once checked
 };
 
 // Everything drawn for one form. Owned by the form's window; also the context
@@ -182,6 +182,8 @@ class FormBinding : public QObject {
   void forward(Control& c, F&& fn);
   void resync(ControlView& v);
   bool closeRequested(QCloseEvent* e);
+  // The visible, enabled Cancel button of the form; nullptr when none.
+  forms::CommandButton* cancelButton() const;
 
   void applyForm(Prop p);
   void applyFormGeometry();
@@ -571,6 +573,15 @@ bool FormBinding::closeRequested(QCloseEvent* e) {
   return true;
 }
 
+forms::CommandButton* FormBinding::cancelButton() const {
+  for (const auto& c : form_.controls()) {
+    if (c->kind() != Kind::CommandButton || !c->visible() || !c->enabled()) continue;
+    auto& button = static_cast<forms::CommandButton&>(*c);
+    if (button.cancel()) return &button;
+  }
+  return nullptr;
+}
+
 bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
   if (dead_ || building_) return false;
   if (watched == window_) {
@@ -586,6 +597,15 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
          event->type() == QEvent::WindowActivate) &&
         placing()) {
       keepOnScreen();
+    }
+    // An Escape that no control took is the Cancel button's click.
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      forms::CommandButton* cancel = cancelButton();
+      if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && cancel != nullptr) {
+        forward(*cancel, [&] { cancel->click(); });
+        return true;
+      }
     }
     if (event->type() == QEvent::WindowActivate && form_.onActivate) {
       auto activate = form_.onActivate;
@@ -819,8 +839,9 @@ void FormBinding::applyMenu(ControlView& v, Prop p) {
       a->setEnabled(m.enabled());
       break;
     case Prop::Checked:
-      if (m.checked()) v.everChecked = true;
-      a->setCheckable(v.everChecked);
+      // Only a checked item shows a mark: one that could be checked but is
+      // not would draw an empty check box in the toolkit's menus.
+      a->setCheckable(m.checked());
       a->setChecked(m.checked());
       break;
     case Prop::ToolTip:
