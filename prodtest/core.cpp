@@ -139,12 +139,14 @@ std::string TestLogRow(const Program& p) {
 }
 
 bool OpenTestLog(Program& p) {
-  // An existing log is added to, not replaced: nothing to ask about it.
+  // An existing log is added to, not replaced: nothing to ask about it. A
+  // name typed without an extension gets ".log" (the dialog shows only those).
   platform::FileDialogRequest request;
   request.mode = platform::FileDialogRequest::Mode::Save;
   request.confirmReplace = false;
   request.title = kLogDialogTitle;
   request.filter = kLogFilter;
+  request.defaultSuffix = "log";
   const std::optional<std::string> path = commands::ChooseFile(p, request, commands::FileKind::TestLog);
   if (!path) return p.test.ReportToFile == 1;
   CloseTestLog(p);

@@ -30,11 +30,6 @@ constexpr std::string_view kDefaultProductIdHex = "1000";
 // A receiver sends a few dozen reports a second; a device that sends faster
 // than they are read still lets the pass end (what waits is read next pass).
 constexpr int kMaxReportsPerPass = 1000;
-// A receiver offers its next report only a USB poll or so after the
-// acknowledge of the last: a pass waits this long for it, and keeps reading
-// for at most half the timer's interval, so that the windows are served
-// between passes.
-constexpr std::uint32_t kNextReportWaitMs = 10;
 constexpr std::string_view kHalted = " Halted";
 constexpr std::string_view kNoReceiverOpen = "no USB receiver is open";
 // Power command values of this application.
@@ -370,13 +365,18 @@ bool readReport(Program& p, std::uint32_t waitMs) {
 }  // namespace
 
 void ReadHidReports(Program& p) {
-  // What waits is read at once; after each report the next is waited for.
+  // A receiver offers its next report only a USB poll after the acknowledge
+  // of the last (up to 20 ms on a full-speed device): what waits is read at
+  // once, and after each report the next is waited for as long as the pass's
+  // budget lasts, half the timer's interval, so that the windows are served
+  // between passes. A shorter wait per report would end the pass at the
+  // first slow poll and leave the receiver's line to overflow.
   const std::uint32_t start = p.loop.nowMs();
   const std::uint32_t budget = window(p).Timer1.interval() / 2;
   if (!readReport(p, 0)) return;
   for (int n = 1; n < kMaxReportsPerPass; ++n) {
     const std::uint32_t spent = p.loop.nowMs() - start;
-    if (spent >= budget || !readReport(p, std::min(kNextReportWaitMs, budget - spent))) return;
+    if (spent >= budget || !readReport(p, budget - spent)) return;
   }
 }
 

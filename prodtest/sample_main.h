@@ -27,8 +27,8 @@ void AttachVelmiraId(Program& p, Velmira_ID& f);
 void OpenHidDevice(Program& p);
 // The close sequence: the receiver is given up.
 void CloseHid(Program& p);
-// One timer pass: reads the reports that wait, and after each one waits
-// briefly for the next, for at most half the timer's interval; turns each
+// One timer pass: reads the reports that wait, and after each one waits for
+// the next while the pass lasts, at most half the timer's interval; turns each
 // new report's bytes into a sentence or a packet, acknowledges it, and
 // dispatches each sentence it completed, in order. With no receiver to read
 // (none open, or it went away) the timer stops and the status says why.

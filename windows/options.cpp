@@ -46,6 +46,7 @@ frmOptions::frmOptions(forms::Registry& r) : forms::Form(r, std::string(kName)) 
   NavPktStatsReset.setCaption("Reset STATS");
   cmdOK.setCaption("OK");
   cmdCancel.setCaption("Cancel");
+  cmdCancel.setCancel(true);
 
   setLayout(column({
       forms::layout::tabs(

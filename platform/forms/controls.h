@@ -62,6 +62,13 @@ class TextBox : public Control {
 class CommandButton : public Control {
  public:
   CommandButton(Form& f, std::string name, int index);
+  // The window's Cancel button: the Escape key clicks it while it is
+  // visible and enabled.
+  bool cancel() const { return cancel_; }
+  void setCancel(bool c) { cancel_ = c; }
+
+ private:
+  bool cancel_ = false;
 };
 
 class CheckBox : public Control {

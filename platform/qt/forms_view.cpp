@@ -6,9 +6,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,6 +47,10 @@ namespace {
 
 // Marks a top-level widget as the window of a form (grabForm finds it so).
 constexpr const char* kFormProperty = "skytallyForm";
+
+// How long after a window is shown the window manager may still be placing
+// and framing it; moves after that are the user's own.
+constexpr qint64 kPlacementMs = 1000;
 
 QRect toPixels(const forms::Rect& r) {
   return {qt::toPixels(r.left), qt::toPixels(r.top), qt::toPixels(r.width), qt::toPixels(r.height)};
@@ -133,7 +139,6 @@ struct ControlView {
   QButtonGroup* group = nullptr;  // option buttons of an array
   bool managed = false;           // placed by the form's layout
   bool orphan = false;            // in a laid-out form, neither in its layout nor placed: kept hidden
-  bool everChecked = false;       // menu items show a check column once checked
 };
 
 // Everything drawn for one form. Owned by the form's window; also the context
@@ -177,10 +182,13 @@ class FormBinding : public QObject {
   void forward(Control& c, F&& fn);
   void resync(ControlView& v);
   bool closeRequested(QCloseEvent* e);
+  // The visible, enabled Cancel button of the form; nullptr when none.
+  forms::CommandButton* cancelButton() const;
 
   void applyForm(Prop p);
   void applyFormGeometry();
   void keepOnScreen();
+  bool placing() const { return shownAt_.isValid() && !shownAt_.hasExpired(kPlacementMs); }
   void applyAll(ControlView& v);
   void apply(ControlView& v, Prop p);
   void applyMenu(ControlView& v, Prop p);
@@ -206,6 +214,7 @@ class FormBinding : public QObject {
   std::map<const QObject*, Control*> watched_;
   bool building_ = true;
   bool dead_ = false;
+  QElapsedTimer shownAt_;
 };
 
 FormBinding::FormBinding(forms::Registry& registry, forms::Form& form) : registry_(registry), form_(form) {
@@ -564,12 +573,40 @@ bool FormBinding::closeRequested(QCloseEvent* e) {
   return true;
 }
 
+forms::CommandButton* FormBinding::cancelButton() const {
+  for (const auto& c : form_.controls()) {
+    if (c->kind() != Kind::CommandButton || !c->visible() || !c->enabled()) continue;
+    auto& button = static_cast<forms::CommandButton&>(*c);
+    if (button.cancel()) return &button;
+  }
+  return nullptr;
+}
+
 bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
   if (dead_ || building_) return false;
   if (watched == window_) {
     if (event->type() == QEvent::Close) return closeRequested(static_cast<QCloseEvent*>(event));
-    // Laid out by now, so its size is the one the screen must hold.
-    if (event->type() == QEvent::Show) keepOnScreen();
+    // Laid out by now, so its size is the one the screen must hold. The
+    // window manager places and frames it after this: where it puts it, and
+    // the frame it adds, are checked again until it is done.
+    if (event->type() == QEvent::Show) {
+      shownAt_.start();
+      keepOnScreen();
+    }
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::WindowActivate) &&
+        placing()) {
+      keepOnScreen();
+    }
+    // An Escape that no control took is the Cancel button's click.
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      forms::CommandButton* cancel = cancelButton();
+      if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && cancel != nullptr) {
+        forward(*cancel, [&] { cancel->click(); });
+        return true;
+      }
+    }
     if (event->type() == QEvent::WindowActivate && form_.onActivate) {
       auto activate = form_.onActivate;
       runGuarded([&] {
@@ -684,11 +721,10 @@ void FormBinding::applyFormGeometry() {
   }
 }
 
-// A window placed by its design position may overhang a small screen; one
-// without is placed by the window manager.
+// A window placed by its design position, or by the window manager, may
+// overhang a small screen: its frame (title bar and borders included) is
+// brought inside the screen's available area.
 void FormBinding::keepOnScreen() {
-  const forms::Rect& g = form_.geometry();
-  if (g.left == 0 && g.top == 0) return;
   const QRect frame = window_->frameGeometry();
   QScreen* screen = QGuiApplication::screenAt(frame.center());
   if (screen == nullptr) screen = QGuiApplication::screenAt(frame.topLeft());
@@ -803,8 +839,9 @@ void FormBinding::applyMenu(ControlView& v, Prop p) {
       a->setEnabled(m.enabled());
       break;
     case Prop::Checked:
-      if (m.checked()) v.everChecked = true;
-      a->setCheckable(v.everChecked);
+      // Only a checked item shows a mark: one that could be checked but is
+      // not would draw an empty check box in the toolkit's menus.
+      a->setCheckable(m.checked());
       a->setChecked(m.checked());
       break;
     case Prop::ToolTip:

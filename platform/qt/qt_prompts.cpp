@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <vector>
 
 #include "platform/qt/convert.h"
@@ -84,6 +88,23 @@ MsgAnswer answerOf(QMessageBox::StandardButton b) {
   }
 }
 
+// What a title bar keeps for the window's icon, its buttons and margins
+// beside the caption.
+constexpr int kTitleBarPartsPx = 140;
+
+// A box is as wide as its text needs; a short text under a longer title
+// ("Msg 1138 Response") would leave the title bar room for a cut caption.
+// The box is made wide enough for the whole title in a bold caption.
+void roomForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  QFont caption = QApplication::font("QMdiSubWindowTitleBar");
+  caption.setBold(true);
+  const int width = QFontMetrics(caption).horizontalAdvance(box.windowTitle()) + kTitleBarPartsPx;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -139,6 +160,7 @@ MsgAnswer QtPrompts::messageBox(std::string_view text, MsgButtons buttons, MsgIc
   for (auto b : set.order) box.addButton(b);
   box.setDefaultButton(set.order.front());
   if (set.escape != QMessageBox::NoButton) box.setEscapeButton(set.escape);
+  roomForTitle(box);
   {
     ModalScope modal(*loop_);
     box.exec();

@@ -501,6 +501,13 @@ TEST_P(SampleStream, AMinuteOfSentencesIsDecodedWholeInOrderAndOnTime) {
   p.hooks.DecodeNMEAMsg = [&](std::string_view kind, skytally::decode::NmeaFields& f) {
     decoded.emplace_back(std::string(kind) + " " + (f.size() > 2 ? f[2] : ""), loop().elapsed());
   };
+  // Each pass leaves at least half of the timer's 50 ms to the windows.
+  std::uint64_t longestPass = 0;
+  w().Timer1.onTimer = [&, pass = w().Timer1.onTimer] {
+    const std::uint64_t from = loop().elapsed();
+    pass();
+    longestPass = std::max(longestPass, loop().elapsed() - from);
+  };
   configure();
   w().mOpen.click();
   w().cmdPowerControl.click();
@@ -508,6 +515,7 @@ TEST_P(SampleStream, AMinuteOfSentencesIsDecodedWholeInOrderAndOnTime) {
   constexpr std::uint64_t kMinute = 60000;
   loop().advance(kMinute + 1000);
   EXPECT_EQ(w().Status.caption(), "Running");
+  EXPECT_LE(longestPass, 25u);
 
   std::size_t n = 0;
   for (const auto& said : receiver.said()) {
@@ -524,7 +532,8 @@ TEST_P(SampleStream, AMinuteOfSentencesIsDecodedWholeInOrderAndOnTime) {
   EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AckLatency, SampleStream, ::testing::Values(1u, 5u),
+// A full-speed HID device polled every 1 ms to every 20 ms.
+INSTANTIATE_TEST_SUITE_P(AckLatency, SampleStream, ::testing::Values(1u, 5u, 15u, 20u),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 TEST_F(Sample, TheIdFieldsTakeHexDigitsInUpperCase) {

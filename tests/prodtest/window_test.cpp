@@ -3,6 +3,7 @@
 // half, STOP, the watchdog, loops and the report row.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -214,6 +215,14 @@ TEST_F(TestWindowMenus, LogFileStartsWithTheHeader) {
   EXPECT_EQ(p.test.ReportToFile, 1);
   EXPECT_EQ(p.test.TestRunning, 1);
   EXPECT_EQ(fileText(path), prodtest::TestLogHeader() + "\r\n");
+}
+
+TEST_F(TestWindowMenus, ALogNamedWithoutAnExtensionIsTheLogFile) {
+  prompts().answerFile((dir() / "units").string());
+  prodtest::mnuTestOptionsType_Click(p, 2);
+  EXPECT_EQ(p.test.ReportToFile, 1);
+  EXPECT_EQ(fileText(dir() / "units.log"), prodtest::TestLogHeader() + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir() / "units"));
 }
 
 // Units of an earlier day stay in the log: choosing it is no replacement,

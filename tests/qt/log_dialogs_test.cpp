@@ -1,7 +1,8 @@
 // The logs' save dialogs on the real Qt prompts: each opens in the folder the
-// program was started from (not the program's own, which it enters), and a
-// name typed for an existing file is asked about only where the file is
-// replaced: the 1PPS log replaces it, the test log adds to it.
+// program was started from (not the program's own, which it enters), a name
+// typed for an existing file is asked about only where the file is replaced
+// (the 1PPS log replaces it, the test log adds to it), and a test log's name
+// typed without an extension is the .log file.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 struct LogCase {
   const char* name;
   const char* file;
+  const char* typed;  // the name typed in the dialog
   std::function<bool(skytally::Program&)> open;
   bool asksToReplace;
   std::string expected;  // the file afterwards, which held "earlier\r\n"
@@ -56,7 +58,7 @@ TEST_P(LogDialog, OpensWhereTheProgramStartedAndAsksOnlyWhenItReplaces) {
     openedIn = d->directory().canonicalPath();
     auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
-    name->setText(QString::fromStdString(log.string()));
+    name->setText(QString::fromStdString((started / c.typed).string()));
     static_cast<QDialog*>(d)->accept();
   });
   const bool opened = c.open(p);
@@ -71,10 +73,15 @@ TEST_P(LogDialog, OpensWhereTheProgramStartedAndAsksOnlyWhenItReplaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, LogDialog,
-    ::testing::Values(LogCase{"TestLog", "units.log", [](skytally::Program& p) { return skytally::prodtest::OpenTestLog(p); },
-                              false, "earlier\r\n" + skytally::prodtest::TestLogHeader() + "\r\n"},
-                      LogCase{"PpsLog", "timing.pps", [](skytally::Program& p) { return skytally::commands::Log1PpsFile(p); },
-                              true, "DATE\tTIME\t1PPS(nS)\r\n\r\n"}),
+    ::testing::Values(LogCase{"TestLog", "units.log", "units.log",
+                              [](skytally::Program& p) { return skytally::prodtest::OpenTestLog(p); }, false,
+                              "earlier\r\n" + skytally::prodtest::TestLogHeader() + "\r\n"},
+                      LogCase{"TestLogNamedWithoutExtension", "units.log", "units",
+                              [](skytally::Program& p) { return skytally::prodtest::OpenTestLog(p); }, false,
+                              "earlier\r\n" + skytally::prodtest::TestLogHeader() + "\r\n"},
+                      LogCase{"PpsLog", "timing.pps", "timing.pps",
+                              [](skytally::Program& p) { return skytally::commands::Log1PpsFile(p); }, true,
+                              "DATE\tTIME\t1PPS(nS)\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

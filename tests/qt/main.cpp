@@ -1,5 +1,6 @@
-// The Qt tests run without a display: the offscreen platform unless the
-// environment picks another. One QApplication for the whole binary.
+// The Qt tests run without a display: the offscreen platform on one screen
+// of 1024x768, the smallest a bench PC has, with window frames, unless the
+// environment picks another platform. One QApplication for the whole binary.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,7 +21,9 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" SKYTALLY_TEST_DATA_DIR "/qt/screen_1024x768.json", 1);
+  }
   platform::qt::prepareSession();
   qtDefaultHandler = qInstallMessageHandler(quietOffscreen);
   QApplication app(argc, argv);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <ostream>
 #include <string>
 
 #include "platform/qt/qt_event_loop.h"
@@ -92,6 +96,42 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"YesNo", MsgButtons::YesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, MsgAnswer::Yes},
         BoxCase{"RetryCancel", MsgButtons::RetryCancel, QMessageBox::Retry | QMessageBox::Cancel,
                 QMessageBox::Cancel, MsgAnswer::Cancel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A box of a few short lines under a longer title: a title bar gives its
+// caption what its icon and three buttons leave of the box's width (about
+// 120 px on common desktops), and the whole title must show there in a bold
+// caption.
+struct TitleCase {
+  const char* name;
+  const char* text;
+  const char* title;
+};
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
+class BoxTitle : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(BoxTitle, ShowsWholeBesideTheTitleBarsIconAndButtons) {
+  QtEventLoop loop;
+  QtPrompts prompts(loop);
+  const TitleCase& c = GetParam();
+  int width = 0;
+  const auto watch = qttest::whenModal<QMessageBox>([&](QMessageBox* box) {
+    width = box->width();
+    box->button(QMessageBox::Ok)->click();
+  });
+  prompts.messageBox(c.text, MsgButtons::Ok, MsgIcon::None, c.title);
+  QFont caption = QApplication::font();
+  caption.setBold(true);
+  EXPECT_GE(width - 120, QFontMetrics(caption).horizontalAdvance(QString::fromUtf8(c.title))) << "box " << width;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BoxTitle,
+    ::testing::Values(TitleCase{"Msg1138", "DATA IS: VALID\r\n\r\nSN:  305419896\r\n\r\nMFG DATE: 12/25/03",
+                                "Msg 1138 Response"},
+                      TitleCase{"Msg1190", "SET TIME:  305419896\r\n\r\nSEQ NUM:  5", "Msg 1190 ERROR"},
+                      TitleCase{"Refusal", "Could not open port.", "Skytally - Error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QtPrompts, ClosingABoxWithCancelAnswersCancel) {

@@ -1,10 +1,15 @@
-// A window placed by its design position stays on the screen: the placement
-// itself, and windows shown through the real view.
+// A window stays on the screen, frame and all, wherever its design position
+// or the window manager puts it: the placement itself, a window shown
+// through the real view, and the program's own windows on a 1024x768 screen.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -12,6 +17,20 @@
 #include "platform/qt/forms_view.h"
 #include "platform/qt/qt_event_loop.h"
 #include "qt_test_util.h"
+#include "tests/support/program_fixture.h"
+#include "ui/startup.h"
+#include "windows/about.h"
+#include "windows/channel_fm.h"
+#include "windows/error_fm.h"
+#include "windows/navigation_fm.h"
+#include "windows/options.h"
+#include "windows/outer_space.h"
+#include "windows/prodtest_options.h"
+#include "windows/prodtest_window.h"
+#include "windows/sample_main.h"
+#include "windows/satellite_fm.h"
+#include "windows/splash.h"
+#include "windows/velmira_id.h"
 
 namespace {
 
@@ -98,6 +117,113 @@ TEST(WindowPlacement, AWindowShownThroughTheViewStaysOnTheScreenWithItsSize) {
   EXPECT_TRUE(area.contains(window->frameGeometry())) << "frame at " << window->frameGeometry().x() << ","
                                                       << window->frameGeometry().y();
   EXPECT_EQ(window->size(), size);
+}
+
+std::string describe(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+// One of the program's windows, and where a window manager put its client
+// area when it was shown (the offscreen platform has none: the test plays it).
+struct WmCase {
+  const char* name;
+  std::function<forms::Form&(skytally::Program&)> form;
+  QPoint clientAt;
+};
+void PrintTo(const WmCase& c, std::ostream* os) { *os << c.name; }
+
+template <class F>
+std::function<forms::Form&(skytally::Program&)> formOf() {
+  return [](skytally::Program& p) -> forms::Form& { return p.forms.get<F>(); };
+}
+
+class ProgramWindows : public testsupport::ProgramTest {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      GTEST_SKIP() << "the screen is the offscreen one of tests/qt/main.cpp";
+    }
+    screen_ = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen_, nullptr);
+    ASSERT_EQ(screen_->geometry(), QRect(0, 0, 1024, 768));
+    view_ = std::make_unique<platform::qt::FormsView>(p.forms);
+    skytally::ui::StartProgram(p);
+    qttest::settle();
+  }
+  void TearDown() override { view_.reset(); }
+
+  // Shows the form and lets the window manager put its client area at `at`.
+  QWidget* showPlaced(forms::Form& f, QPoint at) {
+    f.show();
+    qttest::settle();
+    QWidget* w = view_->window(f);
+    if (w == nullptr) return nullptr;
+    w->windowHandle()->setPosition(at);
+    qttest::settle();
+    return w;
+  }
+
+  QScreen* screen_ = nullptr;
+  std::unique_ptr<platform::qt::FormsView> view_;
+};
+
+class WindowManagerPlacement : public ProgramWindows, public ::testing::WithParamInterface<WmCase> {};
+
+TEST_P(WindowManagerPlacement, TheWholeFrameEndsUpOnTheScreenWithItsSize) {
+  const WmCase& c = GetParam();
+  forms::Form& f = c.form(p);
+  f.show();
+  qttest::settle();
+  QWidget* w = view_->window(f);
+  ASSERT_NE(w, nullptr);
+  const QSize size = w->size();
+  // The frame Qt gives the shown window is more than its client area.
+  ASSERT_NE(w->frameGeometry().size(), size);
+
+  w->windowHandle()->setPosition(c.clientAt);
+  qttest::settle();
+  const QRect area = screen_->availableGeometry();
+  EXPECT_TRUE(area.contains(w->frameGeometry())) << "frame " << describe(w->frameGeometry());
+  EXPECT_EQ(w->size(), size);
+}
+
+// Where the user's window manager put them on a 1024x768 screen (Satellite
+// List at 2,396 ended 19 px below it), and places where only the frame
+// overhangs: the client area ends at an edge.
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowManagerPlacement,
+    ::testing::Values(WmCase{"SatelliteList", formOf<skytally::ui::SatelliteFm>(), {2, 396}},
+                      WmCase{"ChannelStatusAtTheBottom", formOf<skytally::ui::ChannelFm>(), {2, 768 - 323}},
+                      WmCase{"ErrorTermsAtTheRight", formOf<skytally::ui::ErrorFm>(), {1024 - 560, 100}},
+                      WmCase{"TestWindow", formOf<skytally::prodtest::Test>(), {300, 300}},
+                      WmCase{"SampleWindow", formOf<skytally::prodtest::SampleMain>(), {760, 700}},
+                      WmCase{"MainWindow", formOf<skytally::ui::NavigationFm>(), {380, 200}},
+                      WmCase{"SkyPlot", formOf<skytally::ui::OuterSpace>(), {600, 400}},
+                      WmCase{"Options", formOf<skytally::ui::frmOptions>(), {700, 500}},
+                      WmCase{"TestOptions", formOf<skytally::prodtest::TestOptions>(), {800, 600}},
+                      WmCase{"VelmiraId", formOf<skytally::prodtest::Velmira_ID>(), {900, 700}},
+                      WmCase{"About", formOf<skytally::ui::frmAbout>(), {700, 500}},
+                      WmCase{"Splash", formOf<skytally::ui::frmSplash>(), {0, 600}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramWindows, AWindowThatFitsStaysWhereItWasPut) {
+  QWidget* w = showPlaced(p.forms.get<skytally::ui::SatelliteFm>(), {300, 200});
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->geometry().topLeft(), QPoint(300, 200));
+}
+
+// Once placed, the window is the user's: one moved partly off the screen
+// stays there.
+TEST_F(ProgramWindows, TheUserMayMoveAPlacedWindowPartlyOffTheScreen) {
+  QWidget* w = showPlaced(p.forms.get<skytally::ui::ChannelFm>(), {100, 100});
+  ASSERT_NE(w, nullptr);
+  QElapsedTimer since;
+  since.start();
+  while (!since.hasExpired(1200)) qttest::settle();
+  w->windowHandle()->setPosition({900, 700});
+  qttest::settle();
+  EXPECT_EQ(w->geometry().topLeft(), QPoint(900, 700));
 }
 
 }  // namespace
