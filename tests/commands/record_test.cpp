@@ -322,6 +322,28 @@ TEST_F(Recording, ARecordingChosenDuringARunGetsItsSettingsAtStop) {
   EXPECT_NE(ini.find("BAUD=1\r\n"), std::string::npos) << ini;
 }
 
+// A settings value read back with a bare CR inside (the profile reader
+// splits lines at LF only) is read without it: every later recording can
+// write what the replay put back.
+TEST_F(Recording, ASettingReplayedWithALineBreakInsideIsRecordedAgainWithoutIt) {
+  startWith("BINARY", "RS232");
+  const std::string old = file("old.gps"), oldIni = file("old.ini");
+  writeFile(oldIni, "[GPS]\r\nINIT_LAT=33\r45.0 N\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n");
+  writeFile(old, oldIni + "\r\n" + kMsg1000Line + "\r\n");
+  chooseReplayFile(old);
+  loop().callAfter(100, [this] { p.nav().NavReplayControl.press(forms::ReplayBar::Button::Play); });
+  clickRun();
+  ASSERT_EQ(p.nav().LogFileNameStatus.caption(), "EOF");
+  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "3345.0 N");
+  for (const char* name : {"new1", "new2"}) {
+    chooseRecordFile(file(std::string(name) + ".gps"));
+    EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
+    const std::string settings = contents(file(std::string(name) + ".ini"));
+    EXPECT_NE(settings.find("\r\nINIT_LAT=3345.0 N\r\n"), std::string::npos) << settings;
+    EXPECT_TRUE(settings.ends_with("NMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n")) << settings;
+  }
+}
+
 // --- what reaches the file, and when ---
 
 TEST_F(Recording, EachPassLeavesWhatItRecordedOnTheDisk) {
@@ -476,6 +498,33 @@ INSTANTIATE_TEST_SUITE_P(
         CreateFailureCase{"UserSettingsFile", "../usersettings.gps", "../usersettings.ini",
                           "the name is kept for the program's settings"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value that cannot be written (an entry holding a line break) stops the
+// recording before its files are made; the box names the file and the key.
+TEST_F(Recording, AValueThatCannotBeWrittenIsNamedAndLeavesNoFileBehind) {
+  startWith("BINARY", "RS232");
+  fillEntries();
+  p.nav().NavInitPosALT.setText("150\n");
+  const std::string gps = file("run1.gps"), ini = file("run1.ini");
+  prompts().answerFile(gps);
+  prompts().expect("Could not create " + ini + ": the value of INIT_ALT holds a line break\r\rRecording stopped.",
+                   "Skytally - Error");
+  p.hooks.RecordLiveData();
+  EXPECT_FALSE(exists(ini));
+  EXPECT_FALSE(exists(gps));
+  EXPECT_EQ(p.rec.RecordActive(), 0);
+
+  // Later writes while recording leave the whole file as it was.
+  p.nav().NavInitPosALT.setText("150");
+  chooseRecordFile(gps);
+  const std::string whole = contents(ini);
+  p.nav().NavInitPosLAT.setText("33\r45");
+  prompts().expect("Could not write the recording's settings: " + ini +
+                       ": the value of INIT_LAT holds a line break",
+                   "Skytally - Error");
+  clickRun();
+  EXPECT_EQ(contents(ini), whole);
+}
 
 TEST_F(Recording, AFailedWriteStopsTheRecordingAndTheLiveViewGoesOn) {
   startWith("BINARY", "RS232");
