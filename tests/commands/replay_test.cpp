@@ -167,6 +167,19 @@ TEST_F(Replay, BinaryLinesOfAHeaderOnlyAreSkippedLongerOnesShownAndDispatched) {
   EXPECT_EQ(shown, (std::vector<std::string>{kMsg1000, kMsg1003}));
 }
 
+// A binary line is read as one whatever its message ID: message 0x4040
+// ("81FF4040...") is not taken for a "@@" line, passed over with a box.
+TEST_F(Replay, ABinaryLineOfMessage4040IsReadAsBinary) {
+  const std::string msg4040 = "81FF4040000100003DC01234EDCC";
+  std::vector<std::string> shown;
+  p.nav().NavRxData.onChange = [&] { shown.push_back(p.nav().NavRxData.text()); };
+  replay(recording("run", {kMsg1000, msg4040, kMsg1003}));
+  EXPECT_EQ(shown, (std::vector<std::string>{kMsg1000, msg4040, kMsg1003}));
+  EXPECT_EQ(p.options().NavHdrPktStats.caption(), "Bad Hdr Pkts: 0/3 = 0.00%");
+  EXPECT_EQ(decodes, (std::vector<std::string>{"1000: 1234 ABCD 41FF", "1003: 0000"}));
+  EXPECT_EQ(status(), "EOF");
+}
+
 TEST_F(Replay, NmeaLinesGoToTheDispatcherWithoutTheirLineEnd) {
   // As recorded (a comma before "*"), and as written by hand or another tool.
   const std::string recorded = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,,*47";
