@@ -134,6 +134,17 @@ bool isProgramSettingsFile(Program& p, const std::string& ini) {
   return false;
 }
 
+// An item onto the record file's last line, or (newLine) onto a line of its
+// own. A recording is of live data: a recording chosen while a replayed line
+// was being read gets nothing of that line.
+void appendItem(Program& p, std::string_view item, bool newLine) {
+  if (p.rec.replaying()) return;
+  if (newLine) p.files.write(kRecordFile, kCrLf);
+  p.files.write(kRecordFile, item);
+  p.rec.recordLineOpen = true;
+  p.rec.recordHoldsData = true;
+}
+
 }  // namespace
 
 std::string RecordSettingsPath(std::string_view recordPath) {
@@ -211,17 +222,13 @@ void SaveRecordSettings(Program& p) {
 }
 
 void RecordItem(Program& p, std::string_view item) {
-  // A recording is of live data: a recording chosen while a replayed line was
-  // being read gets nothing of that line.
-  if (p.rec.replaying()) return;
   // A message begins a line of its own: a sentence after a binary message
   // (a receiver switched to NMEA) would otherwise end that message's line
   // and never be read again.
-  if (startsLine(item) || (item.starts_with('$') && p.rec.recordLineOpen)) p.files.write(kRecordFile, kCrLf);
-  p.files.write(kRecordFile, item);
-  p.rec.recordLineOpen = true;
-  p.rec.recordHoldsData = true;
+  appendItem(p, item, startsLine(item) || (item.starts_with('$') && p.rec.recordLineOpen));
 }
+
+void RecordLineStart(Program& p, std::string_view item) { appendItem(p, item, p.rec.recordLineOpen); }
 
 void RecordLine(Program& p, std::string_view item) {
   if (p.rec.replaying()) return;

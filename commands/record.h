@@ -5,8 +5,9 @@
 //
 // Record file: line 1 names the settings file; then a native binary message
 // is one line of four-digit words ("81FF..."), an NMEA sentence one line in
-// the recorded form "$GPGGA,a,b,*5C" (a comma after every field), CR LF line
-// ends.
+// the recorded form "$GPGGA,a,b,*5C" (a comma after every field), a "@@"
+// message one line of its ID letters, "@@" and the letters again, then each
+// further byte, in hex pairs ("45614040456103..."); CR LF line ends.
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,9 +48,12 @@ void SaveRecordSettings(Program& p);
 // The readers' record sink. RecordItem appends the item without a line end;
 // an item beginning "81FF" first ends the current line, and so does a
 // sentence's first item ("$...") after a line left open. RecordLine does
-// the same and ends the line after any other item.
+// the same and ends the line after any other item. RecordLineStart puts the
+// item at the start of a line of its own, ending a line left open (a "@@"
+// message's first item, which nothing else tells apart).
 void RecordItem(Program& p, std::string_view item);
 void RecordLine(Program& p, std::string_view item);
+void RecordLineStart(Program& p, std::string_view item);
 
 // Puts what the last receive pass recorded on the disk. A failed write stops
 // the recording with a box; the live view goes on.

@@ -210,6 +210,34 @@ TEST_F(Recording, BinaryItemsFormOneLinePerMessageAndNmeaSentencesEndTheirLine) 
             "\r\n81FF03E8000200007A17");
 }
 
+// A "@@" message (which nothing in its items tells apart) starts a line of
+// its own, after a binary message's open line as after a sentence's ended
+// one; what follows it starts its own again.
+TEST_F(Recording, AKeldorMessageStartsALineOfItsOwn) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("timing.gps");
+  chooseRecordFile(gps);
+  auto& h = p.hooks;
+  h.RecordLineStart("4366");
+  h.RecordItem("40404366");
+  h.RecordItem("25");
+  h.RecordItem("0D0A");
+  h.RecordItem(kMsg1000Line);
+  h.RecordLineStart("4366");
+  h.RecordItem("40404366250D0A");
+  h.RecordItem("$GPRMC,");
+  h.RecordLine("*5D");
+  h.RecordLineStart("4366");
+  h.RecordItem("40404366250D0A");
+  p.hooks.CloseFile(kRecordFile);
+  EXPECT_EQ(afterFirstLine(contents(gps)),
+            "43664040436625" "0D0A"
+            "\r\n" + kMsg1000Line +
+            "\r\n43664040436625" "0D0A"
+            "\r\n$GPRMC,*5D\r\n"
+            "43664040436625" "0D0A");
+}
+
 TEST_F(Recording, NothingIsWrittenWhileNoFileIsOpen) {
   startWith("NMEA", "RS232");
   p.hooks.RecordItem("$GPGGA,");
