@@ -219,9 +219,12 @@ std::optional<std::filesystem::path> FindRecordSettings(std::string_view named,
   if (!named.empty() && named.find('\0') == std::string_view::npos && usable(std::filesystem::path(named))) {
     return std::filesystem::path(named);
   }
-  // Moved, or made on another machine: the one that travelled with it.
-  const std::filesystem::path beside = RecordSettingsPath(recording.string());
-  if (usable(beside)) return beside;
+  // Moved, or made on another machine: the one that travelled with it, by
+  // the name it has now or had before.
+  const std::string name = recording.string();
+  for (const std::string& beside : {RecordSettingsPath(name), EarlierRecordSettingsPath(name)}) {
+    if (usable(beside)) return beside;
+  }
   return std::nullopt;
 }
 

@@ -3,7 +3,12 @@
 // a recording (Stop, Exit, a new choice, a 1PPS log in the same slot) and the
 // failures that stop a recording while the live view goes on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,25 +164,31 @@ struct SettingsPathCase {
   const char* name;
   const char* record;
   const char* settings;
+  const char* earlier;  // the name it had before, where a moved recording may have it
 };
 
 class RecordSettingsPath : public ::testing::TestWithParam<SettingsPathCase> {};
 
-// No two recordings share a settings file but those that differ only in a
-// three-letter extension.
-TEST_P(RecordSettingsPath, LosesAThreeLetterExtensionOrKeepsTheWholeName) {
+// A ".gps" recording keeps the settings file it always had; any other name
+// keeps all of itself, so that r.dat and r.gps never share one.
+TEST_P(RecordSettingsPath, IsTheGpsNameWithIniOrTheWholeNameWithIniAfterIt) {
   EXPECT_EQ(skytally::commands::RecordSettingsPath(GetParam().record), GetParam().settings);
+  EXPECT_EQ(skytally::commands::EarlierRecordSettingsPath(GetParam().record), GetParam().earlier);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RecordSettingsPath,
-                         ::testing::Values(SettingsPathCase{"Gps", "/t/run1.gps", "/t/run1.ini"},
-                                           SettingsPathCase{"OtherThreeLetters", "/t/run1.log", "/t/run1.ini"},
-                                           SettingsPathCase{"FourLetterExtension", "x.data", "x.data.ini"},
-                                           SettingsPathCase{"OneLetterExtension", "/t/run.x", "/t/run.x.ini"},
-                                           SettingsPathCase{"NoExtension", "/t/run", "/t/run.ini"},
-                                           SettingsPathCase{"DotInTheFolderOnly", "/t/a.bcd/run", "/t/a.bcd/run.ini"},
-                                           SettingsPathCase{"ShorterThanThree", "ab", "ab.ini"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordSettingsPath,
+    ::testing::Values(SettingsPathCase{"Gps", "/t/run1.gps", "/t/run1.ini", "/t/run1.ini"},
+                      SettingsPathCase{"OtherThreeLetters", "/t/r.dat", "/t/r.dat.ini", "/t/r.ini"},
+                      SettingsPathCase{"UpperCaseGps", "/t/RUN1.GPS", "/t/RUN1.GPS.ini", "/t/RUN1.ini"},
+                      SettingsPathCase{"IniAsTheRecording", "/t/r.ini", "/t/r.ini.ini", "/t/r.ini.ini"},
+                      SettingsPathCase{"FourLetterExtension", "x.data", "x.data.ini", "x.data.ini"},
+                      SettingsPathCase{"OneLetterExtension", "/t/run.x", "/t/run.x.ini", "/t/run.x.ini"},
+                      SettingsPathCase{"NoExtension", "/t/run1", "/t/run1.ini", "/t/run1.ini"},
+                      SettingsPathCase{"GpsNotAtTheEnd", "/t/r.gps.bak", "/t/r.gps.bak.ini", "/t/r.gps.ini"},
+                      SettingsPathCase{"DotInTheFolderOnly", "/t/a.gps/run", "/t/a.gps/run.ini", "/t/a.gps/run.ini"},
+                      SettingsPathCase{"ShorterThanThree", "ab", "ab.ini", "ab.ini"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- the line writers ---
 
@@ -486,24 +497,71 @@ TEST_F(Recording, ChoosingARecordingEndsA1PpsLogInTheSameSlot) {
 
 // --- failures: a box, the recording stops, the live view goes on ---
 
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+// Every name under a folder with what it is: a plain file's bytes, a link's
+// target, the kind of anything else.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> seen;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const fs::file_status st = e.symlink_status();
+    std::string what;
+    if (fs::is_symlink(st)) {
+      what = "link to " + fs::read_symlink(e.path()).string();
+    } else if (fs::is_regular_file(st)) {
+      what = "file " + bytesOf(e.path());
+    } else {
+      what = "kind " + std::to_string(static_cast<int>(st.type()));
+    }
+    seen[e.path().string()] = what;
+  }
+  return seen;
+}
+
+// A recording as an earlier run left it: its settings path, then a line.
+void earlierRecording(const fs::path& gps, const fs::path& ini) {
+  put(gps, ini.string() + "\r\n" + kMsg1000Line + "\r\n");
+  put(ini, "[GPS]\r\nNMEA_BINARY=1\r\nRS232_USB=1\r\nBAUD=1\r\n");
+}
+
 struct CreateFailureCase {
   const char* name;
-  const char* chosen;    // under the data folder
-  const char* failing;   // the file the box names
+  void (*prepare)(const fs::path& data);  // what is in the data folder before
+  const char* chosen;                      // under the data folder
+  const char* failing;                     // the file the box names
   const char* reason;
 };
 
-class RecordCreateFailure : public Recording, public ::testing::WithParamInterface<CreateFailureCase> {};
+class RecordCreateFailure : public Recording, public ::testing::WithParamInterface<CreateFailureCase> {
+ protected:
+  // The reason with "DATA/" standing for the data folder.
+  std::string inDataFolder(std::string reason) const {
+    if (const auto at = reason.find("DATA/"); at != std::string::npos) reason.replace(at, 4, dataDir().string());
+    return reason;
+  }
+};
 
-TEST_P(RecordCreateFailure, ShowsWhyAndLeavesTheLiveRunGoing) {
+// Refused before anything is touched: no name in the program's folders has
+// changed, whatever it was.
+TEST_P(RecordCreateFailure, ShowsWhyTouchesNothingAndLeavesTheLiveRunGoing) {
   startWith("BINARY", "RS232");
-  std::filesystem::create_directory(file("folder.gps"));
+  GetParam().prepare(dataDir());
   clickRun();
   prompts().answerFile(file(GetParam().chosen));
-  prompts().expect(std::string("Could not create ") + file(GetParam().failing) + ": " + GetParam().reason +
+  prompts().expect(std::string("Could not create ") + file(GetParam().failing) + ": " +
+                       inDataFolder(GetParam().reason) +
                        "\r\rRecording stopped.",
                    "Skytally - Error");
+  const auto before = snapshot(dir());
   p.hooks.RecordLiveData();
+  EXPECT_EQ(snapshot(dir()), before);
   EXPECT_EQ(p.rec.RecordActive(), 0);
   EXPECT_FALSE(p.files.isOpen(kRecordFile));
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "RECORDING STOPPED");
@@ -514,18 +572,87 @@ TEST_P(RecordCreateFailure, ShowsWhyAndLeavesTheLiveRunGoing) {
   EXPECT_EQ(p.stats.GoodDataPkts, 1);
 }
 
+void nothing(const fs::path&) {}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordCreateFailure,
     ::testing::Values(
-        CreateFailureCase{"FolderGone", "gone/run.gps", "gone/run.ini",
+        CreateFailureCase{"FolderGone", nothing, "gone/run.gps", "gone/run.ini",
                           "directory does not exist: No such file or directory"},
-        CreateFailureCase{"NameIsAFolder", "folder.gps", "folder.gps", "Is a directory"},
-        CreateFailureCase{"NameOfItsSettingsFile", "run.ini", "run.ini", "the name is kept for its settings file"},
-        CreateFailureCase{"ProgramSettingsFile", "../tallysky.gps", "../tallysky.ini",
+        // Names that are there but no plain file, for the recording and for its settings file.
+        CreateFailureCase{"NameIsAFolder", [](const fs::path& d) { fs::create_directory(d / "folder.gps"); },
+                          "folder.gps", "folder.gps", "not a plain file"},
+        CreateFailureCase{"NameIsAFifo",
+                          [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "pipe.gps").c_str(), 0644), 0); },
+                          "pipe.gps", "pipe.gps", "not a plain file"},
+        CreateFailureCase{"NameIsASocket",
+                          [](const fs::path& d) {
+                            ASSERT_EQ(::mknod((d / "sock.gps").c_str(), S_IFSOCK | 0644, 0), 0);
+                          },
+                          "sock.gps", "sock.gps", "not a plain file"},
+        CreateFailureCase{"NameLinksToADevice",
+                          [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.gps"); },
+                          "null.gps", "null.gps", "not a plain file"},
+        CreateFailureCase{"NameLinksToNothing",
+                          [](const fs::path& d) { fs::create_symlink("nowhere", d / "lost.gps"); },
+                          "lost.gps", "lost.gps", "link to a missing file"},
+        CreateFailureCase{"SettingsNameIsAFifo",
+                          [](const fs::path& d) {
+                            earlierRecording(d / "run.gps", d / "kept.ini");
+                            ASSERT_EQ(::mkfifo((d / "run.ini").c_str(), 0644), 0);
+                          },
+                          "run.gps", "run.ini", "not a plain file"},
+        CreateFailureCase{"SettingsNameIsAFolder",
+                          [](const fs::path& d) {
+                            earlierRecording(d / "run.gps", d / "kept.ini");
+                            fs::create_directory(d / "run.ini");
+                          },
+                          "run.gps", "run.ini", "not a plain file"},
+        // The program's own settings files, as the settings or as the recording.
+        CreateFailureCase{"ProgramSettingsFile", nothing, "../tallysky.gps", "../tallysky.ini",
                           "the name is kept for the program's settings"},
-        CreateFailureCase{"UserSettingsFile", "../usersettings.gps", "../usersettings.ini",
-                          "the name is kept for the program's settings"}),
+        CreateFailureCase{"UserSettingsFile", nothing, "../usersettings.gps", "../usersettings.ini",
+                          "the name is kept for the program's settings"},
+        CreateFailureCase{"ProgramSettingsFileAsTheRecording", nothing, "../tallysky.ini", "../tallysky.ini",
+                          "the name is kept for the program's settings"},
+        // Another recording's settings file or data.
+        CreateFailureCase{"AnotherRecordingsSettingsAsTheRecording",
+                          [](const fs::path& d) { earlierRecording(d / "run.gps", d / "run.ini"); }, "run.ini",
+                          "run.ini", "it is the settings file of DATA/run.gps"},
+        CreateFailureCase{"SettingsOfTheGpsRecordingOfTheSameName",
+                          [](const fs::path& d) { earlierRecording(d / "r.dat.gps", d / "r.dat.ini"); }, "r.dat",
+                          "r.dat.ini", "it is the settings file of DATA/r.dat.gps"},
+        CreateFailureCase{"SettingsOfTheRecordingOfTheNameWithoutGps",
+                          [](const fs::path& d) { earlierRecording(d / "r.dat", d / "r.dat.ini"); }, "r.dat.gps",
+                          "r.dat.ini", "it is the settings file of DATA/r.dat"},
+        CreateFailureCase{"SettingsOfTheRecordingWithoutAnExtension",
+                          [](const fs::path& d) { earlierRecording(d / "run1", d / "run1.ini"); }, "run1.gps",
+                          "run1.ini", "it is the settings file of DATA/run1"},
+        CreateFailureCase{"SettingsNameHoldsARecording",
+                          [](const fs::path& d) { earlierRecording(d / "r.ini", d / "r.ini.ini"); }, "r.gps", "r.ini",
+                          "it holds data, not settings"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A symbolic link to a plain file, for the recording or its settings file, is
+// written through: the file it names is replaced, the link stays.
+TEST_F(Recording, ALinkToAPlainFileIsWrittenThrough) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("latest.gps"), ini = file("latest.ini");
+  const std::string gpsTarget = file("run7.gps"), iniTarget = file("run7.ini");
+  earlierRecording(gpsTarget, iniTarget);
+  fs::create_symlink("run7.gps", gps);
+  fs::create_symlink("run7.ini", ini);
+  chooseRecordFile(gps);
+  p.hooks.RecordItem(kMsg1000Line);
+  p.hooks.CloseFile(kRecordFile);
+  EXPECT_TRUE(fs::is_symlink(gps));
+  EXPECT_TRUE(fs::is_symlink(ini));
+  EXPECT_EQ(contents(gpsTarget), ini + "\r\n\r\n" + kMsg1000Line);
+  const std::string settings = contents(iniTarget);
+  EXPECT_TRUE(settings.starts_with("[GPS]\r\nINIT_UTC_OF=")) << settings;
+  EXPECT_TRUE(settings.ends_with("NMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n")) << settings;
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
+}
 
 // A value that cannot be written (an entry holding a line break) stops the
 // recording before its files are made; the box names the file and the key.

@@ -260,6 +260,24 @@ TEST_F(Replay, AMovedRecordingTakesTheSettingsFileBesideIt) {
   EXPECT_EQ(status(), "EOF");
 }
 
+// Moved with the settings file it was made with: a recording of another
+// extension than ".gps" (r.dat, RUN1.GPS) had one without it; one of its own
+// name wins.
+TEST_F(Replay, AMovedRecordingTakesTheSettingsFileItHadBeforeWhenItHasNoneOfItsOwn) {
+  for (const char* name : {"moved.dat", "RUN1.GPS"}) {
+    const std::string gps = file(name);
+    const std::string before = file(std::string(name).substr(0, std::string(name).size() - 4) + ".ini");
+    writeFile(before, kNmeaRs232);
+    writeFile(gps, "c:\\gps data\\gone.ini\r\n");
+    replay(gps);
+    EXPECT_TRUE(p.options().GPSDataType[0].value()) << name;
+    EXPECT_EQ(status(), "EOF") << name;
+    writeFile(gps + ".ini", kBinaryRs232);
+    replay(gps);
+    EXPECT_TRUE(p.options().GPSDataType[1].value()) << name;
+  }
+}
+
 TEST_F(Replay, WithoutASettingsFileTheDefaultsHoldAndTheStatusSaysSo) {
   auto& nav = p.nav();
   nav.NavInitPosLAT.setText("10d 0m 0s");

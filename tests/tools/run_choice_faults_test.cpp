@@ -3,8 +3,9 @@
 // recording that outlives its program, one that spans a protocol switch, a
 // Stop after a Set Rcvr restart with a replay chosen, a replay chosen during
 // a recording, a Run and a Stop during a Set Rcvr restart's pause, the bus
-// changed during a recording or a restart, a name typed without ".gps", and
-// a recording of "@@" messages (and one across the native protocol).
+// changed during a recording or a restart, a name typed without ".gps", a
+// recording of "@@" messages (and one across the native protocol), and two
+// recordings of one name but the extension.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -372,6 +373,28 @@ void aKeldorRecordingAcrossTheNativeProtocol() {
   EXPECT_EQ(replayed.status, "EOF");
 }
 
+// 7. Two recordings of one name but the extension: r.dat on USB, then r.gps
+// on RS232 once the bus has changed. Each keeps its own settings file, and
+// r.dat still replays whole (with r.gps's settings it read nothing).
+void twoRecordingsOfOneNameKeepTheirOwnSettings() {
+  SessionSetup setup = serial(sim::Protocol::Binary, true);
+  setup.bus = Bus::Usb;
+  Session s(setup);
+  s.loop().callAfter(2000, [&] { record(s, "r.dat"); });
+  s.loop().callAfter(9000, [&] {
+    s.p.nav().MnuOptionsType[0].click();
+    s.p.options().IO_Mode[0].click();  // RS232: the recording of USB lines ends
+    EXPECT_EQ(s.p.rec.RecordActive(), 0);
+    record(s, "r.gps");
+    EXPECT_EQ(s.p.nav().LogFileNameStatus.caption(), "LOGGING");
+  });
+  runUntil(s, 12000);
+  EXPECT_NE(runchoice::contents(s.dataDir() / "r.dat.ini").find("\r\nRS232_USB=1\r\n"), std::string::npos);
+  EXPECT_NE(runchoice::contents(s.dataDir() / "r.ini").find("\r\nRS232_USB=0\r\n"), std::string::npos);
+  EXPECT_TRUE(runchoice::contents(s.dataDir() / "r.dat").starts_with((s.dataDir() / "r.dat.ini").string() + "\r\n"));
+  expectReplaysWhole(s, 1);
+}
+
 class RunChoiceFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(RunChoiceFaults, StayMended) { GetParam().run(); }
@@ -397,6 +420,7 @@ std::vector<FaultCase> faults() {
     v.push_back({"BusChangedToRs232DuringARecording", [] { busChangedDuringARecording(Bus::Usb); }});
     v.push_back({"BusChangedDuringARestartsPause", busChangedDuringARestartsPause});
     v.push_back({"StopAfterARestartOnUsb", stopAfterARestartOnUsb});
+    v.push_back({"TwoRecordingsOfOneNameKeepTheirOwnSettings", twoRecordingsOfOneNameKeepTheirOwnSettings});
   }
   return v;
 }
