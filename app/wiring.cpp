@@ -75,6 +75,7 @@ void Program::wire() {
   };
   hooks.RecordItem = [this](std::string_view item) { commands::RecordItem(*this, item); };
   hooks.RecordLine = [this](std::string_view item) { commands::RecordLine(*this, item); };
+  hooks.RecordLineStart = [this](std::string_view item) { commands::RecordLineStart(*this, item); };
   hooks.SaveRecordSettings = [this] { commands::SaveRecordSettings(*this); };
   hooks.CloseFile = [this](int fileNumber) { commands::CloseDataFile(*this, fileNumber); };
   hooks.RecordLiveData = [this] { commands::RecordLiveData(*this); };

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -99,52 +101,134 @@ std::string failed(std::string_view what, const std::filesystem::path& file, std
   return std::string(what) + " " + file.string() + ": " + std::string(reason);
 }
 
-// Writes the recording's 17 settings from the windows into ini, in one
-// write of the file (a new file holds them whole from its first byte).
-platform::Status writeRecordSettings(Program& p, const std::string& ini) {
+// Writes the settings into ini in one write of the file: into the file it
+// holds, or (fresh) into a file of its own that holds them whole from its
+// first byte. A value that cannot be written fails the whole write, naming
+// the file and the key.
+platform::Status writeRecordSettings(Program& p, const std::string& ini, bool fresh) {
   std::vector<std::string> texts;
   texts.reserve(kSettings.size());
   for (const RecordSetting& s : kSettings) texts.push_back(s.current(p));
   std::vector<platform::ProfileValue> values;
   values.reserve(kSettings.size());
   for (std::size_t i = 0; i < kSettings.size(); ++i) values.push_back({kSettings[i].key, texts[i]});
-  return platform::writeProfileStrings(ini, kSection, values);
+  return fresh ? platform::writeProfileFile(ini, kSection, values)
+               : platform::writeProfileStrings(ini, kSection, values);
 }
 
-// A fresh settings file, whole before the recording's first line: a
-// recording that is cut off (the program killed) still replays. A failure
-// names the file.
-platform::Status createSettingsFile(Program& p, const std::string& ini) {
-  if (platform::Status st = platform::removeFile(ini); !st) {
-    return platform::Status::fail(st.code, ini + ": " + st.message);
-  }
-  return writeRecordSettings(p, ini);
-}
+namespace fs = std::filesystem;
 
-// Whether ini names one of the program's own settings files (a recording
-// named tallysky.gps in the settings folder would replace them).
-bool isProgramSettingsFile(Program& p, const std::string& ini) {
+// The same file, by what the names come to (links and ".." followed).
+bool sameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
-  const std::filesystem::path named = std::filesystem::weakly_canonical(ini, ec);
+  const fs::path ca = fs::weakly_canonical(a, ec);
   if (ec) return false;
-  for (const std::filesystem::path& own : {p.paths.settingsIni(), p.paths.userSettingsIni()}) {
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(own, ec);
-    if (!ec && canonical == named) return true;
+  const fs::path cb = fs::weakly_canonical(b, ec);
+  return !ec && ca == cb;
+}
+
+bool isPlainFile(const fs::path& f) {
+  std::error_code ec;
+  return fs::is_regular_file(f, ec);
+}
+
+// Why a recording may not write `file`: a name that is there but no plain
+// file (a symbolic link counts as the file it names); nullopt when it may.
+std::optional<std::string> notWritable(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status own = fs::symlink_status(file, ec);
+  if (ec || own.type() == fs::file_type::not_found) return std::nullopt;
+  const fs::file_status named = fs::status(file, ec);
+  if (named.type() == fs::file_type::not_found) return std::string("link to a missing file");
+  if (ec || named.type() != fs::file_type::regular) return std::string("not a plain file");
+  return std::nullopt;
+}
+
+// Whether the file reads as a settings file (a section or a comment first),
+// not as a recording (whose first line names its settings file) or other data.
+bool holdsSettings(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[256] = {};
+  in.read(head, sizeof head);
+  std::string_view text(head, static_cast<std::size_t>(in.gcount()));
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  return first == std::string_view::npos || text[first] == '[' || text[first] == ';';
+}
+
+// A recording, other than `recording`, whose settings file `file` is, by its
+// name or by the name of the file a link makes it.
+std::optional<std::string> otherOwner(const fs::path& file, const std::string& recording) {
+  std::error_code ec;
+  for (const std::string& ini : {file.string(), fs::weakly_canonical(file, ec).string()}) {
+    if (!ini.ends_with(".ini")) continue;
+    const std::string stem = ini.substr(0, ini.size() - 4);
+    for (const std::string& owner : {stem + ".gps", stem}) {
+      if (RecordSettingsPath(owner) == ini && isPlainFile(owner) && !sameFile(owner, recording)) return owner;
+    }
   }
-  return false;
+  return std::nullopt;
+}
+
+// Whether the file is one of the program's own settings files (a recording
+// named tallysky.gps in the settings folder would replace them).
+bool isProgramSettingsFile(Program& p, const fs::path& file) {
+  return sameFile(file, p.paths.settingsIni()) || sameFile(file, p.paths.userSettingsIni());
+}
+
+// Why the recording `path` with its settings file `ini` may not be made, as
+// the box says it; nullopt when it may. Nothing is touched either way: a
+// recording never replaces what is not a plain file, the program's settings,
+// or another recording's data or settings.
+std::optional<std::string> refusal(Program& p, const std::string& path, const std::string& ini) {
+  for (const std::string& file : {path, ini}) {
+    if (auto why = notWritable(file)) return failed("Could not create", file, *why);
+  }
+  for (const std::string& file : {path, ini}) {
+    if (isProgramSettingsFile(p, file)) {
+      return failed("Could not create", file, "the name is kept for the program's settings");
+    }
+  }
+  for (const std::string& file : {path, ini}) {
+    if (auto owner = otherOwner(file, path)) {
+      return failed("Could not create", file, "it is the settings file of " + *owner);
+    }
+  }
+  if (isPlainFile(ini) && !holdsSettings(ini)) {
+    return failed("Could not create", ini, "it holds data, not settings");
+  }
+  return std::nullopt;
+}
+
+// An item onto the record file's last line, or (newLine) onto a line of its
+// own. A recording is of live data: a recording chosen while a replayed line
+// was being read gets nothing of that line.
+void appendItem(Program& p, std::string_view item, bool newLine) {
+  if (p.rec.replaying()) return;
+  if (newLine) p.files.write(kRecordFile, kCrLf);
+  p.files.write(kRecordFile, item);
+  p.rec.recordLineOpen = true;
+  p.rec.recordHoldsData = true;
 }
 
 }  // namespace
 
 std::string RecordSettingsPath(std::string_view recordPath) {
-  // A name with a three-letter extension (run1.gps) has it replaced; any
-  // other name keeps all of it, so that no two recordings share the file.
+  // A ".gps" recording keeps the name its settings always had (run1.gps:
+  // run1.ini); any other name keeps all of itself (r.dat: r.dat.ini), so that
+  // r.dat and r.gps never share one.
+  std::string ini(recordPath.ends_with(".gps") ? recordPath.substr(0, recordPath.size() - 4) : recordPath);
+  return ini.append(".ini");
+}
+
+std::string EarlierRecordSettingsPath(std::string_view recordPath) {
   const std::size_t slash = recordPath.find_last_of('/');
   const std::size_t dot = recordPath.find_last_of('.');
   const bool threeLetters = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) &&
                             recordPath.size() - dot - 1 == 3;
-  std::string ini(threeLetters ? recordPath.substr(0, dot) : recordPath);
-  return ini.append(".ini");
+  // (A recording named ".ini" had none: its settings would have replaced it.)
+  if (!threeLetters || recordPath.ends_with(".ini")) return RecordSettingsPath(recordPath);
+  return std::string(recordPath.substr(0, dot)).append(".ini");
 }
 
 std::span<const RecordSetting> RecordSettings() { return kSettings; }
@@ -174,22 +258,19 @@ void RecordLiveData(Program& p) {
   p.nav().LogFileName.setText(path);
 
   const std::string ini = RecordSettingsPath(path);
-  if (ini == path) {
-    // Its settings would overwrite the recording.
-    recordingStopped(p, failed("Could not create", path, "the name is kept for its settings file"));
+  if (const auto why = refusal(p, path, ini)) {
+    recordingStopped(p, *why);
     return;
   }
-  if (isProgramSettingsFile(p, ini)) {
-    recordingStopped(p, failed("Could not create", ini, "the name is kept for the program's settings"));
-    return;
-  }
-  if (platform::Status st = createSettingsFile(p, ini); !st) {
+  // A fresh settings file, whole before the recording's first line: a
+  // recording that is cut off (the program killed) still replays.
+  if (platform::Status st = writeRecordSettings(p, ini, true); !st) {
     recordingStopped(p, "Could not create " + st.message);
     return;
   }
-  // An earlier recording of that name is replaced, never appended to.
-  platform::Status st = platform::removeFile(path);
-  if (st) st = p.files.openAppend(kRecordFile, path);
+  // An earlier recording of that name is replaced, never appended to; a
+  // symbolic link keeps naming the file it named, which is written.
+  platform::Status st = p.files.openAppend(kRecordFile, path, platform::AppendFile::Start::Emptied);
   if (!st) {
     recordingStopped(p, failed("Could not create", path, st.message));
     return;
@@ -204,24 +285,20 @@ void RecordLiveData(Program& p) {
 
 void SaveRecordSettings(Program& p) {
   if (p.rec.RecordActive() != 1 || p.rec.RecordSettingsIni().empty()) return;
-  if (const platform::Status st = writeRecordSettings(p, p.rec.RecordSettingsIni()); !st) {
+  if (const platform::Status st = writeRecordSettings(p, p.rec.RecordSettingsIni(), false); !st) {
     p.prompts.messageBox("Could not write the recording's settings: " + st.message, platform::MsgButtons::Ok,
                          platform::MsgIcon::Exclamation, kErrorTitle);
   }
 }
 
 void RecordItem(Program& p, std::string_view item) {
-  // A recording is of live data: a recording chosen while a replayed line was
-  // being read gets nothing of that line.
-  if (p.rec.replaying()) return;
   // A message begins a line of its own: a sentence after a binary message
   // (a receiver switched to NMEA) would otherwise end that message's line
   // and never be read again.
-  if (startsLine(item) || (item.starts_with('$') && p.rec.recordLineOpen)) p.files.write(kRecordFile, kCrLf);
-  p.files.write(kRecordFile, item);
-  p.rec.recordLineOpen = true;
-  p.rec.recordHoldsData = true;
+  appendItem(p, item, startsLine(item) || (item.starts_with('$') && p.rec.recordLineOpen));
 }
+
+void RecordLineStart(Program& p, std::string_view item) { appendItem(p, item, p.rec.recordLineOpen); }
 
 void RecordLine(Program& p, std::string_view item) {
   if (p.rec.replaying()) return;

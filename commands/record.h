@@ -5,8 +5,9 @@
 //
 // Record file: line 1 names the settings file; then a native binary message
 // is one line of four-digit words ("81FF..."), an NMEA sentence one line in
-// the recorded form "$GPGGA,a,b,*5C" (a comma after every field), CR LF line
-// ends.
+// the recorded form "$GPGGA,a,b,*5C" (a comma after every field), a "@@"
+// message one line of its ID letters, "@@" and the letters again, then each
+// further byte, in hex pairs ("45614040456103..."); CR LF line ends.
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,10 +18,14 @@ struct Program;
 
 namespace skytally::commands {
 
-// The recording's settings file: the record path with its three-letter
-// extension replaced by "ini" (run1.gps -> run1.ini); a path without one
-// keeps it whole (run1 -> run1.ini, x.data -> x.data.ini).
+// The recording's settings file: a ".gps" recording's name with "ini" for
+// its extension (run1.gps -> run1.ini); any other name whole with ".ini"
+// after it (r.dat -> r.dat.ini, run1 -> run1.ini, x.data -> x.data.ini).
 std::string RecordSettingsPath(std::string_view recordPath);
+// The name recordings of another three-letter extension had for it before
+// (r.dat -> r.ini, RUN1.GPS -> RUN1.ini), where a moved one may have it;
+// other names as RecordSettingsPath.
+std::string EarlierRecordSettingsPath(std::string_view recordPath);
 
 // One setting a recording keeps: its key in the settings file's [GPS]
 // section, how it is read from the windows and how a replay puts it back.
@@ -36,7 +41,12 @@ std::span<const RecordSetting> RecordSettings();
 // whatever recording or 1PPS log holds slot 1, asks for the file, creates it
 // and its settings file afresh and starts recording. A replay chosen or
 // playing gives way. A file that cannot be created stops here with a box;
-// the live view goes on.
+// the live view goes on. So does, before any file is touched, a name of the
+// recording or its settings file that is there but no plain file (a FIFO, a
+// device, a socket, a folder, a link to none of them or to nothing), one of
+// the program's settings files, or another recording's settings file or
+// data. A symbolic link to a plain file is written through: the file it
+// names is replaced, the link stays.
 void RecordLiveData(Program& p);
 
 // Writes the recording's settings (17 keys of [GPS]) from the windows into
@@ -47,9 +57,12 @@ void SaveRecordSettings(Program& p);
 // The readers' record sink. RecordItem appends the item without a line end;
 // an item beginning "81FF" first ends the current line, and so does a
 // sentence's first item ("$...") after a line left open. RecordLine does
-// the same and ends the line after any other item.
+// the same and ends the line after any other item. RecordLineStart puts the
+// item at the start of a line of its own, ending a line left open (a "@@"
+// message's first item, which nothing else tells apart).
 void RecordItem(Program& p, std::string_view item);
 void RecordLine(Program& p, std::string_view item);
+void RecordLineStart(Program& p, std::string_view item);
 
 // Puts what the last receive pass recorded on the disk. A failed write stops
 // the recording with a box; the live view goes on.

@@ -41,14 +41,15 @@ bool startsBinaryLine(std::string_view line) { return line.starts_with("81FF"); 
 // file written by hand or cut off at its start).
 bool isDataLine(std::string_view line) { return line.starts_with('$') || startsBinaryLine(line); }
 
-// "@@" messages as the timing receiver's framer records them, as hex pairs
-// without line ends of their own: each its two ID letters ("4561" for Ea),
-// then "@@" ("4040") and the letters again, then its body.
+// A "@@" message as the timing receiver's framer records it, a line of hex
+// pairs: its two ID letters ("4561" for Ea), then "@@" ("4040") and the
+// letters again, then its body. A binary line is none, whatever its message
+// ID ("81FF4040..." is message 0x4040).
 bool isKeldorLine(std::string_view line) {
   const auto hexDigits = [](std::string_view t) {
     return std::all_of(t.begin(), t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
   };
-  return line.size() >= 8 && hexDigits(line.substr(0, 8)) && line.substr(4, 4) == "4040";
+  return !startsBinaryLine(line) && line.size() >= 8 && hexDigits(line.substr(0, 8)) && line.substr(4, 4) == "4040";
 }
 constexpr std::string_view kKeldorNotReplayed =
     "This recording holds \"@@\" messages of a timing receiver, which are not replayed.";
@@ -293,9 +294,12 @@ std::optional<std::filesystem::path> FindRecordSettings(std::string_view named,
   if (!named.empty() && named.find('\0') == std::string_view::npos && usable(std::filesystem::path(named))) {
     return std::filesystem::path(named);
   }
-  // Moved, or made on another machine: the one that travelled with it.
-  const std::filesystem::path beside = RecordSettingsPath(recording.string());
-  if (usable(beside)) return beside;
+  // Moved, or made on another machine: the one that travelled with it, by
+  // the name it has now or had before.
+  const std::string name = recording.string();
+  for (const std::string& beside : {RecordSettingsPath(name), EarlierRecordSettingsPath(name)}) {
+    if (usable(beside)) return beside;
+  }
   return std::nullopt;
 }
 

@@ -47,8 +47,8 @@ void StopReplay(Program& p);
 void FeedReplayLine(Program& p, std::string line);
 
 // The settings file of a recording: the one its first line names, else the
-// file beside the recording with its name and the extension "ini"; nullopt
-// when neither is a readable file.
+// file beside it named as a recording's settings file is named now, or was
+// before (see RecordSettingsPath); nullopt when none is a readable file.
 std::optional<std::filesystem::path> FindRecordSettings(std::string_view named,
                                                         const std::filesystem::path& recording);
 

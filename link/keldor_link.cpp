@@ -46,12 +46,14 @@ std::string hexPair(std::uint8_t b) {
   return {text, 2};
 }
 
-// An item taken from the stream, into the record file while recording: bare
-// while BINARY data is selected, else followed by ",".
-void recordItem(Program& p, std::string item) {
-  if (p.rec.RecordActive() != 1 || !p.hooks.RecordItem) return;
-  if (!p.binaryData()) item.push_back(',');
-  p.hooks.RecordItem(item);
+// An item of the message, into the record file while recording: the first
+// at the start of a line of its own, as every message's. Always bare, as the
+// hex pairs the replay knows "@@" lines by: the data type selected may
+// change while the message is read.
+void recordItem(Program& p, std::string_view item, bool first = false) {
+  if (p.rec.RecordActive() != 1) return;
+  const auto& sink = first ? p.hooks.RecordLineStart : p.hooks.RecordItem;
+  if (sink) sink(item);
 }
 
 // The framer is back to hunting, whatever the message was.
@@ -160,11 +162,11 @@ void ReadKeldorPacket(Program& p, std::uint8_t byte) {
   rx.KeldorBytes[4] = *second;
   const std::string id = hexPair(*first) + hexPair(*second);
   rx.HdrWords[2] = id;
-  recordItem(p, id);
+  recordItem(p, id, true);
   const KeldorMsgRow* row = FindKeldorMsg(*first, *second);
   if (row != nullptr) rx.RxWordCount = static_cast<std::int16_t>(row->length);
   rx.RxState = 6;
-  if (p.rec.RecordActive() == 1 && p.hooks.RecordItem) p.hooks.RecordItem(rx.HdrWords[1] + rx.HdrWords[2]);
+  recordItem(p, rx.HdrWords[1] + rx.HdrWords[2]);
   if (p.rs232()) {
     if (!replaying(p)) showStart(p);
     // An ID the program does not know has no length: its body is not read,

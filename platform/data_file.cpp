@@ -51,10 +51,31 @@ PlainFile openPlainFile(const std::filesystem::path& file) {
 
 AppendFile::~AppendFile() { (void)close(); }
 
-Status AppendFile::open(const std::filesystem::path& file) {
+Status AppendFile::open(const std::filesystem::path& file, Start start) {
   (void)close();
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return systemError(errno);
+  if (start == Start::AtTheEnd) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return systemError(errno);
+    fd_ = fd;
+    return Status::ok();
+  }
+  // Looked at before the open (which would wait for a FIFO's reader, or reach
+  // a device) and again after it (the name may have changed hands).
+  const Status notPlain = Status::fail(err::kFileError, "not a plain file");
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notPlain;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return errno == ENXIO || errno == EISDIR ? notPlain : systemError(errno);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return notPlain;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return systemError(e);
+  }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   return Status::ok();
 }

@@ -41,7 +41,11 @@ class AppendFile {
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
-  Status open(const std::filesystem::path& file);
+  // Where the writes go: after what the file holds, or into it emptied. An
+  // emptied file must be a plain one (through a symbolic link, the file it
+  // names): a pipe, a device, a socket or a folder is refused untouched.
+  enum class Start { AtTheEnd, Emptied };
+  Status open(const std::filesystem::path& file, Start start = Start::AtTheEnd);
   bool isOpen() const { return fd_ >= 0; }
   void write(std::string_view text);
   std::size_t pending() const { return buffer_.size(); }

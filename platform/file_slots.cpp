@@ -16,12 +16,12 @@ const FileSlots::Slot* FileSlots::find(int slot) const {
   return slot >= 1 && slot <= kSlots ? &slots_[static_cast<std::size_t>(slot - 1)] : nullptr;
 }
 
-platform::Status FileSlots::openAppend(int slot, const std::filesystem::path& file) {
+platform::Status FileSlots::openAppend(int slot, const std::filesystem::path& file, AppendFile::Start start) {
   Slot* s = find(slot);
   if (s == nullptr) return noSuchSlot();
   (void)close(slot);
   s->path = file;
-  return s->out.open(file);
+  return s->out.open(file, start);
 }
 
 platform::Status FileSlots::openRead(int slot, const std::filesystem::path& file) {

@@ -16,9 +16,10 @@ class FileSlots {
  public:
   static constexpr int kSlots = 3;
 
-  // Opens the slot's file for appending (created when missing), closing
-  // whatever the slot held first.
-  platform::Status openAppend(int slot, const std::filesystem::path& file);
+  // Opens the slot's file for appending (created when missing; emptied first
+  // when asked, see AppendFile::Start), closing whatever the slot held first.
+  platform::Status openAppend(int slot, const std::filesystem::path& file,
+                              AppendFile::Start start = AppendFile::Start::AtTheEnd);
   // Opens the slot's file for reading line by line, closing whatever the slot
   // held first.
   platform::Status openRead(int slot, const std::filesystem::path& file);

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <system_error>
 
 #include "platform/data_file.h"
@@ -43,6 +45,20 @@ std::string_view unquote(std::string_view v) {
     return v.substr(1, v.size() - 2);
   }
   return v;
+}
+
+// Control characters other than the tab (a blank) that a value may hold: a
+// bare CR inside a line, a NUL, an escape. None could be written back.
+bool isControl(char c) { return (c >= 0 && c < ' ' && c != '\t') || c == '\x7F'; }
+
+// What a value reads as: trimmed, unquoted, its control characters left out
+// as if they were not there, so that what is read can always be written again.
+std::string valueText(std::string_view trimmed) {
+  if (std::none_of(trimmed.begin(), trimmed.end(), isControl)) return std::string(unquote(trimmed));
+  std::string kept;
+  kept.reserve(trimmed.size());
+  std::copy_if(trimmed.begin(), trimmed.end(), std::back_inserter(kept), [](char c) { return !isControl(c); });
+  return std::string(unquote(trim(kept)));
 }
 
 enum class Kind { Blank, Comment, Section, Entry };
@@ -281,17 +297,21 @@ Status replaceFile(const fs::path& target, std::string_view bytes, std::optional
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
-Status checkNames(std::string_view section, std::string_view key, std::string_view value) {
+// Whether the entry can be written; a refusal names the file and the key.
+Status checkNames(const fs::path& file, std::string_view section, std::string_view key, std::string_view value) {
   const std::string_view s = trim(section);
   const std::string_view k = trim(key);
+  const auto refused = [&file](std::string what) {
+    return Status::fail(err::kInvalidProperty, file.string() + ": " + what);
+  };
   if (s.empty() || hasLineBreak(section) || s.find(']') != std::string_view::npos) {
-    return Status::fail(err::kInvalidProperty, "invalid profile section name");
+    return refused("invalid section name \"" + std::string(section) + "\"");
   }
   if (k.empty() || hasLineBreak(key) || k.find('=') != std::string_view::npos || k.front() == '[' ||
       k.front() == ';') {
-    return Status::fail(err::kInvalidProperty, "invalid profile key name");
+    return refused("invalid key name \"" + std::string(key) + "\"");
   }
-  if (hasLineBreak(value)) return Status::fail(err::kInvalidProperty, "profile value holds a line break");
+  if (hasLineBreak(value)) return refused("the value of " + std::string(k) + " holds a line break");
   return Status::ok();
 }
 
@@ -351,7 +371,7 @@ std::vector<std::optional<std::string>> lookupProfileValues(const fs::path& file
     } else if (line.kind == Kind::Entry) {
       for (std::size_t i = 0; i < keys.size(); ++i) {
         if (where[i] != Where::In || values[i] || !equalsNoCase(line.name, trim(keys[i].key))) continue;
-        values[i] = std::string(unquote(line.value));
+        values[i] = valueText(line.value);
         --open;
       }
     }
@@ -409,15 +429,17 @@ std::vector<ProfileEntry> readProfileSection(const fs::path& file, std::string_v
   if (!span) return entries;
   for (std::size_t i = span->header + 1; i < span->end; ++i) {
     if (lines[i].kind != Kind::Entry) continue;
-    entries.push_back({std::string(lines[i].name), std::string(unquote(lines[i].value))});
+    entries.push_back({std::string(lines[i].name), valueText(lines[i].value)});
   }
   return entries;
 }
 
 namespace {
 
-// Every entry that passes checkNames set in one replacement of the file.
-Status writeEntries(const fs::path& file, std::string_view section, std::span<const ProfileValue> values) {
+// The entries set in one replacement of the file: in the text it holds, or
+// (fresh) in an empty one. Every entry has passed checkNames.
+Status writeEntries(const fs::path& file, std::string_view section, std::span<const ProfileValue> values,
+                    bool fresh) {
   if (file.empty()) return fileError(file, "no file name", 0);
 
   std::error_code ec;
@@ -435,33 +457,38 @@ Status writeEntries(const fs::path& file, std::string_view section, std::span<co
   if (::stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return fileError(file, "not a regular file", 0);
     if (::access(target.c_str(), W_OK) != 0) return fileError(file, "file is not writable", errno);
-    auto old = readFile(target);
-    if (!old) return fileError(file, "cannot read", errno);
-    text = std::move(*old);
+    if (!fresh) {
+      auto old = readFile(target);
+      if (!old) return fileError(file, "cannot read", errno);
+      text = std::move(*old);
+    }
     existing = Existing{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   } else if (errno != ENOENT) {
     return fileError(file, "cannot access", errno);
   }
-  for (const ProfileValue& v : values) {
-    if (checkNames(section, v.key, v.value)) text = withKey(text, section, v.key, v.value);
-  }
+  for (const ProfileValue& v : values) text = withKey(text, section, v.key, v.value);
   return replaceFile(target, text, existing);
+}
+
+// Every entry checked before anything is written: one that breaks the rules
+// fails the whole write.
+Status writeChecked(const fs::path& file, std::string_view section, std::span<const ProfileValue> values,
+                    bool fresh) {
+  for (const ProfileValue& v : values) {
+    if (Status st = checkNames(file, section, v.key, v.value); !st) return st;
+  }
+  if (values.empty() && !fresh) return Status::ok();
+  return writeEntries(file, section, values, fresh);
 }
 
 }  // namespace
 
 Status writeProfileStrings(const fs::path& file, std::string_view section, std::span<const ProfileValue> values) {
-  Status result;
-  bool written = false;
-  for (const ProfileValue& v : values) {
-    Status st = checkNames(section, v.key, v.value);
-    if (st && !written) {
-      written = true;
-      st = writeEntries(file, section, values);
-    }
-    if (!st && result) result = std::move(st);
-  }
-  return result;
+  return writeChecked(file, section, values, false);
+}
+
+Status writeProfileFile(const fs::path& file, std::string_view section, std::span<const ProfileValue> values) {
+  return writeChecked(file, section, values, true);
 }
 
 Status writeProfileString(const fs::path& file, std::string_view section, std::string_view key,

@@ -12,6 +12,9 @@
 //   - Values are trimmed of surrounding blanks (space, tab, CR, VT, FF); a
 //     value of two or more characters enclosed in the same quote character
 //     (" or ') then loses those two quotes, as the documented API does.
+//   - A value reads without the control characters it holds (all but the
+//     tab: a bare CR inside a line, a NUL, DEL), as if they were not there,
+//     so that every value read can be written again.
 //   - Lines may end in CRLF or LF; a UTF-8 byte-order mark is skipped.
 //   - All lengths count bytes, as the ANSI profile functions do.
 //
@@ -83,7 +86,8 @@ std::vector<ProfileEntry> readProfileSection(const std::filesystem::path& file,
 // Sets `key` in `section` to `value`. Names must be non-empty after trimming
 // and hold no line break; a section name no ']', a key no '=' and no leading
 // '[' or ';'; the value no line break. Breaking these fails with
-// err::kInvalidProperty and writes nothing.
+// err::kInvalidProperty, a message that names the file and the key, and
+// writes nothing.
 Status writeProfileString(const std::filesystem::path& file, std::string_view section,
                           std::string_view key, std::string_view value);
 
@@ -93,11 +97,15 @@ struct ProfileValue {
 };
 
 // Sets each key in `section`, in the order given, to the bytes that as many
-// writeProfileString calls would leave, with one replacement of the file. An
-// entry that breaks the rules above is left out and the others are written;
-// the result is the first failure in entry order (each entry written failing
-// as the write does).
+// writeProfileString calls would leave, with one replacement of the file.
+// Every entry is checked first: one that breaks the rules above fails the
+// whole write (the first in entry order names itself) and nothing is written.
 Status writeProfileStrings(const std::filesystem::path& file, std::string_view section,
                            std::span<const ProfileValue> values);
+
+// The same into a file of its own: what it held before is replaced whole by
+// the section with these keys (through a symbolic link, the file it names).
+Status writeProfileFile(const std::filesystem::path& file, std::string_view section,
+                        std::span<const ProfileValue> values);
 
 }  // namespace platform

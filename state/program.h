@@ -77,9 +77,11 @@ struct Hooks {
   // use for) and the whole message; it may empty the array.
   std::function<void(std::string_view id, link::KeldorByteArray& bytes)> DecodeKeldorMsg;
   // Record sink: an item without a line end (an item beginning "81FF" first
-  // ends the line), and the same with a line end after a non-"81FF" item.
+  // ends the line), and the same with a line end after a non-"81FF" item;
+  // and an item that begins a line of its own (a "@@" message's first).
   std::function<void(std::string_view item)> RecordItem;
   std::function<void(std::string_view item)> RecordLine;
+  std::function<void(std::string_view item)> RecordLineStart;
   // Displays.
   std::function<void()> ResetDisplays;
   std::function<void()> UpdateSatelliteList;

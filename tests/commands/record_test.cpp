@@ -3,7 +3,12 @@
 // a recording (Stop, Exit, a new choice, a 1PPS log in the same slot) and the
 // failures that stop a recording while the live view goes on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,25 +164,31 @@ struct SettingsPathCase {
   const char* name;
   const char* record;
   const char* settings;
+  const char* earlier;  // the name it had before, where a moved recording may have it
 };
 
 class RecordSettingsPath : public ::testing::TestWithParam<SettingsPathCase> {};
 
-// No two recordings share a settings file but those that differ only in a
-// three-letter extension.
-TEST_P(RecordSettingsPath, LosesAThreeLetterExtensionOrKeepsTheWholeName) {
+// A ".gps" recording keeps the settings file it always had; any other name
+// keeps all of itself, so that r.dat and r.gps never share one.
+TEST_P(RecordSettingsPath, IsTheGpsNameWithIniOrTheWholeNameWithIniAfterIt) {
   EXPECT_EQ(skytally::commands::RecordSettingsPath(GetParam().record), GetParam().settings);
+  EXPECT_EQ(skytally::commands::EarlierRecordSettingsPath(GetParam().record), GetParam().earlier);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RecordSettingsPath,
-                         ::testing::Values(SettingsPathCase{"Gps", "/t/run1.gps", "/t/run1.ini"},
-                                           SettingsPathCase{"OtherThreeLetters", "/t/run1.log", "/t/run1.ini"},
-                                           SettingsPathCase{"FourLetterExtension", "x.data", "x.data.ini"},
-                                           SettingsPathCase{"OneLetterExtension", "/t/run.x", "/t/run.x.ini"},
-                                           SettingsPathCase{"NoExtension", "/t/run", "/t/run.ini"},
-                                           SettingsPathCase{"DotInTheFolderOnly", "/t/a.bcd/run", "/t/a.bcd/run.ini"},
-                                           SettingsPathCase{"ShorterThanThree", "ab", "ab.ini"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordSettingsPath,
+    ::testing::Values(SettingsPathCase{"Gps", "/t/run1.gps", "/t/run1.ini", "/t/run1.ini"},
+                      SettingsPathCase{"OtherThreeLetters", "/t/r.dat", "/t/r.dat.ini", "/t/r.ini"},
+                      SettingsPathCase{"UpperCaseGps", "/t/RUN1.GPS", "/t/RUN1.GPS.ini", "/t/RUN1.ini"},
+                      SettingsPathCase{"IniAsTheRecording", "/t/r.ini", "/t/r.ini.ini", "/t/r.ini.ini"},
+                      SettingsPathCase{"FourLetterExtension", "x.data", "x.data.ini", "x.data.ini"},
+                      SettingsPathCase{"OneLetterExtension", "/t/run.x", "/t/run.x.ini", "/t/run.x.ini"},
+                      SettingsPathCase{"NoExtension", "/t/run1", "/t/run1.ini", "/t/run1.ini"},
+                      SettingsPathCase{"GpsNotAtTheEnd", "/t/r.gps.bak", "/t/r.gps.bak.ini", "/t/r.gps.ini"},
+                      SettingsPathCase{"DotInTheFolderOnly", "/t/a.gps/run", "/t/a.gps/run.ini", "/t/a.gps/run.ini"},
+                      SettingsPathCase{"ShorterThanThree", "ab", "ab.ini", "ab.ini"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- the line writers ---
 
@@ -208,6 +219,34 @@ TEST_F(Recording, BinaryItemsFormOneLinePerMessageAndNmeaSentencesEndTheirLine) 
             "\r\n$GPGGA,a,b,*5C\r\n"
             "$GPRMC,*5D\r\n"
             "\r\n81FF03E8000200007A17");
+}
+
+// A "@@" message (which nothing in its items tells apart) starts a line of
+// its own, after a binary message's open line as after a sentence's ended
+// one; what follows it starts its own again.
+TEST_F(Recording, AKeldorMessageStartsALineOfItsOwn) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("timing.gps");
+  chooseRecordFile(gps);
+  auto& h = p.hooks;
+  h.RecordLineStart("4366");
+  h.RecordItem("40404366");
+  h.RecordItem("25");
+  h.RecordItem("0D0A");
+  h.RecordItem(kMsg1000Line);
+  h.RecordLineStart("4366");
+  h.RecordItem("40404366250D0A");
+  h.RecordItem("$GPRMC,");
+  h.RecordLine("*5D");
+  h.RecordLineStart("4366");
+  h.RecordItem("40404366250D0A");
+  p.hooks.CloseFile(kRecordFile);
+  EXPECT_EQ(afterFirstLine(contents(gps)),
+            "43664040436625" "0D0A"
+            "\r\n" + kMsg1000Line +
+            "\r\n43664040436625" "0D0A"
+            "\r\n$GPRMC,*5D\r\n"
+            "43664040436625" "0D0A");
 }
 
 TEST_F(Recording, NothingIsWrittenWhileNoFileIsOpen) {
@@ -320,6 +359,28 @@ TEST_F(Recording, ARecordingChosenDuringARunGetsItsSettingsAtStop) {
   const std::string ini = contents(file("late.ini"));
   EXPECT_NE(ini.find("INIT_ALT=200\r\n"), std::string::npos) << ini;
   EXPECT_NE(ini.find("BAUD=1\r\n"), std::string::npos) << ini;
+}
+
+// A settings value read back with a bare CR inside (the profile reader
+// splits lines at LF only) is read without it: every later recording can
+// write what the replay put back.
+TEST_F(Recording, ASettingReplayedWithALineBreakInsideIsRecordedAgainWithoutIt) {
+  startWith("BINARY", "RS232");
+  const std::string old = file("old.gps"), oldIni = file("old.ini");
+  writeFile(oldIni, "[GPS]\r\nINIT_LAT=33\r45.0 N\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n");
+  writeFile(old, oldIni + "\r\n" + kMsg1000Line + "\r\n");
+  chooseReplayFile(old);
+  loop().callAfter(100, [this] { p.nav().NavReplayControl.press(forms::ReplayBar::Button::Play); });
+  clickRun();
+  ASSERT_EQ(p.nav().LogFileNameStatus.caption(), "EOF");
+  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "3345.0 N");
+  for (const char* name : {"new1", "new2"}) {
+    chooseRecordFile(file(std::string(name) + ".gps"));
+    EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
+    const std::string settings = contents(file(std::string(name) + ".ini"));
+    EXPECT_NE(settings.find("\r\nINIT_LAT=3345.0 N\r\n"), std::string::npos) << settings;
+    EXPECT_TRUE(settings.ends_with("NMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n")) << settings;
+  }
 }
 
 // --- what reaches the file, and when ---
@@ -436,24 +497,71 @@ TEST_F(Recording, ChoosingARecordingEndsA1PpsLogInTheSameSlot) {
 
 // --- failures: a box, the recording stops, the live view goes on ---
 
+namespace fs = std::filesystem;
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+// Every name under a folder with what it is: a plain file's bytes, a link's
+// target, the kind of anything else.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> seen;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const fs::file_status st = e.symlink_status();
+    std::string what;
+    if (fs::is_symlink(st)) {
+      what = "link to " + fs::read_symlink(e.path()).string();
+    } else if (fs::is_regular_file(st)) {
+      what = "file " + bytesOf(e.path());
+    } else {
+      what = "kind " + std::to_string(static_cast<int>(st.type()));
+    }
+    seen[e.path().string()] = what;
+  }
+  return seen;
+}
+
+// A recording as an earlier run left it: its settings path, then a line.
+void earlierRecording(const fs::path& gps, const fs::path& ini) {
+  put(gps, ini.string() + "\r\n" + kMsg1000Line + "\r\n");
+  put(ini, "[GPS]\r\nNMEA_BINARY=1\r\nRS232_USB=1\r\nBAUD=1\r\n");
+}
+
 struct CreateFailureCase {
   const char* name;
-  const char* chosen;    // under the data folder
-  const char* failing;   // the file the box names
+  void (*prepare)(const fs::path& data);  // what is in the data folder before
+  const char* chosen;                      // under the data folder
+  const char* failing;                     // the file the box names
   const char* reason;
 };
 
-class RecordCreateFailure : public Recording, public ::testing::WithParamInterface<CreateFailureCase> {};
+class RecordCreateFailure : public Recording, public ::testing::WithParamInterface<CreateFailureCase> {
+ protected:
+  // The reason with "DATA/" standing for the data folder.
+  std::string inDataFolder(std::string reason) const {
+    if (const auto at = reason.find("DATA/"); at != std::string::npos) reason.replace(at, 4, dataDir().string());
+    return reason;
+  }
+};
 
-TEST_P(RecordCreateFailure, ShowsWhyAndLeavesTheLiveRunGoing) {
+// Refused before anything is touched: no name in the program's folders has
+// changed, whatever it was.
+TEST_P(RecordCreateFailure, ShowsWhyTouchesNothingAndLeavesTheLiveRunGoing) {
   startWith("BINARY", "RS232");
-  std::filesystem::create_directory(file("folder.gps"));
+  GetParam().prepare(dataDir());
   clickRun();
   prompts().answerFile(file(GetParam().chosen));
-  prompts().expect(std::string("Could not create ") + file(GetParam().failing) + ": " + GetParam().reason +
+  prompts().expect(std::string("Could not create ") + file(GetParam().failing) + ": " +
+                       inDataFolder(GetParam().reason) +
                        "\r\rRecording stopped.",
                    "Skytally - Error");
+  const auto before = snapshot(dir());
   p.hooks.RecordLiveData();
+  EXPECT_EQ(snapshot(dir()), before);
   EXPECT_EQ(p.rec.RecordActive(), 0);
   EXPECT_FALSE(p.files.isOpen(kRecordFile));
   EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "RECORDING STOPPED");
@@ -464,18 +572,114 @@ TEST_P(RecordCreateFailure, ShowsWhyAndLeavesTheLiveRunGoing) {
   EXPECT_EQ(p.stats.GoodDataPkts, 1);
 }
 
+void nothing(const fs::path&) {}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordCreateFailure,
     ::testing::Values(
-        CreateFailureCase{"FolderGone", "gone/run.gps", "gone/run.ini",
+        CreateFailureCase{"FolderGone", nothing, "gone/run.gps", "gone/run.ini",
                           "directory does not exist: No such file or directory"},
-        CreateFailureCase{"NameIsAFolder", "folder.gps", "folder.gps", "Is a directory"},
-        CreateFailureCase{"NameOfItsSettingsFile", "run.ini", "run.ini", "the name is kept for its settings file"},
-        CreateFailureCase{"ProgramSettingsFile", "../tallysky.gps", "../tallysky.ini",
+        // Names that are there but no plain file, for the recording and for its settings file.
+        CreateFailureCase{"NameIsAFolder", [](const fs::path& d) { fs::create_directory(d / "folder.gps"); },
+                          "folder.gps", "folder.gps", "not a plain file"},
+        CreateFailureCase{"NameIsAFifo",
+                          [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "pipe.gps").c_str(), 0644), 0); },
+                          "pipe.gps", "pipe.gps", "not a plain file"},
+        CreateFailureCase{"NameIsASocket",
+                          [](const fs::path& d) {
+                            ASSERT_EQ(::mknod((d / "sock.gps").c_str(), S_IFSOCK | 0644, 0), 0);
+                          },
+                          "sock.gps", "sock.gps", "not a plain file"},
+        CreateFailureCase{"NameLinksToADevice",
+                          [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null.gps"); },
+                          "null.gps", "null.gps", "not a plain file"},
+        CreateFailureCase{"NameLinksToNothing",
+                          [](const fs::path& d) { fs::create_symlink("nowhere", d / "lost.gps"); },
+                          "lost.gps", "lost.gps", "link to a missing file"},
+        CreateFailureCase{"SettingsNameIsAFifo",
+                          [](const fs::path& d) {
+                            earlierRecording(d / "run.gps", d / "kept.ini");
+                            ASSERT_EQ(::mkfifo((d / "run.ini").c_str(), 0644), 0);
+                          },
+                          "run.gps", "run.ini", "not a plain file"},
+        CreateFailureCase{"SettingsNameIsAFolder",
+                          [](const fs::path& d) {
+                            earlierRecording(d / "run.gps", d / "kept.ini");
+                            fs::create_directory(d / "run.ini");
+                          },
+                          "run.gps", "run.ini", "not a plain file"},
+        // The program's own settings files, as the settings or as the recording.
+        CreateFailureCase{"ProgramSettingsFile", nothing, "../tallysky.gps", "../tallysky.ini",
                           "the name is kept for the program's settings"},
-        CreateFailureCase{"UserSettingsFile", "../usersettings.gps", "../usersettings.ini",
-                          "the name is kept for the program's settings"}),
+        CreateFailureCase{"UserSettingsFile", nothing, "../usersettings.gps", "../usersettings.ini",
+                          "the name is kept for the program's settings"},
+        CreateFailureCase{"ProgramSettingsFileAsTheRecording", nothing, "../tallysky.ini", "../tallysky.ini",
+                          "the name is kept for the program's settings"},
+        // Another recording's settings file or data.
+        CreateFailureCase{"AnotherRecordingsSettingsAsTheRecording",
+                          [](const fs::path& d) { earlierRecording(d / "run.gps", d / "run.ini"); }, "run.ini",
+                          "run.ini", "it is the settings file of DATA/run.gps"},
+        CreateFailureCase{"SettingsOfTheGpsRecordingOfTheSameName",
+                          [](const fs::path& d) { earlierRecording(d / "r.dat.gps", d / "r.dat.ini"); }, "r.dat",
+                          "r.dat.ini", "it is the settings file of DATA/r.dat.gps"},
+        CreateFailureCase{"SettingsOfTheRecordingOfTheNameWithoutGps",
+                          [](const fs::path& d) { earlierRecording(d / "r.dat", d / "r.dat.ini"); }, "r.dat.gps",
+                          "r.dat.ini", "it is the settings file of DATA/r.dat"},
+        CreateFailureCase{"SettingsOfTheRecordingWithoutAnExtension",
+                          [](const fs::path& d) { earlierRecording(d / "run1", d / "run1.ini"); }, "run1.gps",
+                          "run1.ini", "it is the settings file of DATA/run1"},
+        CreateFailureCase{"SettingsNameHoldsARecording",
+                          [](const fs::path& d) { earlierRecording(d / "r.ini", d / "r.ini.ini"); }, "r.gps", "r.ini",
+                          "it holds data, not settings"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A symbolic link to a plain file, for the recording or its settings file, is
+// written through: the file it names is replaced, the link stays.
+TEST_F(Recording, ALinkToAPlainFileIsWrittenThrough) {
+  startWith("BINARY", "RS232");
+  const std::string gps = file("latest.gps"), ini = file("latest.ini");
+  const std::string gpsTarget = file("run7.gps"), iniTarget = file("run7.ini");
+  earlierRecording(gpsTarget, iniTarget);
+  fs::create_symlink("run7.gps", gps);
+  fs::create_symlink("run7.ini", ini);
+  chooseRecordFile(gps);
+  p.hooks.RecordItem(kMsg1000Line);
+  p.hooks.CloseFile(kRecordFile);
+  EXPECT_TRUE(fs::is_symlink(gps));
+  EXPECT_TRUE(fs::is_symlink(ini));
+  EXPECT_EQ(contents(gpsTarget), ini + "\r\n\r\n" + kMsg1000Line);
+  const std::string settings = contents(iniTarget);
+  EXPECT_TRUE(settings.starts_with("[GPS]\r\nINIT_UTC_OF=")) << settings;
+  EXPECT_TRUE(settings.ends_with("NMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n")) << settings;
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
+}
+
+// A value that cannot be written (an entry holding a line break) stops the
+// recording before its files are made; the box names the file and the key.
+TEST_F(Recording, AValueThatCannotBeWrittenIsNamedAndLeavesNoFileBehind) {
+  startWith("BINARY", "RS232");
+  fillEntries();
+  p.nav().NavInitPosALT.setText("150\n");
+  const std::string gps = file("run1.gps"), ini = file("run1.ini");
+  prompts().answerFile(gps);
+  prompts().expect("Could not create " + ini + ": the value of INIT_ALT holds a line break\r\rRecording stopped.",
+                   "Skytally - Error");
+  p.hooks.RecordLiveData();
+  EXPECT_FALSE(exists(ini));
+  EXPECT_FALSE(exists(gps));
+  EXPECT_EQ(p.rec.RecordActive(), 0);
+
+  // Later writes while recording leave the whole file as it was.
+  p.nav().NavInitPosALT.setText("150");
+  chooseRecordFile(gps);
+  const std::string whole = contents(ini);
+  p.nav().NavInitPosLAT.setText("33\r45");
+  prompts().expect("Could not write the recording's settings: " + ini +
+                       ": the value of INIT_LAT holds a line break",
+                   "Skytally - Error");
+  clickRun();
+  EXPECT_EQ(contents(ini), whole);
+}
 
 TEST_F(Recording, AFailedWriteStopsTheRecordingAndTheLiveViewGoesOn) {
   startWith("BINARY", "RS232");

@@ -183,6 +183,19 @@ TEST_F(Replay, BinaryLinesOfAHeaderOnlyAreSkippedLongerOnesShownAndDispatched) {
   EXPECT_EQ(shown, (std::vector<std::string>{kMsg1000, kMsg1003}));
 }
 
+// A binary line is read as one whatever its message ID: message 0x4040
+// ("81FF4040...") is not taken for a "@@" line, passed over with a box.
+TEST_F(Replay, ABinaryLineOfMessage4040IsReadAsBinary) {
+  const std::string msg4040 = "81FF4040000100003DC01234EDCC";
+  std::vector<std::string> shown;
+  p.nav().NavRxData.onChange = [&] { shown.push_back(p.nav().NavRxData.text()); };
+  replay(recording("run", {kMsg1000, msg4040, kMsg1003}));
+  EXPECT_EQ(shown, (std::vector<std::string>{kMsg1000, msg4040, kMsg1003}));
+  EXPECT_EQ(p.options().NavHdrPktStats.caption(), "Bad Hdr Pkts: 0/3 = 0.00%");
+  EXPECT_EQ(decodes, (std::vector<std::string>{"1000: 1234 ABCD 41FF", "1003: 0000"}));
+  EXPECT_EQ(status(), "EOF");
+}
+
 TEST_F(Replay, NmeaLinesGoToTheDispatcherWithoutTheirLineEnd) {
   // As recorded (a comma before "*"), and as written by hand or another tool.
   const std::string recorded = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,,*47";
@@ -268,6 +281,24 @@ TEST_F(Replay, AMovedRecordingTakesTheSettingsFileBesideIt) {
   replay(gps);
   EXPECT_TRUE(nmea);
   EXPECT_EQ(status(), "EOF");
+}
+
+// Moved with the settings file it was made with: a recording of another
+// extension than ".gps" (r.dat, RUN1.GPS) had one without it; one of its own
+// name wins.
+TEST_F(Replay, AMovedRecordingTakesTheSettingsFileItHadBeforeWhenItHasNoneOfItsOwn) {
+  for (const char* name : {"moved.dat", "RUN1.GPS"}) {
+    const std::string gps = file(name);
+    const std::string before = file(std::string(name).substr(0, std::string(name).size() - 4) + ".ini");
+    writeFile(before, kNmeaRs232);
+    writeFile(gps, "c:\\gps data\\gone.ini\r\n");
+    replay(gps);
+    EXPECT_TRUE(p.options().GPSDataType[0].value()) << name;
+    EXPECT_EQ(status(), "EOF") << name;
+    writeFile(gps + ".ini", kBinaryRs232);
+    replay(gps);
+    EXPECT_TRUE(p.options().GPSDataType[1].value()) << name;
+  }
 }
 
 TEST_F(Replay, WithoutASettingsFileTheDefaultsHoldAndTheStatusSaysSo) {

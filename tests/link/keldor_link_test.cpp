@@ -201,6 +201,20 @@ TEST_F(KeldorLink, RecordsTheIdTheHeaderAndEveryFurtherByte) {
   EXPECT_EQ(record, "43664040436625" "0D0A");
 }
 
+// Each message on a line of its own, its items bare even when NMEA is
+// chosen while it is read (the replay knows "@@" lines by their hex pairs).
+TEST_F(KeldorLink, EachMessageStartsARecordedLineOfItsOwnInHexPairs) {
+  skytally::commands::RecordingOpened(p, "test.gps", "");
+  receive(kCf + kCf);
+  port().arrive(hexBytes("40 43 66 25 0D 0A"));
+  p.options().GPSDataType[0].setValue(true);
+  ReadKeldorPacket(p, 0x40);
+  EXPECT_EQ(record,
+            "43664040436625" "0D0A" "\n"
+            "43664040436625" "0D0A" "\n"
+            "43664040436625" "0D0A");
+}
+
 TEST_F(KeldorLink, NothingIsRecordedWhileNotRecording) {
   receive(kCf);
   EXPECT_EQ(record, "");

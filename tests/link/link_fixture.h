@@ -123,6 +123,10 @@ class LinkTest : public testsupport::ProgramTest {
       p.hooks.RecordItem(item);
       if (item.substr(0, 4) != "81FF") record += "\r\n";
     };
+    p.hooks.RecordLineStart = [this](std::string_view item) {
+      if (!record.empty() && record.back() != '\n') record += "\n";
+      record += item;
+    };
     p.hooks.UpdateSatelliteList = [this] { listUpdates.push_back("UpdateSatelliteList"); };
     p.hooks.UpdateChannelList = [this] { listUpdates.push_back("UpdateChannelList"); };
   }
@@ -157,7 +161,7 @@ class LinkTest : public testsupport::ProgramTest {
   std::vector<NmeaDecode> nmeaDecodes;
   std::vector<std::string> listUpdates;
   // What the record sink got: items joined, a new line before each "81FF"
-  // item, CR LF after a line.
+  // item and each line start, CR LF after a line.
   std::string record;
 };
 

@@ -126,6 +126,43 @@ TEST(AppendFile, MuchWaitingIsWrittenWithoutAFlush) {
   EXPECT_EQ(contents(file).size(), platform::AppendFile::kFlushAt + 1);
 }
 
+// Opened emptied, as a new recording is: a plain file (through a link, the
+// file it names) loses what it held; anything else is refused untouched, a
+// pipe without waiting for a reader.
+TEST(AppendFile, OpenedEmptiedOnlyAPlainFileIsTakenAndEmptied) {
+  testsupport::TempDir dir;
+  const auto target = dir.path() / "run7.gps";
+  const auto link = dir.path() / "latest.gps";
+  std::ofstream(target, std::ios::binary) << "older recording\r\n";
+  std::filesystem::create_symlink("run7.gps", link);
+  platform::AppendFile out;
+  ASSERT_TRUE(out.open(link, platform::AppendFile::Start::Emptied));
+  out.write("new\r\n");
+  EXPECT_TRUE(out.close());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(contents(target), "new\r\n");
+  ASSERT_TRUE(out.open(dir.path() / "fresh.gps", platform::AppendFile::Start::Emptied));
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(contents(dir.path() / "fresh.gps"), "");
+
+  const auto pipe = dir.path() / "pipe.gps";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto opening = std::async(std::launch::async, [&] { return out.open(pipe, platform::AppendFile::Start::Emptied); });
+  if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Let the blocked open go before failing.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    opening.wait();
+    if (reader >= 0) ::close(reader);
+    FAIL() << "opening a pipe waited for a reader";
+  }
+  EXPECT_EQ(opening.get().message, "not a plain file");
+  EXPECT_FALSE(out.isOpen());
+  EXPECT_EQ(out.open(dir.path(), platform::AppendFile::Start::Emptied).message, "not a plain file");
+  std::filesystem::create_symlink("/dev/null", dir.path() / "null.gps");
+  EXPECT_EQ(out.open(dir.path() / "null.gps", platform::AppendFile::Start::Emptied).message, "not a plain file");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+}
+
 TEST(AppendFile, AFolderCannotBeOpenedOrRemoved) {
   testsupport::TempDir dir;
   platform::AppendFile out;

@@ -112,6 +112,13 @@ const ReadCase kReadCases[] = {
     {"NoFinalLineEnd", "[GPS]\r\nK=v", "GPS", "K", "v"},
     {"ByteOrderMark", "\xEF\xBB\xBF[GPS]\r\nK=v\r\n", "GPS", "K", "v"},
     {"EmptyFile", "", "GPS", "K", "<default>"},
+    // Control characters read as if they were not there (a bare CR inside a
+    // line, a NUL, an escape, DEL): what is read can be written again.
+    {"BareCrInsideAValueLeftOut", "[GPS]\nINIT_LAT=33\r45.0 N\n", "GPS", "INIT_LAT", "3345.0 N"},
+    {"ControlCharactersLeftOut", std::string("[GPS]\r\nK=a\0b\x1B[1m\x7F\r\n", 19), "GPS", "K", "ab[1m"},
+    {"BlanksBesideAControlTrimmed", "[GPS]\r\nK=\x01 a b \x02\r\n", "GPS", "K", "a b"},
+    {"QuotesInsideControlsRemoved", "[GPS]\r\nK=\x01\" a \"\r\n", "GPS", "K", " a "},
+    {"TabInsideKept", "[GPS]\r\nK=a\tb\r\n", "GPS", "K", "a\tb"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, ::testing::ValuesIn(kReadCases),
@@ -276,20 +283,56 @@ TEST(ProfileWrite, WrittenValuesReadBack) {
 }
 
 // Several keys in one write leave the bytes that one write a key would: in
-// order, a repeated key replaced in place, an entry that breaks the rules
-// left out and returned as the failure.
+// order, a repeated key replaced in place.
 TEST(ProfileWrite, SeveralKeysInOneWriteLeaveTheBytesOfOneWriteEach) {
   TempDir tmp;
   const fs::path ini = tmp.path() / "run1.ini";
   putFile(ini, "[A]\r\nX=1\r\n[GPS]\r\nINIT_LAT=0\r\n");
   const std::vector<platform::ProfileValue> values = {{"INIT_UTC_OF", "-5"},
                                                       {"INIT_LAT", "33 45.123 N"},
-                                                      {"BAD", "two\nlines"},
                                                       {"SAT_MASK_ANG", "5"},
                                                       {"INIT_LAT", "34 00.000 N"}};
-  EXPECT_EQ(platform::writeProfileStrings(ini, "GPS", values).code, platform::err::kInvalidProperty);
+  ASSERT_TRUE(platform::writeProfileStrings(ini, "GPS", values));
   EXPECT_EQ(fileBytes(ini), "[A]\r\nX=1\r\n[GPS]\r\nINIT_LAT=34 00.000 N\r\nINIT_UTC_OF=-5\r\nSAT_MASK_ANG=5\r\n");
   EXPECT_EQ(dirEntries(tmp.path()), std::vector<std::string>{"run1.ini"});
+}
+
+// One entry that breaks the rules fails the whole write, in a file of its own
+// too: no file is left with only some of the keys. The failure names the file
+// and the key.
+TEST(ProfileWrite, AnEntryThatBreaksTheRulesWritesNoneOfTheOthers) {
+  TempDir tmp;
+  const fs::path ini = tmp.path() / "run1.ini";
+  const std::string before = "[GPS]\r\nINIT_LAT=0\r\n";
+  putFile(ini, before);
+  const std::vector<platform::ProfileValue> values = {
+      {"INIT_UTC_OF", "-5"}, {"INIT_LAT", "33\r45"}, {"SAT_MASK_ANG", "5"}, {"BAD", "two\nlines"}};
+  for (const auto write : {&platform::writeProfileStrings, &platform::writeProfileFile}) {
+    const platform::Status st = write(ini, "GPS", values);
+    EXPECT_EQ(st.code, platform::err::kInvalidProperty);
+    EXPECT_EQ(st.message, ini.string() + ": the value of INIT_LAT holds a line break");
+    EXPECT_EQ(fileBytes(ini), before);
+  }
+  const fs::path fresh = tmp.path() / "fresh.ini";
+  EXPECT_FALSE(platform::writeProfileFile(fresh, "GPS", values));
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(dirEntries(tmp.path()), std::vector<std::string>{"run1.ini"});
+}
+
+// A file of its own: whatever it held is replaced by the one section, and a
+// symbolic link keeps naming the file it named.
+TEST(ProfileWrite, AFileOfItsOwnReplacesWhatItHeldThroughALink) {
+  TempDir tmp;
+  const fs::path real = tmp.path() / "real.ini";
+  const fs::path link = tmp.path() / "run1.ini";
+  putFile(real, "[GPS]\r\nINIT_LAT=1\r\nOTHER=2\r\n[COM]\r\nPORT=1\r\n");
+  fs::create_symlink(real.filename(), link);
+  const std::vector<platform::ProfileValue> values = {{"INIT_LAT", "33"}, {"BAUD", "1"}};
+  ASSERT_TRUE(platform::writeProfileFile(link, "GPS", values));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fileBytes(real), "[GPS]\r\nINIT_LAT=33\r\nBAUD=1\r\n");
+  ASSERT_TRUE(platform::writeProfileFile(tmp.path() / "new.ini", "GPS", values));
+  EXPECT_EQ(fileBytes(tmp.path() / "new.ini"), "[GPS]\r\nINIT_LAT=33\r\nBAUD=1\r\n");
 }
 
 TEST(ProfileWrite, BadNamesOrValuesFailAndTouchNothing) {

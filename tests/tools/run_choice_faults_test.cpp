@@ -3,8 +3,9 @@
 // recording that outlives its program, one that spans a protocol switch, a
 // Stop after a Set Rcvr restart with a replay chosen, a replay chosen during
 // a recording, a Run and a Stop during a Set Rcvr restart's pause, the bus
-// changed during a recording or a restart, a name typed without ".gps", and
-// a recording of "@@" messages.
+// changed during a recording or a restart, a name typed without ".gps", a
+// recording of "@@" messages (and one across the native protocol), and two
+// recordings of one name but the extension.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -306,25 +307,92 @@ void namesWithoutAnExtension() {
   EXPECT_FALSE(std::filesystem::exists(s.dataDir() / "rini"));
 }
 
-// 6. A recording of the timing receiver's "@@" messages: its replay says
-// once that they are not replayed and ends with EOF, showing none of them.
-void aRecordingOfKeldorMessages() {
+// Whether a recorded line is one whole "@@" message: the Ea position message
+// (76 bytes: its letters, "@@" and the letters again, 72 further bytes to its
+// CR LF), or the ID of one the program does not read ("Hn": no more of it).
+bool oneKeldorMessage(const std::string& line) {
+  return (line.size() == 156 && line.starts_with("456140404561") && line.ends_with("0D0A")) ||
+         line == "486E4040486E";
+}
+
+// The Keldor build on a timing receiver that speaks "@@", binary data selected.
+SessionSetup timingReceiver() {
   SessionSetup setup = serial(sim::Protocol::Keldor, true);
   setup.keldor = true;
   setup.keldorListening = true;
-  Session s(setup);
+  return setup;
+}
+
+const std::vector<std::string> kKeldorNotReplayed{
+    "This recording holds \"@@\" messages of a timing receiver, which are not replayed."};
+
+// 6. A recording of the timing receiver's "@@" messages: each message on a
+// line of its own (not one line that never ends); its replay says once that
+// they are not replayed and ends with EOF, showing none of them.
+void aRecordingOfKeldorMessages() {
+  Session s(timingReceiver());
   s.loop().callAfter(1000, [&] { record(s, "timing.gps"); });
   runUntil(s, 8000);
   const std::string gps = (s.dataDir() / "timing.gps").string();
-  ASSERT_GT(runchoice::dataLines(gps).size(), 0u);
-  // Ea's letters, then "@@" and the letters again.
-  ASSERT_TRUE(runchoice::dataLines(gps)[0].starts_with("456140404561")) << runchoice::dataLines(gps)[0].substr(0, 40);
+  const std::vector<std::string> lines = runchoice::dataLines(gps);
+  ASSERT_GE(lines.size(), 6u);
+  for (const std::string& line : lines) EXPECT_TRUE(oneKeldorMessage(line)) << line.substr(0, 40) << " " << line.size();
+  EXPECT_GE(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("4561"); }), 6);
   const runchoice::Replayed replayed = runchoice::replayInAFreshProgram(gps, true);
-  EXPECT_EQ(replayed.boxes, std::vector<std::string>{"This recording holds \"@@\" messages of a timing receiver, "
-                                                      "which are not replayed."});
+  EXPECT_EQ(replayed.boxes, kKeldorNotReplayed);
   EXPECT_EQ(replayed.status, "EOF");
   EXPECT_TRUE(replayed.decodes.empty());
   EXPECT_EQ(replayed.shown, "");
+}
+
+// A recording across Keldor > "Wb - Switch to TSRN Protocol" and back with
+// Messages > the switch to the Keldor protocol: "@@" lines, then binary
+// lines, then "@@" lines again, each message starting a line of its own (the
+// first "@@" message after a binary one is not appended to its line). The
+// binary messages replay whole; the "@@" ones are passed over with one box.
+void aKeldorRecordingAcrossTheNativeProtocol() {
+  Session s(timingReceiver());
+  s.loop().callAfter(1000, [&] { record(s, "switched.gps"); });
+  s.loop().callAfter(3500, [&] { s.p.nav().mnuKeldorType[16].click(); });
+  s.loop().callAfter(8500, [&] { s.p.nav().mnuMessageType[12].click(); });
+  runUntil(s, 20000);
+  const std::string gps = (s.dataDir() / "switched.gps").string();
+  std::string kinds;  // K for a "@@" line, B for a binary one, each run of them once
+  for (const std::string& line : runchoice::dataLines(gps)) {
+    const char kind = line.starts_with("81FF") ? 'B' : oneKeldorMessage(line) ? 'K' : '?';
+    EXPECT_NE(kind, '?') << line.substr(0, 40) << " " << line.size();
+    if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
+  }
+  EXPECT_EQ(kinds, "KBK");
+  const std::vector<std::string> held = s.decodesHeldBy(1);
+  ASSERT_GT(held.size(), 5u);
+  const runchoice::Replayed replayed = runchoice::replayInAFreshProgram(gps, true);
+  EXPECT_EQ(replayed.decodes, held);
+  EXPECT_EQ(replayed.bad, 0);
+  EXPECT_EQ(replayed.boxes, kKeldorNotReplayed);
+  EXPECT_EQ(replayed.status, "EOF");
+}
+
+// 7. Two recordings of one name but the extension: r.dat on USB, then r.gps
+// on RS232 once the bus has changed. Each keeps its own settings file, and
+// r.dat still replays whole (with r.gps's settings it read nothing).
+void twoRecordingsOfOneNameKeepTheirOwnSettings() {
+  SessionSetup setup = serial(sim::Protocol::Binary, true);
+  setup.bus = Bus::Usb;
+  Session s(setup);
+  s.loop().callAfter(2000, [&] { record(s, "r.dat"); });
+  s.loop().callAfter(9000, [&] {
+    s.p.nav().MnuOptionsType[0].click();
+    s.p.options().IO_Mode[0].click();  // RS232: the recording of USB lines ends
+    EXPECT_EQ(s.p.rec.RecordActive(), 0);
+    record(s, "r.gps");
+    EXPECT_EQ(s.p.nav().LogFileNameStatus.caption(), "LOGGING");
+  });
+  runUntil(s, 12000);
+  EXPECT_NE(runchoice::contents(s.dataDir() / "r.dat.ini").find("\r\nRS232_USB=1\r\n"), std::string::npos);
+  EXPECT_NE(runchoice::contents(s.dataDir() / "r.ini").find("\r\nRS232_USB=0\r\n"), std::string::npos);
+  EXPECT_TRUE(runchoice::contents(s.dataDir() / "r.dat").starts_with((s.dataDir() / "r.dat.ini").string() + "\r\n"));
+  expectReplaysWhole(s, 1);
 }
 
 class RunChoiceFaults : public ::testing::TestWithParam<FaultCase> {};
@@ -342,6 +410,7 @@ std::vector<FaultCase> faults() {
       {"ReplayChosenDuringARecording", replayChosenDuringARecording},
       {"NamesWithoutAnExtension", namesWithoutAnExtension},
       {"ARecordingOfKeldorMessages", aRecordingOfKeldorMessages},
+      {"AKeldorRecordingAcrossTheNativeProtocol", aKeldorRecordingAcrossTheNativeProtocol},
   };
   // The Keldor build offers no USB bus.
   if (!skytally::kKeldorDefault) {
@@ -351,6 +420,7 @@ std::vector<FaultCase> faults() {
     v.push_back({"BusChangedToRs232DuringARecording", [] { busChangedDuringARecording(Bus::Usb); }});
     v.push_back({"BusChangedDuringARestartsPause", busChangedDuringARestartsPause});
     v.push_back({"StopAfterARestartOnUsb", stopAfterARestartOnUsb});
+    v.push_back({"TwoRecordingsOfOneNameKeepTheirOwnSettings", twoRecordingsOfOneNameKeepTheirOwnSettings});
   }
   return v;
 }
