@@ -291,13 +291,18 @@ TEST_F(Replay, AMovedRecordingTakesTheSettingsFileItHadBeforeWhenItHasNoneOfItsO
     const std::string gps = file(name);
     const std::string before = file(std::string(name).substr(0, std::string(name).size() - 4) + ".ini");
     writeFile(before, kNmeaRs232);
-    writeFile(gps, "c:\\gps data\\gone.ini\r\n");
+    writeFile(gps, "c:\\gps data\\gone.ini\r\n$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48\r\n");
+    bool nmea = false;
+    atFirstLine([&] { nmea = p.options().GPSDataType[0].value(); });
     replay(gps);
-    EXPECT_TRUE(p.options().GPSDataType[0].value()) << name;
+    EXPECT_TRUE(nmea) << name;
     EXPECT_EQ(status(), "EOF") << name;
-    writeFile(gps + ".ini", kBinaryRs232);
+    writeFile(gps + ".ini", kNmeaRs232 + "INIT_LAT=10d 0m 0s\r\n");
+    writeFile(before, kBinaryRs232);
+    std::string lat;
+    atFirstLine([&] { lat = p.nav().NavInitPosLAT.text(); });
     replay(gps);
-    EXPECT_TRUE(p.options().GPSDataType[1].value()) << name;
+    EXPECT_EQ(lat, "10d 0m 0s") << name;
   }
 }
 
