@@ -364,21 +364,28 @@ TEST_F(Recording, ARecordingChosenDuringARunGetsItsSettingsAtStop) {
 // A settings value read back with a bare CR inside (the profile reader
 // splits lines at LF only) is read without it: every later recording can
 // write what the replay put back.
-TEST_F(Recording, ASettingReplayedWithALineBreakInsideIsRecordedAgainWithoutIt) {
+TEST_F(Recording, ASettingReplayedWithALineBreakInsideIsReadWithoutItAndBlocksNoRecording) {
   startWith("BINARY", "RS232");
   const std::string old = file("old.gps"), oldIni = file("old.ini");
   writeFile(oldIni, "[GPS]\r\nINIT_LAT=33\r45.0 N\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n");
   writeFile(old, oldIni + "\r\n" + kMsg1000Line + "\r\n");
+  p.nav().NavInitPosLAT.setText("10d 0m 0s");
   chooseReplayFile(old);
+  // While it plays the entry shows what was read, without the line break.
+  std::string replayed;
+  p.nav().NavRxData.onChange = [&] {
+    if (replayed.empty()) replayed = p.nav().NavInitPosLAT.text();
+  };
   loop().callAfter(100, [this] { p.nav().NavReplayControl.press(forms::ReplayBar::Button::Play); });
   clickRun();
   ASSERT_EQ(p.nav().LogFileNameStatus.caption(), "EOF");
-  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "3345.0 N");
+  EXPECT_EQ(replayed, "3345.0 N");
+  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "10d 0m 0s");
   for (const char* name : {"new1", "new2"}) {
     chooseRecordFile(file(std::string(name) + ".gps"));
     EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
     const std::string settings = contents(file(std::string(name) + ".ini"));
-    EXPECT_NE(settings.find("\r\nINIT_LAT=3345.0 N\r\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\r\nINIT_LAT=10d 0m 0s\r\n"), std::string::npos) << settings;
     EXPECT_TRUE(settings.ends_with("NMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n")) << settings;
   }
 }
