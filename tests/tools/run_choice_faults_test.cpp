@@ -48,7 +48,7 @@ void expectReplaysWhole(Session& s, int n) {
   const std::vector<std::string> held = s.decodesHeldBy(n);
   ASSERT_GT(held.size(), 5u) << gps;
   const runchoice::Replayed replayed = runchoice::replayInAFreshProgram(gps, s.setup().keldor);
-  EXPECT_EQ(replayed.decodes, held) << gps;
+  EXPECT_EQ(runchoice::replayFaults(s, n, replayed), std::vector<std::string>{});
   EXPECT_EQ(replayed.bad, 0) << gps;
   EXPECT_EQ(replayed.status, "EOF");
   EXPECT_TRUE(replayed.boxes.empty());
