@@ -69,8 +69,16 @@ void runUntil(Session& s, std::uint32_t stopAtMs) {
   s.loop().callAfter(stopAtMs, [&s] {
     if (s.p.rec.running() != Running::Nothing) s.fileRun();
   });
-  s.fileRun();
-  while (s.loop().elapsed() < stopAt + 500) s.loop().advance(500);
+  // A handler that never returns ends the program a minute after the Stop.
+  s.capAt(stopAt + 60000);
+  try {
+    s.fileRun();
+    while (s.loop().elapsed() < stopAt + 500) s.loop().advance(500);
+  } catch (const platform::ProgramEnded&) {
+    ASSERT_FALSE(s.capped()) << "a handler has not returned a minute after the Stop";
+    throw;
+  }
+  s.releaseCaps();
   ASSERT_EQ(s.p.rec.running(), Running::Nothing);
 }
 

@@ -261,11 +261,18 @@ class Sequence {
         s_.present() ? 0.3 : 4.0,                                             // Receiver
         2.0,                                                                  // OptionsDialog
         offered(nav.mnuMessage, live ? 2.0 : 0.5),                            // Messages
-        s_.setup().keldor ? offered(nav.mnuKeldor, live ? 4.0 : 0.5) : 0.0,  // KeldorMenu
+        s_.setup().keldor ? offered(nav.mnuKeldor, keldorWeight(live)) : 0.0,  // KeldorMenu
         recording || replaying ? 0.2 : 0.05,                                  // Exit
     };
     std::discrete_distribution<int> d(std::begin(weights), std::end(weights));
     return static_cast<Action>(d(rng_));
+  }
+
+  // The Keldor menu comes readily in a run that still reads "@@" (its
+  // switch brings the native protocol, which a recording replays).
+  double keldorWeight(bool live) const {
+    if (!live) return 0.5;
+    return s_.p.rx.KeldorSwitchedToBinary == 1 ? 2.0 : 8.0;
   }
 
   void act() {
@@ -724,7 +731,7 @@ TEST_P(RunRecordReplaySequences, KeepTheRulesAndEveryRecordingReplaysWhatItHolds
       if (broken.size() > kShown) out << "  ... and " << broken.size() - kShown << " more\n";
       for (std::size_t i = 0; i < recordings.size(); ++i) {
         out << "  " << recordings[i].path << ": " << session.decodesHeldBy(static_cast<int>(i) + 1).size()
-            << " held, " << recordings[i].liveBad << " bad live\n";
+            << " held, " << recordings[i].liveBad << " bad live, " << recordings[i].cuts << " cut\n";
       }
       out << "  " << session.decodes.size() << " decoded in all\n";
       if (broken.empty()) {

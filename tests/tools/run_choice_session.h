@@ -72,13 +72,15 @@ struct Decode {
 
 // A recording the session opened: its file, whether a later one of the same
 // name replaced it, the bad data packets counted live while it was open, and
-// whether it ended while a receive pass was reading (its last line may then
-// hold a message cut short, which its replay counts as bad).
+// how often a receive pass was cut short while it recorded: the recording
+// ended, or the run stopped (the switch to binary records on across its
+// restart). A message the pass was reading may then be cut short in the
+// recording, and its replay count it as bad.
 struct Recording {
   std::string path;
   bool replaced = false;
   std::int32_t liveBad = 0;
-  bool endedInAPass = false;
+  int cuts = 0;
 };
 
 inline std::string contents(const std::filesystem::path& path) {
@@ -244,10 +246,16 @@ class Session {
     }
     recordings.push_back({p.rec.recordPath()});
     openRecording_ = static_cast<int>(recordings.size());
-    // Chosen while a pass reads: the message it reads may be cut.
+    // Chosen while a pass reads: the message it reads may be cut, here and
+    // at the end of a recording the pass began with (or one chosen during
+    // it), which this one ended. A pass can read on for long.
     if (passDepth_ > 0) {
       cutRecording_ = openRecording_;
       cutDepth_ = passDepth_;
+      for (int& began : passRecordings_) {
+        if (began != 0) ++recordings[static_cast<std::size_t>(began - 1)].cuts;
+        began = openRecording_;
+      }
     }
   }
   void replayMenu() { p.nav().MnuOptionsType[2].click(); }
@@ -268,14 +276,14 @@ class Session {
   // nothing stops) fails at once instead of at the test's time-out. The
   // earliest cap set counts.
   void capAt(std::uint64_t elapsedMs) {
-    loop().callAt(elapsedMs, [this] {
-      if (capped_ || released_ || loop().ended()) return;
+    loop().callAt(elapsedMs, [this, generation = capGeneration_] {
+      if (capped_ || generation != capGeneration_ || loop().ended()) return;
       capped_ = true;
       loop().endProgram(1);
     });
   }
-  // From now on no cap ends anything.
-  void releaseCaps() { released_ = true; }
+  // The caps set so far no longer end anything.
+  void releaseCaps() { ++capGeneration_; }
   bool capped() const { return capped_; }
 
   // --- what happened ---
@@ -367,8 +375,11 @@ class Session {
         if (open != 0) recordings[static_cast<std::size_t>(open - 1)].liveBad += newlyBad;
         lastBad_ = bad;
         lastTotal_ = total;
-      } else if (c.name() == "MnuFileTypeRun" && c.caption() == "&Stop" && onStarted) {
-        onStarted();
+      } else if (c.name() == "MnuFileTypeRun") {
+        if (c.caption() == "&Stop" && onStarted) onStarted();
+        if (c.caption() == "&Run" && passDepth_ > 0 && openRecording() != 0) {
+          ++recordings[static_cast<std::size_t>(openRecording() - 1)].cuts;
+        }
       }
     });
   }
@@ -380,9 +391,7 @@ class Session {
     }
     ~Pass() {
       const int began = s_.passRecordings_.back();
-      if (began != 0 && s_.openRecording() != began) {
-        s_.recordings[static_cast<std::size_t>(began - 1)].endedInAPass = true;
-      }
+      if (began != 0 && s_.openRecording() != began) ++s_.recordings[static_cast<std::size_t>(began - 1)].cuts;
       s_.passRecordings_.pop_back();
       if (--s_.passDepth_ < s_.cutDepth_) s_.cutRecording_ = 0;
     }
@@ -397,14 +406,15 @@ class Session {
   bool present_ = false;
   int openRecording_ = 0;
   int passDepth_ = 0;
-  // The recording open when each pass on the stack began (0 for none).
+  // The recording open when each pass on the stack began, or the last
+  // chosen during it (0 for none).
   std::vector<int> passRecordings_;
   int cutRecording_ = 0;
   int cutDepth_ = 0;
   std::int32_t lastBad_ = 0;
   std::int32_t lastTotal_ = 0;
   bool capped_ = false;
-  bool released_ = false;
+  std::uint64_t capGeneration_ = 0;
 
  public:
   skytally::Program& p;
@@ -473,7 +483,7 @@ inline std::optional<std::size_t> firstMissing(const std::vector<std::string>& p
 // the recording certainly holds decodes again, by kind and content, in
 // order; it decodes nothing that was not decoded live while the recording
 // was open; it counts no more bad packets than were counted live meanwhile
-// (and a last message cut short); and it ends at the end of the file.
+// (and those cut short); and it ends at the end of the file.
 inline std::vector<std::string> replayFaults(const Session& s, int n, const Replayed& replayed) {
   std::vector<std::string> faults;
   const Recording& r = s.recordings.at(static_cast<std::size_t>(n - 1));
@@ -489,10 +499,9 @@ inline std::vector<std::string> replayFaults(const Session& s, int n, const Repl
     faults.push_back(r.path + " holds " + counts + "; replayed message " + std::to_string(*extra + 1) +
                      " was not decoded live while it recorded: " + replayed.decodes[*extra]);
   }
-  const std::int32_t cut = r.endedInAPass ? 1 : 0;
-  if (replayed.bad > r.liveBad + cut) {
+  if (replayed.bad > r.liveBad + r.cuts) {
     faults.push_back(r.path + " replays " + std::to_string(replayed.bad) + " bad packets; live counted " +
-                     std::to_string(r.liveBad) + (cut != 0 ? ", and its last message may be cut" : ""));
+                     std::to_string(r.liveBad) + ", and " + std::to_string(r.cuts) + " may be cut");
   }
   if (!replayed.ended) faults.push_back(r.path + " replay did not end");
   if (replayed.status != "EOF") faults.push_back(r.path + " replay ends with " + replayed.status);
