@@ -180,6 +180,7 @@ class Sequence {
       expect_ = {};
       const std::size_t index = actions_.size();
       s_.loop().callAfter(1, [this, index] { afterAction(index); });
+      s_.userActs();
       act();
     } else {
       windUp(0);
@@ -194,6 +195,7 @@ class Sequence {
       if (s_.loop().modalDepth() == 0 && s_.p.rec.running() != Running::Nothing) {
         expect_ = {};
         const std::size_t index = actions_.size();
+        s_.userActs();
         runItem("stop whatever runs");
         s_.loop().callAfter(1, [this, index] { afterAction(index); });
         idle = -1;

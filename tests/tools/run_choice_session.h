@@ -72,10 +72,10 @@ struct Decode {
 
 // A recording the session opened: its file, whether a later one of the same
 // name replaced it, the bad data packets counted live while it was open, and
-// how often a receive pass was cut short while it recorded: the recording
-// ended, or the run stopped (the switch to binary records on across its
-// restart). A message the pass was reading may then be cut short in the
-// recording, and its replay count it as bad.
+// how often a receive pass was cut into while it recorded: the recording
+// ended, the run stopped (the switch to binary records on across its
+// restart), or the user acted. A message the pass was reading may then be
+// cut short in the recording, and its replay count it as bad.
 struct Recording {
   std::string path;
   bool replaced = false;
@@ -256,6 +256,15 @@ class Session {
         if (began != 0) ++recordings[static_cast<std::size_t>(began - 1)].cuts;
         began = openRecording_;
       }
+    }
+  }
+  // The user is about to act. Inside a receive pass that may cut the message
+  // it reads for the recording open (the port closed and opened again under
+  // the reader, the run stopped).
+  void userActs() {
+    if (passDepth_ == 0) return;
+    for (const int began : passRecordings_) {
+      if (began != 0) ++recordings[static_cast<std::size_t>(began - 1)].cuts;
     }
   }
   void replayMenu() { p.nav().MnuOptionsType[2].click(); }
