@@ -10,9 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "commands/run_choice.h"
 #include "tests/support/headless_program.h"
-#include "ui/navigation_fm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -36,9 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(ini, ec);
   }
 
-  skytally::commands::ReplayChosen(p, gps.string());
-  p.rec.ReplayStepDelay = 0;
-  h.loop.callAfter(1, [&p] { p.nav().NavReplayControl.press(forms::ReplayBar::Button::Play); });
-  p.nav().MnuFileTypeRun[0].click();
+  h.playRecording(gps.string());
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "commands/run_choice.h"
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
 #include "platform/prompts.h"
@@ -20,6 +21,7 @@
 #include "prodtest/forms.h"
 #include "state/program.h"
 #include "ui/gps_form.h"
+#include "ui/navigation_fm.h"
 #include "ui/outer_space.h"
 #include "ui/views.h"
 #include "usbcontrol/usb_io_control.h"
@@ -65,6 +67,10 @@ class HeadlessProgram {
   // would grow with every input of a long fuzzing run). The port is closed.
   void freshInput();
 
+  // A recording chosen for replay, then File > Run and Play, a line a step
+  // without a wait, to its end.
+  void playRecording(const std::string& gps);
+
   platform::VirtualEventLoop loop;
   QuietPrompts prompts;
   platform::MemorySerialPort port{loop};
@@ -104,6 +110,14 @@ inline void HeadlessProgram::freshInput() {
   (void)p.gps().Comm1.setPortOpen(false);
   port.clearOutputs();
   port.clearJournal();
+}
+
+inline void HeadlessProgram::playRecording(const std::string& gps) {
+  skytally::Program& p = *program_;
+  skytally::commands::ReplayChosen(p, gps);
+  p.rec.ReplayStepDelay = 0;
+  loop.callAfter(1, [&p] { p.nav().NavReplayControl.press(forms::ReplayBar::Button::Play); });
+  p.nav().MnuFileTypeRun[0].click();
 }
 
 }  // namespace testsupport

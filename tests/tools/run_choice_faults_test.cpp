@@ -49,7 +49,7 @@ void expectReplaysWhole(Session& s, int n) {
   const std::vector<std::string> held = s.decodesHeldBy(n);
   ASSERT_GT(held.size(), 5u) << gps;
   const runchoice::Replayed replayed = runchoice::replayInAFreshProgram(gps, s.setup().keldor);
-  EXPECT_EQ(replayed.decodes, held) << gps;
+  EXPECT_EQ(runchoice::replayFaults(s, n, replayed), std::vector<std::string>{});
   EXPECT_EQ(replayed.bad, 0) << gps;
   EXPECT_EQ(replayed.status, "EOF");
   EXPECT_TRUE(replayed.boxes.empty());
@@ -70,8 +70,16 @@ void runUntil(Session& s, std::uint32_t stopAtMs) {
   s.loop().callAfter(stopAtMs, [&s] {
     if (s.p.rec.running() != Running::Nothing) s.fileRun();
   });
-  s.fileRun();
-  while (s.loop().elapsed() < stopAt + 500) s.loop().advance(500);
+  // A handler that never returns ends the program a minute after the Stop.
+  s.capAt(stopAt + 60000);
+  try {
+    s.fileRun();
+    while (s.loop().elapsed() < stopAt + 500) s.loop().advance(500);
+  } catch (const platform::ProgramEnded&) {
+    ASSERT_FALSE(s.capped()) << "a handler has not returned a minute after the Stop";
+    throw;
+  }
+  s.releaseCaps();
   ASSERT_EQ(s.p.rec.running(), Running::Nothing);
 }
 

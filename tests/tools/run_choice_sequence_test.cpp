@@ -1,14 +1,35 @@
 // Seeded random sequences of what a user does with runs, recordings and
-// replays (File > Run and Stop, the three record controls with a new name,
-// an existing one or a cancel, Replay a Datalog, Set Rcvr to NMEA and to
-// Binary, the replay bar, the Com speed, the options dialog's data type and
-// bus, the receiver pulled out and put back), through the real handlers on the virtual loop with the simulated
-// receiver on the serial port or the USB bus. After every action the rules
-// of the run choice hold; at the end every recording replays, in a fresh
-// program, every message it holds. A failing sequence prints its seed and
-// its actions; SKYTALLY_SEQUENCES sets how many run per case (a long run),
-// SKYTALLY_SEQUENCE_SEED runs the one of that seed, SKYTALLY_SEQUENCE_LOG
-// prints every sequence and SKYTALLY_SEQUENCE_DUMP every recording made.
+// replays, through the real handlers on the virtual loop with the simulated
+// receiver on the serial port or the USB bus: File > Run and Stop, the data
+// lamp, the three record controls with a new name, an existing one or a
+// cancel, Replay a Datalog, the replay bar, Set Rcvr (protocol and speed),
+// the Messages menu, the Com speed, the options dialog (data type, bus,
+// speed, OK, Cancel), the receiver pulled out and put back, File > Exit, and
+// in the Keldor build its menu's switch to the native protocol and the
+// Messages menu's switch back to "@@". Actions come a random while apart,
+// often within the pause of the one before.
+//
+// Checked after every action and as things happen: the rules of the run
+// choice as the user sees them; after File > Stop (or the lamp's) nothing
+// runs, no message is decoded and no tick or data event comes until the
+// user's next Run or Play; every replay that starts plays the file of the
+// user's last choice, and File > Run with a file chosen starts one; the USB
+// control polls only for a live run. At the end every recording replays, in
+// a fresh program, every message decoded while it was open, in order, and
+// nothing else, with no more bad packets than were counted live. A handler
+// that does not return within its virtual time fails with the sequence.
+//
+// A failing sequence prints its seed and its actions. Settings, in the
+// environment:
+//   SKYTALLY_SEQUENCES=N       sequences per shard (a long run)
+//   SKYTALLY_SEQUENCE_BASE=B   shard s of each bus runs the seeds B + s*N to
+//                              B + s*N + N - 1, so shards never overlap; the
+//                              next long run starts at B + 4*N
+//   SKYTALLY_SEQUENCE_SEED=S   the one sequence of that seed (in the first
+//                              shard of each bus)
+//   SKYTALLY_SEQUENCE_LOG      prints every sequence and a count of each kind
+//                              of action
+//   SKYTALLY_SEQUENCE_DUMP     prints every recording made
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +37,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -31,13 +53,31 @@ using runchoice::SessionSetup;
 using skytally::commands::Running;
 namespace sim = skytally::sim;
 
-// The texts of the boxes a sequence may meet; any other is a fault.
-bool expectedBox(const std::string& text) {
-  for (const char* known : {"Unable to execute - must be in RUN Mode!", "Unable to change Baud Rate when in NMEA Mode!",
-                            "Could not open port.", "error opening USB port"}) {
-    if (text == known) return true;
+constexpr int kShards = 4;
+// Virtual time a sequence may take from its start, and its last actions
+// from the last one on, before a handler that has not returned counts as
+// never returning.
+constexpr std::uint64_t kSequenceCapMs = 20 * 60 * 1000;
+constexpr std::uint64_t kWindUpCapMs = 60 * 1000;
+// The last stops: looks this far apart, at most this many.
+constexpr std::uint32_t kWindUpLookMs = 1500;
+constexpr int kWindUpRounds = 10;
+
+// The boxes a sequence may meet (by text, or by the title of a receiver's
+// reply); any other is a fault.
+bool expectedBox(const testsupport::ScriptedPrompts::Box& box) {
+  for (const char* known :
+       {"Unable to execute - must be in RUN Mode!", "Unable to execute - You must be in RUN Mode!",
+        "Unable to change Baud Rate when in NMEA Mode!", "Could not open port.", "Could not open port",
+        "error opening USB port",
+        "This recording holds \"@@\" messages of a timing receiver, which are not replayed."}) {
+    if (box.text == known) return true;
   }
-  return text.starts_with("COM1 went away (device removed?)");
+  for (const char* replyTitle :
+       {"Keldor Message Received", "Keldor Receiver ID Msg", "Msg 1138 Response", "Msg 1190 ERROR"}) {
+    if (box.title == replyTitle) return true;
+  }
+  return box.text.starts_with("COM1 went away (device removed?)");
 }
 
 // The key's value in a settings file's [GPS] section, nullopt when missing.
@@ -50,6 +90,10 @@ std::optional<std::string> gpsKey(const std::string& ini, const char* key) {
   return text.substr(from, text.find("\r\n", from) - from);
 }
 
+bool clickable(const forms::MenuItem& top, const forms::MenuItem* item) {
+  return top.visible() && top.enabled() && item != nullptr && item->visible() && item->enabled();
+}
+
 class Sequence {
  public:
   Sequence(const SessionSetup& setup, std::uint32_t seed) : s_(setup), rng_(seed * 2654435761u + 1) {
@@ -57,44 +101,116 @@ class Sequence {
     prepared_ = (s_.dataDir() / "before.gps").string();
     runchoice::writeRecording(prepared_,
                               {"$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000,*5D"});
+    s_.onReplayStart = [this](const std::string& file) { replayStarted(file); };
+    s_.onStarted = [this] {
+      if (!userStopped_) return;
+      fail("at " + now(), "something started after File > Stop at " + std::to_string(stoppedAt_) +
+                              " ms, before any Run or Play");
+      userStopped_ = false;  // said once
+    };
   }
 
   // Runs `count` actions a random while apart, then stops whatever runs.
   void run(int count) {
     remaining_ = count;
+    s_.capAt(s_.loop().elapsed() + kSequenceCapMs);
     scheduleNext();
-    // The actions run nested in the runs they start; the sequence is over
-    // once the last has ended them all.
-    while (!finished_ && !s_.loop().stalled()) s_.loop().advance(60000);
-    s_.loop().advance(2000);
-    check("at the end");
+    try {
+      // The actions run nested in the runs they start; the sequence is over
+      // once the last has ended them all.
+      while (!finished_ && !s_.loop().stalled()) s_.loop().advance(1000);
+      s_.loop().advance(2000);
+      s_.releaseCaps();
+      check("at the end");
+      atTheEnd();
+    } catch (const platform::ProgramEnded&) {
+      s_.releaseCaps();
+      if (s_.capped()) {
+        hung_ = true;
+        // First: what follows from it matters less.
+        broken_.insert(broken_.begin(), "at " + now() + ": a handler has not returned: the program was ended " +
+                                            std::to_string(finished_ ? kWindUpCapMs / 1000 : kSequenceCapMs / 1000) +
+                                            " virtual seconds after " + (finished_ ? "the last action" : "the start"));
+      } else if (!exited_) {
+        fail("at " + now(), "the program ended by itself");
+      } else {
+        afterExit();
+      }
+    }
   }
 
   Session& session() { return s_; }
+  bool hung() const { return hung_; }
   const std::vector<std::string>& actions() const { return actions_; }
   const std::vector<std::string>& broken() const { return broken_; }
+  const std::map<std::string, int>& kinds() const { return kinds_; }
 
  private:
-  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  using Clock = std::uint64_t;
 
-  void scheduleNext() {
-    const std::uint32_t gap = 200 + static_cast<std::uint32_t>(pick(5800));
-    s_.loop().callAfter(gap, [this] {
-      check("before action " + std::to_string(actions_.size() + 1));
-      if (remaining_-- > 0) {
-        // The next one first: this one may hold the loop for a whole run.
-        scheduleNext();
-        act();
-      } else {
-        note("stop whatever runs");
-        if (s_.p.rec.running() != Running::Nothing) s_.fileRun();
-        if (s_.p.rec.running() != Running::Nothing) s_.fileRun();
-        finished_ = true;
-      }
-    });
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  std::string now() { return std::to_string(s_.loop().elapsed()) + " ms"; }
+
+  // Often soon after the action before, and after one that pauses (a Set
+  // Rcvr restart waits a second, the switch back to "@@" five) often two
+  // within its pause; otherwise up to six seconds later.
+  std::uint32_t nextGap() {
+    if (inPause_ > 0) {
+      --inPause_;
+      return 30 + static_cast<std::uint32_t>(pick(420));
+    }
+    if (pick(10) < 3) return 20 + static_cast<std::uint32_t>(pick(1200));
+    return 200 + static_cast<std::uint32_t>(pick(5800));
+  }
+  // The action about to run pauses: the next two often come within.
+  void pauses() {
+    if (pick(2) == 0) inPause_ = 2;
   }
 
-  void note(std::string what) { actions_.push_back(std::move(what)); }
+  void scheduleNext() { s_.loop().callAfter(nextGap(), [this] { due(); }); }
+
+  void due() {
+    // A box is open: the user answers it before doing anything else.
+    if (s_.loop().modalDepth() > 0) {
+      s_.loop().callAfter(100, [this] { due(); });
+      return;
+    }
+    check("before action " + std::to_string(actions_.size() + 1));
+    if (remaining_-- > 0) {
+      expect_ = {};
+      const std::size_t index = actions_.size();
+      s_.loop().callAfter(1, [this, index] { afterAction(index); });
+      s_.userActs();
+      act();
+    } else {
+      windUp(0);
+    }
+  }
+
+  // Stops whatever runs, and again while something still starts (a Set
+  // Rcvr restart after its pause, a run whose port is being reopened); the
+  // sequence is over once nothing has run for two looks in a row.
+  void windUp(int round, int idle = 0) {
+    if (round < kWindUpRounds && idle < 2) {
+      if (s_.loop().modalDepth() == 0 && s_.p.rec.running() != Running::Nothing) {
+        expect_ = {};
+        const std::size_t index = actions_.size();
+        s_.userActs();
+        runItem("stop whatever runs");
+        s_.loop().callAfter(1, [this, index] { afterAction(index); });
+        idle = -1;
+      }
+      s_.loop().callAfter(kWindUpLookMs, [this, round, idle] { windUp(round + 1, idle + 1); });
+      return;
+    }
+    s_.capAt(s_.loop().elapsed() + kWindUpCapMs);
+    finished_ = true;
+  }
+
+  void note(std::string what, const char* kind) {
+    actions_.push_back(std::move(what));
+    ++kinds_[kind];
+  }
 
   std::string newName() {
     // Some typed without the extension, as users do.
@@ -107,37 +223,82 @@ class Sequence {
     return files[static_cast<std::size_t>(pick(static_cast<int>(files.size())))];
   }
 
-  // The actions and how often each comes (the receiver is put back more
-  // readily than it is pulled out).
-  enum class Action { RunItem, Record, Replay, SetRcvr, Bar, ComSpeed, Receiver, DataType, Bus };
+  // The actions, and how often each comes in the state the program is in:
+  // a run is started readily when nothing runs and recorded while it runs,
+  // so that most sequences record data. While a box is open the next action
+  // waits (due()), so an action that reads a box for a while before
+  // answering it is Session::holdNextBoxOpen() and then the control that
+  // shows the box.
+  enum class Action {
+    RunItem,
+    Lamp,
+    Record,
+    Replay,
+    SetRcvr,
+    Bar,
+    ComSpeed,
+    Receiver,
+    OptionsDialog,
+    Messages,
+    KeldorMenu,
+    Exit,
+  };
   Action nextAction() {
-    const int weights[] = {5, 3, 2, 2, 3, 1, s_.present() ? 1 : 3, 1, 1};
+    const auto& rec = s_.p.rec;
+    auto& nav = s_.p.nav();
+    const bool live = rec.liveRunning(), replaying = rec.replaying(), idle = !live && !replaying;
+    const bool recording = rec.RecordActive() == 1;
+    // A greyed menu is tried now and then (it must do nothing).
+    const auto offered = [](const forms::MenuItem& menu, double weight) {
+      return menu.visible() && menu.enabled() ? weight : 0.2;
+    };
+    const double weights[] = {
+        idle ? 6.0 : recording ? 2.0 : 3.0,                                   // RunItem
+        1.0,                                                                  // Lamp
+        recording ? 1.0 : live ? 10.0 : 3.0,                                  // Record
+        recording ? 1.0 : 2.0,                                                // Replay
+        offered(nav.MnuSet, live ? 3.0 : 1.0),                                // SetRcvr
+        nav.NavReplayControl.visible() ? (replaying ? 5.0 : 1.0) : 0.2,       // Bar
+        1.0,                                                                  // ComSpeed
+        s_.present() ? 0.3 : 4.0,                                             // Receiver
+        2.0,                                                                  // OptionsDialog
+        offered(nav.mnuMessage, live ? 2.0 : 0.5),                            // Messages
+        s_.setup().keldor ? offered(nav.mnuKeldor, keldorWeight(live)) : 0.0,  // KeldorMenu
+        recording || replaying ? 0.2 : 0.05,                                  // Exit
+    };
     std::discrete_distribution<int> d(std::begin(weights), std::end(weights));
     return static_cast<Action>(d(rng_));
   }
 
+  // The Keldor menu comes readily in a run that still reads "@@" (its
+  // switch brings the native protocol, which a recording replays).
+  double keldorWeight(bool live) const {
+    if (!live) return 0.5;
+    return s_.p.rx.KeldorSwitchedToBinary == 1 ? 2.0 : 8.0;
+  }
+
   void act() {
     skytally::Program& p = s_.p;
-    switch (nextAction()) {
-      case Action::RunItem: {
-        // File > Run or Stop: Stop starts nothing; Run with a replay chosen plays that file.
-        const Running before = p.rec.running();
-        runFrom_ = before;
-        chosenAtRun_ = p.rec.ReplayMode() == 1 && before == Running::Nothing && !p.ui.reopeningPort
-                           ? p.rec.replayFile()
-                           : std::string();
-        note(std::string("File > ") + p.nav().MnuFileTypeRun[0].caption().substr(1));
-        ranRunItem_ = true;
-        s_.fileRun();
-        break;
-      }
+    const Action action = nextAction();
+    if (action == Action::SetRcvr || action == Action::Messages) pauses();
+    // The next one is due first: this one may hold the loop for a whole run.
+    scheduleNext();
+    switch (action) {
+      case Action::RunItem: runItem(); break;
+      case Action::Lamp: lamp(); break;
       case Action::Record: {
         const int control = pick(3);
-        const int kind = pick(s_.recordings.empty() ? 2 : 3);  // 0 new, 1 cancel, 2 existing
+        // Mostly a new name; sometimes a cancel or the name of one made before.
+        const int kind = std::array{0, 0, 0, 0, 1, 2}[static_cast<std::size_t>(pick(s_.recordings.empty() ? 5 : 6))];
         std::optional<std::string> name;
         if (kind == 0) name = newName();
-        if (kind == 2) name = s_.recordings[static_cast<std::size_t>(pick(static_cast<int>(s_.recordings.size())))].path;
-        note("record control " + std::to_string(control) + (name ? " " + *name : std::string(" cancelled")));
+        if (kind == 2) {
+          name = s_.recordings[static_cast<std::size_t>(pick(static_cast<int>(s_.recordings.size())))].path;
+        }
+        note("record control " + std::to_string(control) + (name ? " " + *name : std::string(" cancelled")),
+             "record");
+        // A recording, or the file box emptied: nothing is chosen for replay.
+        choice_.reset();
         s_.answerFile(name);
         s_.recordControl(control);
         break;
@@ -145,18 +306,19 @@ class Sequence {
       case Action::Replay: {
         std::optional<std::string> file;
         if (pick(4) != 0) file = existingFile();
-        note("Options > Replay a Datalog" + (file ? " " + *file : std::string(" cancelled")));
+        note("Options > Replay a Datalog" + (file ? " " + *file : std::string(" cancelled")), "replay choice");
+        if (file) choice_ = file;
         s_.answerFile(file);
         s_.replayMenu();
         break;
       }
       case Action::SetRcvr: {
-        const int item = pick(2);
-        if (!p.nav().MnuSet.enabled()) {
-          note("(Set Rcvr greyed)");
+        const int item = std::array{0, 0, 1, 1, 2, 3, 4}[static_cast<std::size_t>(pick(7))];
+        if (!clickable(p.nav().MnuSet, p.nav().MnuSetRcvr.at(item))) {
+          note("(Set Rcvr greyed)", "greyed");
           break;
         }
-        note(item == 0 ? "Set Rcvr > ...to NMEA" : "Set Rcvr > ...to Binary");
+        note("Set Rcvr > " + p.nav().MnuSetRcvr[item].caption(), "Set Rcvr");
         s_.setRcvr(item);
         break;
       }
@@ -164,44 +326,185 @@ class Sequence {
         const runchoice::Button b = std::array{runchoice::Button::Play, runchoice::Button::Pause,
                                                runchoice::Button::Stop, runchoice::Button::Play}[pick(4)];
         if (!p.nav().NavReplayControl.visible()) {
-          note("(replay bar hidden)");
+          note("(replay bar hidden)", "greyed");
           break;
         }
         note(std::string("replay bar ") + (b == runchoice::Button::Play    ? "Play"
                                            : b == runchoice::Button::Pause ? "Pause"
-                                                                           : "Stop"));
+                                                                           : "Stop"),
+             "replay bar");
+        if (b == runchoice::Button::Play) userStopped_ = false;
         s_.bar(b);
         break;
       }
       case Action::ComSpeed: {
         const int item = 4 + pick(3);
-        note("Com > " + p.nav().MnuComSpeed[item].caption());
+        note("Com > " + p.nav().MnuComSpeed[item].caption(), "Com speed");
         s_.comSpeed(item);
         break;
       }
-      // The options dialog's data type or bus, chosen while whatever runs goes on.
-      case Action::DataType: optionsDialog(p.options().GPSDataType, {"NMEA", "BINARY"}); break;
-      case Action::Bus: optionsDialog(p.options().IO_Mode, {"RS232", "USB"}); break;
+      case Action::OptionsDialog: optionsDialog(); break;
+      case Action::Messages: messages(); break;
+      case Action::KeldorMenu: keldorMenu(); break;
       case Action::Receiver:
         if (s_.present()) {
-          note("the receiver is pulled out");
+          note("the receiver is pulled out", "receiver");
           s_.pullOut();
         } else {
-          note("the receiver is put back");
+          note("the receiver is put back", "receiver");
           s_.plugIn();
         }
+        break;
+      case Action::Exit:
+        note("File > Exit", "Exit");
+        exited_ = true;
+        p.nav().mnuFileType[0].click();
         break;
     }
   }
 
-  void optionsDialog(forms::ControlArray<forms::OptionButton>& buttons, std::array<const char*, 2> captions) {
-    const int item = pick(2);
-    note(std::string("Options dialog > ") + captions[static_cast<std::size_t>(item)]);
+  // File > Run or Stop: Stop starts nothing; Run with a replay chosen plays
+  // that file.
+  void runItem(std::string label = {}) {
+    skytally::Program& p = s_.p;
+    const Running before = p.rec.running();
+    const bool ignored = p.ui.reopeningPort;  // a port is being reopened: the item waits
+    note(label.empty() ? "File > " + p.nav().MnuFileTypeRun[0].caption().substr(1) : label, "File > Run");
+    if (before == Running::Nothing) {
+      userStopped_ = false;
+      if (p.rec.ReplayMode() == 1 && !ignored) {
+        expect_.playsChosen = true;
+        expect_.startsBefore = s_.starts.size();
+      }
+      s_.fileRun();
+      return;
+    }
+    // A replay ended by File > Stop leaves nothing chosen.
+    if (before == Running::Replay) choice_.reset();
+    s_.fileRun();
+    stopped();
+  }
+
+  // The data lamp: it starts live reception alone (never a replay) and
+  // stops a live run as File > Stop does; a replay it only shows.
+  void lamp() {
+    skytally::Program& p = s_.p;
+    const Running before = p.rec.running();
+    note("the data lamp is clicked", "lamp");
+    if (before == Running::Nothing) userStopped_ = false;
+    p.nav().dataRx.click();
+    if (before == Running::Live) stopped();
+  }
+
+  void stopped() {
+    userStopped_ = true;
+    stoppedAt_ = s_.loop().elapsed();
+    decodesAtStop_ = s_.decodes.size();
+    expect_.stopped = true;
+  }
+
+  // The options dialog shown, then one of its choices, while whatever runs
+  // goes on.
+  void optionsDialog() {
+    skytally::Program& p = s_.p;
     s_.p.nav().MnuOptionsType[0].click();
-    buttons[item].click();
+    auto& o = p.options();
+    switch (pick(8)) {
+      case 0:
+      case 1: {
+        // Mostly the data type the receiver talked at the start.
+        const int talks = s_.setup().receiver == sim::Protocol::Nmea ? 0 : 1;
+        const int i = pick(3) == 0 ? 1 - talks : talks;
+        note(std::string("Options dialog > ") + (i == 0 ? "NMEA" : "BINARY"), "options data type");
+        o.GPSDataType[i].click();
+        break;
+      }
+      case 2:
+      case 3: {
+        const int i = pick(2);
+        if (!o.IO_Mode[i].enabled()) {
+          note("(Options dialog > USB greyed)", "greyed");
+          break;
+        }
+        note(std::string("Options dialog > ") + (i == 0 ? "RS232" : "USB"), "options bus");
+        o.IO_Mode[i].click();
+        break;
+      }
+      case 4:
+      case 5: {
+        const int i = pick(3);
+        note(std::string("Options dialog > ") + std::array{"4800", "9600", "19200"}[static_cast<std::size_t>(i)],
+             "options speed");
+        o.BaudRate[i].click();
+        break;
+      }
+      case 6:
+        note("Options dialog > OK", "options OK");
+        o.cmdOK.click();
+        break;
+      default:
+        note("Options dialog > Cancel", "options Cancel");
+        o.cmdCancel.click();
+        break;
+    }
+  }
+
+  // A Messages item the menu offers (not item 14, whose entries are typed).
+  void messages() {
+    skytally::Program& p = s_.p;
+    auto& nav = p.nav();
+    const bool keldor = s_.setup().keldor;
+    // In the Keldor build item 12 (back to "@@") comes as often as the rest together.
+    const int item = keldor && pick(2) == 0 ? 12 : pick(keldor ? 14 : 12);
+    if (!clickable(nav.mnuMessage, nav.mnuMessageType.at(item))) {
+      note("(Messages greyed)", "greyed");
+      return;
+    }
+    note("Messages > " + nav.mnuMessageType[item].caption(), "Messages");
+    nav.mnuMessageType[item].click();
+  }
+
+  // The Keldor menu: mostly its switch to the native protocol, else a poll
+  // of the receiver's identity.
+  void keldorMenu() {
+    skytally::Program& p = s_.p;
+    auto& nav = p.nav();
+    const int item = pick(5) == 0 ? 1 : 16;
+    if (!clickable(nav.mnuKeldor, nav.mnuKeldorType.at(item))) {
+      note("(Keldor greyed)", "greyed");
+      return;
+    }
+    note("Keldor > " + nav.mnuKeldorType[item].caption(), "Keldor");
+    nav.mnuKeldorType[item].click();
   }
 
   void fail(const std::string& when, const std::string& what) { broken_.push_back(when + ": " + what); }
+
+  // Each start of the replay engine plays the file of the user's last choice.
+  void replayStarted(const std::string& file) {
+    if (!choice_) {
+      fail("at " + now(), "a replay of " + file + " started with nothing chosen");
+    } else if (file != *choice_) {
+      fail("at " + now(), "a replay of " + file + " started; the user chose " + *choice_);
+    }
+  }
+
+  // Just after an action, before time moves on (the action's handlers may
+  // still be waiting below).
+  void afterAction(std::size_t index) {
+    const std::string when = "after action " + std::to_string(index + 1);
+    skytally::Program& p = s_.p;
+    if (expect_.stopped) {
+      if (p.rec.running() != Running::Nothing) fail(when, "File > Stop left something running");
+      if (p.nav().Timer1.enabled()) fail(when, "File > Stop left the receive timer running");
+      if (p.gps().RunFlag.checked()) fail(when, "File > Stop left the Running flag on");
+    }
+    if (expect_.playsChosen && s_.starts.size() == expect_.startsBefore) {
+      fail(when, "File > Run did not play the chosen " + choice_.value_or("(nothing)"));
+    }
+    expect_ = {};
+    check(when);
+  }
 
   // The rules of the run choice, as the user sees them.
   void check(const std::string& when) {
@@ -216,6 +519,7 @@ class Sequence {
     }
     if ((p.gps().LED.backColor() == forms::color::kGreen) != running) fail(when, "the lamp disagrees");
     if (rec.liveRunning() != nav.Timer1.enabled()) fail(when, "the receive timer disagrees with the run");
+    if (p.USB_IO1.enabled() && !rec.liveRunning()) fail(when, "the USB control polls with no live run");
     if (rec.replayEnd() != skytally::commands::ReplayEnd::None && !rec.replaying()) {
       fail(when, "a replay end is pending with no replay");
     }
@@ -245,6 +549,9 @@ class Sequence {
     if (rec.ReplayMode() == 1) {
       if (status != "Click FILE-RUN") fail(when, "a replay chosen, the status reads \"" + status + "\"");
       if (nav.LogFileName.text() != rec.replayFile()) fail(when, "a replay chosen beside " + nav.LogFileName.text());
+      if (rec.replayFile() != choice_.value_or("")) {
+        fail(when, rec.replayFile() + " is chosen for replay; the user chose " + choice_.value_or("nothing"));
+      }
     } else if (status == "Click FILE-RUN") {
       fail(when, "\"Click FILE-RUN\" with nothing chosen");
     }
@@ -264,111 +571,171 @@ class Sequence {
       }
     }
 
-    // What the last File > Run or Stop did.
-    if (ranRunItem_) {
-      ranRunItem_ = false;
-      if (runFrom_ != Running::Nothing && running && rec.running() != runFrom_) {
-        fail(when, "File > Stop started something");
+    // Since File > Stop, until the user's next Run or Play: nothing.
+    if (userStopped_) {
+      const std::size_t before = broken_.size();
+      const std::string since = " since File > Stop at " + std::to_string(stoppedAt_) + " ms";
+      if (running) fail(when, "something runs" + since);
+      if (s_.lastTickAt > stoppedAt_) fail(when, "the receive timer ticked" + since);
+      if (s_.lastDataEventAt > stoppedAt_) fail(when, "the USB control raised a data event" + since);
+      for (std::size_t i = decodesAtStop_; i < s_.decodes.size(); ++i) {
+        if (s_.decodes[i].at > stoppedAt_) {
+          fail(when, "a message was decoded at " + std::to_string(s_.decodes[i].at) + " ms" + since + ": " +
+                         s_.decodes[i].text);
+          break;
+        }
       }
-      if (!chosenAtRun_.empty() && !(rec.replaying() && rec.replayFile() == chosenAtRun_) &&
-          s_.playing != chosenAtRun_) {
-        fail(when, "File > Run did not play the chosen " + chosenAtRun_);
-      }
+      decodesAtStop_ = s_.decodes.size();
+      if (broken_.size() != before) userStopped_ = false;  // said once
     }
 
-    for (const std::string& box : s_.boxes) {
-      if (!expectedBox(box)) fail(when, "a box: " + box);
+    for (const auto& box : s_.boxes) {
+      if (!expectedBox(box)) fail(when, "a box \"" + box.title + "\": " + box.text);
     }
     s_.boxes.clear();
   }
+
+  // Nothing runs at the end: the USB receiver is off and its port closed.
+  void atTheEnd() {
+    skytally::Program& p = s_.p;
+    if (p.rec.running() != Running::Nothing) fail("at the end", "something still runs");
+    if (p.USB_IO1.portOpen()) fail("at the end", "the USB port is open with nothing running");
+    if (s_.usbReceiverPowered()) fail("at the end", "the USB receiver is powered with nothing running");
+  }
+
+  // File > Exit ends a recording properly and switches a USB receiver off.
+  void afterExit() {
+    skytally::Program& p = s_.p;
+    if (p.rec.RecordActive() != 0 || p.files.isOpen(skytally::commands::kRecordFile)) {
+      fail("after File > Exit", "the recording is still open");
+    }
+    if (p.options().IO_Mode[1].value() && s_.usbReceiverPowered()) {
+      fail("after File > Exit", "the USB receiver is still powered");
+    }
+  }
+
+  struct Expect {
+    bool stopped = false;      // File > Stop or the lamp's stop: nothing runs now
+    bool playsChosen = false;  // File > Run with a file chosen: the engine starts
+    std::size_t startsBefore = 0;
+  };
 
   Session s_;
   std::mt19937 rng_;
   std::string prepared_;
   int remaining_ = 0;
+  int inPause_ = 0;
   int names_ = 0;
   bool finished_ = false;
-  bool ranRunItem_ = false;
-  Running runFrom_ = Running::Nothing;
-  std::string chosenAtRun_;
+  bool exited_ = false;
+  bool hung_ = false;
+  Expect expect_;
+  // The file of the user's last choice for replay, until a recording or
+  // File > Stop of its replay drops it.
+  std::optional<std::string> choice_;
+  bool userStopped_ = false;
+  Clock stoppedAt_ = 0;
+  std::size_t decodesAtStop_ = 0;
   std::vector<std::string> actions_;
   std::vector<std::string> broken_;
+  std::map<std::string, int> kinds_;
 };
-
-// The first of `held` that does not come in `replayed` in its order; nullopt
-// when all do.
-std::optional<std::size_t> firstMissing(const std::vector<std::string>& held, const std::vector<std::string>& replayed) {
-  auto at = replayed.begin();
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    at = std::find(at, replayed.end(), held[i]);
-    if (at == replayed.end()) return i;
-    ++at;
-  }
-  return std::nullopt;
-}
 
 struct SequenceCase {
   const char* name;
   Bus bus;
-  std::uint32_t firstSeed;
-  int sequences;
+  int shard;
+  std::uint32_t base;  // the first seed of shard 0
+  int sequences;       // per shard
 };
+
+// A sequence's set-up from its seed. The Keldor build reads "@@" until its
+// menu switches it: mostly a timing receiver, sometimes one that talks NMEA
+// or the native protocol from the start.
+SessionSetup setupOf(Bus bus, std::uint32_t seed) {
+  std::seed_seq seeds{seed};
+  std::mt19937 rng(seeds);
+  const auto below = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  SessionSetup setup;
+  setup.bus = bus;
+  setup.keldor = skytally::kKeldorDefault;
+  setup.receiver = below(2) == 0 ? sim::Protocol::Nmea : sim::Protocol::Binary;
+  if (setup.keldor) {
+    setup.keldorListening = true;
+    if (below(5) < 3) setup.receiver = sim::Protocol::Keldor;
+  }
+  // Mostly the data type the receiver talks; sometimes not, as after a mistake.
+  const bool match = below(6) != 0;
+  setup.binarySelected = (setup.receiver != sim::Protocol::Nmea) == match;
+  return setup;
+}
 
 class RunRecordReplaySequences : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(RunRecordReplaySequences, KeepTheRulesAndEveryRecordingReplaysWhatItHolds) {
   const SequenceCase& c = GetParam();
   int sequences = c.sequences;
-  std::uint32_t firstSeed = c.firstSeed;
+  std::uint32_t base = c.base;
   if (const char* n = std::getenv("SKYTALLY_SEQUENCES")) sequences = std::max(1, std::atoi(n));
+  if (const char* b = std::getenv("SKYTALLY_SEQUENCE_BASE")) {
+    base = static_cast<std::uint32_t>(std::strtoul(b, nullptr, 10));
+  }
+  std::uint32_t firstSeed = base + static_cast<std::uint32_t>(c.shard) * static_cast<std::uint32_t>(sequences);
   // One sequence again, by the seed its failure printed.
   if (const char* one = std::getenv("SKYTALLY_SEQUENCE_SEED")) {
+    if (c.shard != 0) GTEST_SKIP() << "the one seed runs in the first shard";
     firstSeed = static_cast<std::uint32_t>(std::strtoul(one, nullptr, 10));
     sequences = 1;
   }
+  const bool log = std::getenv("SKYTALLY_SEQUENCE_LOG") != nullptr;
   const bool keldor = skytally::kKeldorDefault;
+  int recordingsMade = 0, recordingsWithData = 0, sequencesWithData = 0;
+  std::map<std::string, int> kinds;
   for (int k = 0; k < sequences; ++k) {
     const std::uint32_t seed = firstSeed + static_cast<std::uint32_t>(k);
-    std::seed_seq seeds{seed};
-    std::mt19937 setupRng(seeds);
-    const auto below = [&setupRng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(setupRng); };
-    SessionSetup setup;
-    setup.bus = c.bus;
-    setup.receiver = below(2) == 0 ? sim::Protocol::Nmea : sim::Protocol::Binary;
-    // Mostly the data type the receiver talks; sometimes not, as after a mistake.
-    const bool match = below(4) != 0;
-    setup.binarySelected = (setup.receiver == sim::Protocol::Binary) == match;
-    setup.keldor = keldor;
+    const SessionSetup setup = setupOf(c.bus, seed);
+    std::seed_seq lengthSeeds{seed, 1u};
+    std::mt19937 lengthRng(lengthSeeds);
     Sequence sequence(setup, seed);
-    sequence.run(8 + below(13));
+    sequence.run(8 + std::uniform_int_distribution<int>(0, 12)(lengthRng));
+    for (const auto& [kind, n] : sequence.kinds()) kinds[kind] += n;
 
     std::vector<std::string> broken = sequence.broken();
-    const auto& recordings = sequence.session().recordings;
-    for (std::size_t i = 0; i < recordings.size(); ++i) {
+    Session& session = sequence.session();
+    const auto& recordings = session.recordings;
+    bool anyData = false;
+    for (std::size_t i = 0; i < recordings.size() && !sequence.hung(); ++i) {
       if (recordings[i].replaced) continue;
-      const std::vector<std::string> held = sequence.session().decodesHeldBy(static_cast<int>(i) + 1);
+      const int n = static_cast<int>(i) + 1;
+      ++recordingsMade;
+      if (!session.decodesHeldBy(n).empty()) {
+        ++recordingsWithData;
+        anyData = true;
+      }
       const runchoice::Replayed replayed = runchoice::replayInAFreshProgram(recordings[i].path, keldor);
       if (std::getenv("SKYTALLY_SEQUENCE_DUMP")) std::cout << runchoice::contents(recordings[i].path) << "\n----\n";
-      if (const auto missing = firstMissing(held, replayed.decodes)) {
-        broken.push_back(recordings[i].path + " holds " + std::to_string(held.size()) +
-                         " messages decoded live; its replay decodes " + std::to_string(replayed.decodes.size()) +
-                         ", not message " + std::to_string(*missing + 1) + ": " + held[*missing]);
-      }
-      if (replayed.status != "EOF") broken.push_back(recordings[i].path + " replay ends with " + replayed.status);
+      for (std::string& f : runchoice::replayFaults(session, n, replayed)) broken.push_back(std::move(f));
     }
-    if (!broken.empty() || std::getenv("SKYTALLY_SEQUENCE_LOG") != nullptr) {
+    if (anyData) ++sequencesWithData;
+    if (!broken.empty() || log) {
       std::ostringstream out;
       out << "seed " << seed << " (" << (c.bus == Bus::Rs232 ? "RS232" : "USB") << ", receiver "
-          << (setup.receiver == sim::Protocol::Nmea ? "NMEA" : "binary") << ", "
-          << (setup.binarySelected ? "BINARY" : "NMEA") << " selected); actions:\n";
-      for (std::size_t i = 0; i < sequence.actions().size(); ++i) out << "  " << i + 1 << ". " << sequence.actions()[i] << "\n";
-      out << "broken:\n";
-      for (const std::string& b : broken) out << "  " << b << "\n";
-      for (std::size_t i = 0; i < recordings.size(); ++i) {
-        out << "  " << recordings[i].path << ": " << sequence.session().decodesHeldBy(static_cast<int>(i) + 1).size()
-            << " held\n";
+          << (setup.receiver == sim::Protocol::Nmea     ? "NMEA"
+              : setup.receiver == sim::Protocol::Binary ? "binary"
+                                                        : "\"@@\"")
+          << ", " << (setup.binarySelected ? "BINARY" : "NMEA") << " selected); actions:\n";
+      for (std::size_t i = 0; i < sequence.actions().size(); ++i) {
+        out << "  " << i + 1 << ". " << sequence.actions()[i] << "\n";
       }
-      out << "  " << sequence.session().decodes.size() << " decoded in all\n";
+      out << "broken:\n";
+      constexpr std::size_t kShown = 12;
+      for (std::size_t i = 0; i < broken.size() && i < kShown; ++i) out << "  " << broken[i] << "\n";
+      if (broken.size() > kShown) out << "  ... and " << broken.size() - kShown << " more\n";
+      for (std::size_t i = 0; i < recordings.size(); ++i) {
+        out << "  " << recordings[i].path << ": " << session.decodesHeldBy(static_cast<int>(i) + 1).size()
+            << " held, " << recordings[i].liveBad << " bad live, " << recordings[i].cuts << " cut\n";
+      }
+      out << "  " << session.decodes.size() << " decoded in all\n";
       if (broken.empty()) {
         std::cout << out.str();
         continue;
@@ -377,21 +744,27 @@ TEST_P(RunRecordReplaySequences, KeepTheRulesAndEveryRecordingReplaysWhatItHolds
       return;
     }
   }
+  if (log) {
+    std::cout << sequencesWithData << " of " << sequences << " sequences recorded data; " << recordingsWithData
+              << " of " << recordingsMade << " recordings held some\nactions:";
+    for (const auto& [kind, n] : kinds) std::cout << " " << kind << " " << n << ";";
+    std::cout << "\n";
+  }
 }
 
 // The USB bus is not offered in the Keldor build (the "@@" protocol is serial only).
 std::vector<SequenceCase> cases() {
   std::vector<SequenceCase> v;
-  for (std::uint32_t shard = 0; shard < 4; ++shard) {
-    v.push_back({"Rs232", Bus::Rs232, 1000 + shard * 100, 75});
-    if (!skytally::kKeldorDefault) v.push_back({"Usb", Bus::Usb, 5000 + shard * 100, 50});
+  for (int shard = 0; shard < kShards; ++shard) {
+    v.push_back({"Rs232", Bus::Rs232, shard, 1000, 75});
+    if (!skytally::kKeldorDefault) v.push_back({"Usb", Bus::Usb, shard, 5000, 50});
   }
   return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RunRecordReplaySequences, ::testing::ValuesIn(cases()),
                          [](const auto& info) {
-                           return std::string(info.param.name) + "_" + std::to_string(info.param.firstSeed);
+                           return std::string(info.param.name) + "_" + std::to_string(info.param.shard);
                          });
 
 }  // namespace

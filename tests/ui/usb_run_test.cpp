@@ -5,11 +5,18 @@
 // selected a receiver is heard in binary unless it talks NMEA at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "link/binary_frame.h"
 #include "tests/support/usb_receiver.h"
+#include "tests/ui/live_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -202,6 +209,67 @@ TEST_P(UsbRunTwice, EachRunStartsTheControlCuttingSentences) {
   ASSERT_TRUE(firstNmea);
   EXPECT_LE(*firstNmea - run2, 1000u);
   EXPECT_FALSE(p.options().GPSDataType[1].value());
+}
+
+// BINARY selected: until the silence rule's switch the control cuts
+// sentences, so a "$" and a later LF in the receiver's binary output reach
+// the data event as a text that is no packet. A recording takes the packets
+// and nothing of such a text.
+TEST_F(UsbRun, WithBinarySelectedARecordingHoldsThePacketsOnly) {
+  p.options().GPSDataType[1].click();
+  platform::FakeHidDevice& receiver = hid().plugIn("/dev/hidraw0", 0x1240, 0x1000);
+  std::uint8_t sequence = 0;
+  // Input reports as the receiver sends them: a sequence number and the
+  // count in the second byte, then at most 15 bytes.
+  const auto say = [&](std::vector<std::uint8_t> bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += 15) {
+      const std::size_t n = std::min<std::size_t>(15, bytes.size() - at);
+      std::vector<std::uint8_t> report(17, 0);
+      sequence = static_cast<std::uint8_t>(sequence % 15 + 1);
+      report[1] = static_cast<std::uint8_t>(sequence << 4 | n);
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, report.begin() + 2);
+      receiver.queueInput(report);
+    }
+  };
+  const std::vector<std::uint16_t> data{1, 2, 3};
+  const std::vector<std::uint16_t> packet = skytally::link::buildBinaryMsg(1012, 0, data);
+  std::vector<std::uint8_t> packetBytes;
+  for (const std::uint16_t w : packet) {
+    packetBytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+    packetBytes.push_back(static_cast<std::uint8_t>(w >> 8));
+  }
+  const std::string gps = (dir() / "packets.gps").string();
+  prompts().answerFile(gps);
+  p.nav().MnuOptionsType[1].click();
+  ASSERT_EQ(p.rec.RecordActive(), 1);
+
+  std::string controlType;
+  // Binary data with a "$" in it, and an LF further on.
+  loop().callAfter(50, [&] { say({0x24, 0x9C, 0x02, 0x81, 0x0D, 0x0A}); });
+  // Silent since: the silence rule has switched the control to packets.
+  loop().callAfter(1500, [&] {
+    controlType = realUsb().dataType();
+    say(packetBytes);
+  });
+  stopAfter(2500);
+  clickRun();
+  EXPECT_EQ(controlType, "BINARY");
+  EXPECT_TRUE(p.options().GPSDataType[1].value());
+
+  std::ifstream in(gps, std::ios::binary);
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  std::vector<std::string> lines;
+  std::istringstream split(whole.str());
+  for (std::string line; std::getline(split, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  const std::string shown = livetest::usbPacket(1012, data);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+            std::vector<std::string>{shown.substr(0, shown.size() - 4)})
+      << whole.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UsbRunBinarySelected,
