@@ -4,7 +4,8 @@
 // lamp, the three record controls with a new name, an existing one or a
 // cancel, Replay a Datalog, the replay bar, Set Rcvr (protocol and speed),
 // the Messages menu, the Com speed, the options dialog (data type, bus,
-// speed, OK, Cancel), the receiver pulled out and put back, File > Exit, and
+// speed, OK, Cancel), the receiver pulled out and put back, a box left open
+// a while (nothing the receiver sends meanwhile is lost), File > Exit, and
 // in the Keldor build its menu's switch to the native protocol and the
 // Messages menu's switch back to "@@". Actions come a random while apart,
 // often within the pause of the one before.
@@ -70,6 +71,8 @@ bool expectedBox(const testsupport::ScriptedPrompts::Box& box) {
        {"Unable to execute - must be in RUN Mode!", "Unable to execute - You must be in RUN Mode!",
         "Unable to change Baud Rate when in NMEA Mode!", "Could not open port.", "Could not open port",
         "error opening USB port",
+        "You Must Enter LAT and LON data as XXXd YYm ZZs (The d,m,s delimiters are required by the software)!",
+        "You Must Select 'File-Run' from the Menu Bar First!",
         "This recording holds \"@@\" messages of a timing receiver, which are not replayed."}) {
     if (box.text == known) return true;
   }
@@ -242,6 +245,7 @@ class Sequence {
     Messages,
     KeldorMenu,
     Exit,
+    BoxHeldOpen,
   };
   Action nextAction() {
     const auto& rec = s_.p.rec;
@@ -265,6 +269,7 @@ class Sequence {
         offered(nav.mnuMessage, live ? 2.0 : 0.5),                            // Messages
         s_.setup().keldor ? offered(nav.mnuKeldor, keldorWeight(live)) : 0.0,  // KeldorMenu
         recording || replaying ? 0.2 : 0.05,                                  // Exit
+        live ? 1.5 : 0.3,                                                     // BoxHeldOpen
     };
     std::discrete_distribution<int> d(std::begin(weights), std::end(weights));
     return static_cast<Action>(d(rng_));
@@ -355,6 +360,7 @@ class Sequence {
           s_.plugIn();
         }
         break;
+      case Action::BoxHeldOpen: boxHeldOpen(); break;
       case Action::Exit:
         note("File > Exit", "Exit");
         exited_ = true;
@@ -447,6 +453,37 @@ class Sequence {
         o.cmdCancel.click();
         break;
     }
+  }
+
+  // Set Pos+Vel with a latitude that does not read, its box left open a
+  // while as a user who reads it: the receiver goes on talking, and nothing
+  // it sends meanwhile is lost (the end check then finds it decoded and
+  // recorded once the box has closed).
+  void boxHeldOpen() {
+    skytally::Program& p = s_.p;
+    const std::uint32_t ms = 2000 + static_cast<std::uint32_t>(pick(28000));
+    note("Set Pos+Vel with a latitude that does not read, its box open " + std::to_string(ms) + " ms",
+         "box held open");
+    p.nav().NavInitPosLAT.setText("north");
+    const bool portOpen = s_.port().portOpen();
+    const std::size_t lostBefore = s_.port().lostBytes();
+    // A powered USB receiver offers its next report only once the last was
+    // taken and acknowledged: it goes on only if the program goes on taking.
+    const testsupport::UsbReceiver* usb = s_.usbReceiver();
+    const bool usbTalking = usb != nullptr && usb->powered() && p.USB_IO1.portOpen();
+    const std::uint64_t reportsBefore = usb != nullptr ? usb->reportsSent() : 0;
+    s_.prompts().whileOpen([this, ms, portOpen, lostBefore, usbTalking, reportsBefore] {
+      s_.loop().runFor(ms);
+      if (portOpen && s_.port().portOpen() && s_.port().lostBytes() != lostBefore) {
+        fail("at " + now(), std::to_string(s_.port().lostBytes() - lostBefore) +
+                                " bytes the receiver sent were lost behind the box");
+      }
+      const testsupport::UsbReceiver* usbNow = s_.usbReceiver();
+      if (usbTalking && usbNow != nullptr && usbNow->powered() && usbNow->reportsSent() == reportsBefore) {
+        fail("at " + now(), "no report was taken from the USB receiver behind the box");
+      }
+    });
+    p.nav().NavInitPosCmd.click();
   }
 
   // A Messages item the menu offers (not item 14, whose entries are typed).

@@ -220,6 +220,8 @@ class Session {
     present_ = false;
   }
   bool present() const { return present_; }
+  // The USB receiver while one is plugged in (null on RS232).
+  const testsupport::UsbReceiver* usbReceiver() const { return usb_.get(); }
   // The USB receiver is switched on (the program's power command).
   bool usbReceiverPowered() const { return usb_ && usb_->powered(); }
 
