@@ -34,8 +34,17 @@ void handleBinaryByte(Program& p, std::uint8_t byte) {
 void handleNmeaByte(Program& p, std::uint8_t byte) {
   if (p.rx.RxState == 7) return;
   ReadNmeaLine(p, byte);
-  // Then a sentence held back while a group was read, if any.
+  // Then a sentence held back while a group was read, if any. What a handler
+  // that ran meanwhile closed the port on (the run stopped) is the run's no
+  // more: nothing of it is decoded after the stop, or in the next run.
   while (p.rx.RxState == 7) {
+    if (!p.gps().Comm1.portOpen()) {
+      ReceiveState& rx = p.rx;
+      for (std::string* line : {&rx.NmeaHeldLine, &rx.NmeaGSV1Line, &rx.NmeaGSV2Line, &rx.NmeaGSV3Line}) {
+        line->clear();
+      }
+      break;
+    }
     DispatchNmeaSentence(p, p.rx.NmeaLine);
     p.loop.doEvents();
     if (!TakeHeldNmeaLine(p)) break;

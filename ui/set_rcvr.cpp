@@ -81,7 +81,10 @@ bool toNmea(Program& p) {
   checkProtocolItem(p, false);
   p.options().GPSDataType[0].setValue(true);
   p.nav().Timer1.setInterval(PollIntervalMs(p));
-  if (!reopenForText(p)) return false;
+  // The port opens again, reading text, for a run that goes on; one stopped
+  // in the pause leaves it closed (nothing would read it, and what a receive
+  // pass still in progress took from it would be decoded after the Stop).
+  if (p.rec.liveRunning() && !reopenForText(p)) return false;
   // The control opens again for a run that goes on; a run stopped meanwhile
   // (in the pause above) leaves it closed.
   if (!p.rs232() && p.rec.liveRunning()) {

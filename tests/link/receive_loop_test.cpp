@@ -209,6 +209,21 @@ TEST_F(ReceiveLoopTest, NmeaASentenceBehindAGroupCutShortIsReadToo) {
   EXPECT_EQ(dataStats(), "Bad Data Pkts: 0/4 = 0.00%");
 }
 
+// A handler that closes the port (File > Stop) while the pass waits for the
+// rest of a group: nothing read before is decoded after the Stop, nor left
+// for the next run.
+TEST_F(ReceiveLoopTest, NmeaAGroupCutByAStopIsNotDecodedAfterIt) {
+  serialNmea();
+  port().arrive(linktest::sentence("GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00"));
+  port().arriveAfter(50, linktest::sentence("GPGSV,3,2,11,14,25,170,00,16,57,208,39,18,67,296,40,19,40,246,00"));
+  loop().callAfter(20, [this] { (void)port().setPortOpen(false); });
+  ReceiveLoop(p);
+  EXPECT_TRUE(nmeaDecodes.empty());
+  EXPECT_TRUE(p.rx.NmeaGSV1Line.empty());
+  EXPECT_TRUE(p.rx.NmeaHeldLine.empty());
+  EXPECT_EQ(p.rx.RxState, 1);
+}
+
 // A program slower than its line (each yield takes a millisecond here): a
 // pass ends once it has run the polling interval, at a sentence's end, so
 // that the timer's other work still runs; the next pass goes on from there.

@@ -256,19 +256,24 @@ void runAndStopDuringARestartsPause(int setRcvrItem, bool replayChosen) {
     ASSERT_EQ(s.p.rec.running(), Running::Nothing);
     s.fileRun();
   });
+  std::size_t decodesAtStop = 0;
   s.loop().callAfter(3600, [&] {
     EXPECT_EQ(s.p.rec.running(), replayChosen ? Running::Replay : Running::Live);
     if (replayChosen) {
       EXPECT_EQ(s.playing, chosen);
     }
     s.fileRun();
+    decodesAtStop = s.decodes.size();
   });
   s.loop().callAfter(5000, [&] {
     EXPECT_EQ(s.p.rec.running(), Running::Nothing);
     EXPECT_FALSE(s.p.nav().Timer1.enabled());
     EXPECT_EQ(s.p.nav().MnuFileTypeRun[0].caption(), "&Run");
+    // The restart's last steps do not open the port again for a run that ended.
+    EXPECT_FALSE(s.p.gps().Comm1.portOpen());
   });
   runUntil(s, 6000);
+  EXPECT_EQ(s.decodes.size(), decodesAtStop) << "decoded after File > Stop";
 }
 
 // 4. A replay chosen while b.gps records: the recording ends properly first,

@@ -465,16 +465,21 @@ class Sequence {
     note("Set Pos+Vel with a latitude that does not read, its box open " + std::to_string(ms) + " ms",
          "box held open");
     p.nav().NavInitPosLAT.setText("north");
-    const bool portOpen = s_.port().portOpen();
+    // Bytes that reach a port whose device went away (pulled out, not yet
+    // reopened) are lost whatever the program does.
+    const auto reading = [this] {
+      return s_.port().portOpen() && s_.port().commEvent() != platform::comm_event::kDeviceLost;
+    };
+    const bool portOpen = reading();
     const std::size_t lostBefore = s_.port().lostBytes();
     // A powered USB receiver offers its next report only once the last was
     // taken and acknowledged: it goes on only if the program goes on taking.
     const testsupport::UsbReceiver* usb = s_.usbReceiver();
     const bool usbTalking = usb != nullptr && usb->powered() && p.USB_IO1.portOpen();
     const std::uint64_t reportsBefore = usb != nullptr ? usb->reportsSent() : 0;
-    s_.prompts().whileOpen([this, ms, portOpen, lostBefore, usbTalking, reportsBefore] {
+    s_.prompts().whileOpen([this, ms, reading, portOpen, lostBefore, usbTalking, reportsBefore] {
       s_.loop().runFor(ms);
-      if (portOpen && s_.port().portOpen() && s_.port().lostBytes() != lostBefore) {
+      if (portOpen && reading() && s_.port().lostBytes() != lostBefore) {
         fail("at " + now(), std::to_string(s_.port().lostBytes() - lostBefore) +
                                 " bytes the receiver sent were lost behind the box");
       }
