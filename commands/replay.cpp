@@ -115,8 +115,8 @@ void setChecks(const Menu& menu, const std::map<int, bool>& c) {
 enum class Played { ToTheEnd, Stopped };
 
 // Steps 3 to 6: the file opened afresh (so every replay starts at line 1),
-// the settings restored (the live ones put aside in `live`), then the lines
-// one per step.
+// the settings restored (the user's put aside first), then the lines one per
+// step.
 Played play(Program& p) {
   const std::string path = p.rec.replayFile();
   if (platform::Status st = p.files.openRead(kReplayFile, path); !st) {

@@ -131,11 +131,7 @@ void MemorySerialPort::take() {
   overflow_ += bytes.size() - keep(in_, inBufferSize_, bytes);
 }
 
-std::size_t MemorySerialPort::takeOverflowCount() {
-  const std::size_t n = overflow_;
-  overflow_ = 0;
-  return n;
-}
+std::size_t MemorySerialPort::takeOverflowCount() { return std::exchange(overflow_, 0); }
 
 Status MemorySerialPort::output(std::span<const std::uint8_t> bytes) {
   if (!open_) return notOpen();

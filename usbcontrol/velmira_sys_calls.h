@@ -82,7 +82,6 @@ class VelmiraSysCalls {
   // after an acknowledge, so while a box is open and no pass runs it would
   // otherwise stop and lose what it says. Runs no handler.
   void TakeWaiting();
-  std::size_t keptReports() const { return kept_.size(); }
   // Gives the device up, and the reports kept; the result texts stay.
   void CloseHid();
   // Stores a result text.
