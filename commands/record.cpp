@@ -31,8 +31,6 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kErrorTitle = "Skytally - Error";
 constexpr std::string_view kSection = "GPS";
 
-bool startsLine(std::string_view item) { return item.starts_with("81FF"); }
-
 // --- the settings a recording keeps ---
 
 // A UTC entry label takes the value, and its up-down control the number it shows.
@@ -291,19 +289,15 @@ void SaveRecordSettings(Program& p) {
   }
 }
 
-void RecordItem(Program& p, std::string_view item) {
-  // A message begins a line of its own: a sentence after a binary message
-  // (a receiver switched to NMEA) would otherwise end that message's line
-  // and never be read again.
-  appendItem(p, item, startsLine(item) || (item.starts_with('$') && p.rec.recordLineOpen));
-}
+// Only the readers know where a message starts: a data word may read
+// "81FF" as well as a header does.
+void RecordItem(Program& p, std::string_view item) { appendItem(p, item, false); }
 
 void RecordLineStart(Program& p, std::string_view item) { appendItem(p, item, p.rec.recordLineOpen); }
 
 void RecordLine(Program& p, std::string_view item) {
   if (p.rec.replaying()) return;
   RecordItem(p, item);
-  if (startsLine(item)) return;
   p.files.write(kRecordFile, kCrLf);
   p.rec.recordLineOpen = false;
 }

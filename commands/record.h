@@ -54,12 +54,11 @@ void RecordLiveData(Program& p);
 // start, and follow the data type, bus and speed while it records.
 void SaveRecordSettings(Program& p);
 
-// The readers' record sink. RecordItem appends the item without a line end;
-// an item beginning "81FF" first ends the current line, and so does a
-// sentence's first item ("$...") after a line left open. RecordLine does
-// the same and ends the line after any other item. RecordLineStart puts the
-// item at the start of a line of its own, ending a line left open (a "@@"
-// message's first item, which nothing else tells apart).
+// The readers' record sink. RecordLineStart puts the item at the start of a
+// line of its own, ending a line left open: a message's first item (a
+// binary header, a sentence's "$" item, a "@@" message's ID). RecordItem
+// appends the item without a line end, whatever its text (a data word may
+// read "81FF"); RecordLine appends it and ends the line.
 void RecordItem(Program& p, std::string_view item);
 void RecordLine(Program& p, std::string_view item);
 void RecordLineStart(Program& p, std::string_view item);

@@ -21,6 +21,7 @@ class RunChoiceAccess {
   static ReplayEnd& replayEnd(RecordReplayState& s) { return s.replayEnd_; }
   static bool& replayOnDefaults(RecordReplayState& s) { return s.replayOnDefaults_; }
   static bool& recording(RecordReplayState& s) { return s.recording_; }
+  static std::uint32_t& recordings(RecordReplayState& s) { return s.recordings_; }
   static std::string& recordPath(RecordReplayState& s) { return s.recordPath_; }
   static std::string& recordSettingsIni(RecordReplayState& s) { return s.recordSettingsIni_; }
   static bool& recordUsb(RecordReplayState& s) { return s.recordUsb_; }
@@ -144,6 +145,7 @@ void ReplayEnded(Program& p, bool toTheEnd) {
 void RecordingOpened(Program& p, const std::string& path, const std::string& settingsIni) {
   RecordReplayState& rec = p.rec;
   A::recording(rec) = true;
+  ++A::recordings(rec);
   A::recordPath(rec) = path;
   A::recordSettingsIni(rec) = settingsIni;
   A::recordUsb(rec) = !p.rs232();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/binary_frame.h"
+#include "link/binary_framers.h"
 #include "link/input.h"
 #include "link/pkt_stats.h"
 #include "state/program.h"
@@ -61,11 +62,11 @@ WordArray& rowWords(ReceiveState& rx, const BinaryMsgRow& row) {
 // Words 1..last of the row's message into its array: false when the rest of
 // the message did not come. A replayed USB recording has its words' halves
 // swapped.
-bool takeBody(Program& p, ReceiveState& rx, const BinaryMsgRow& row, int last, BinarySource source) {
+bool takeBody(Program& p, ReceiveState& rx, const BinaryMsgRow& row, int last, BinarySource source,
+              WordSource& input) {
   // The words with their halves swapped (filled up to `last`).
   std::uint16_t swappedValue[kMaxLastIndex + 1];
   bool swappedValid[kMaxLastIndex + 1];
-  WordSource input(p, source, static_cast<std::size_t>(last), WordSource::Record::EachWord);
   int i = 1;
   if (const auto quiet = input.quietWords()) {
     WordArray& array = rowWords(rx, row);
@@ -96,7 +97,6 @@ bool takeBody(Program& p, ReceiveState& rx, const BinaryMsgRow& row, int last, B
 
 // The check, its verdict in the receive state the body was read in.
 bool checkBody(Program& p, ReceiveState& rx, const WordArray& words, std::int16_t count) {
-  p.loop.doEvents();
   std::uint16_t sum = 0;
   const int end = std::min<int>(count, static_cast<int>(words.size()) - 1);
   for (int k = 1; k <= end; ++k) sum = static_cast<std::uint16_t>(sum + words[static_cast<std::size_t>(k)].value);
@@ -122,6 +122,36 @@ void decodeBody(Program& p, ReceiveState& rx, const BinaryMsgRow& row, std::int1
   p.rx.RxWordCount = shared;
 }
 
+// The body of a message no reader takes, off the serial port: its count + 1
+// words passed over, unrecorded and uncounted. One that does not check out
+// (cut, or a byte lost on the line) goes back to the hunt: the next
+// message may start inside it.
+void passOver(Program& p, std::int16_t count, BinarySource source) {
+  if (source != BinarySource::Selected || !p.rs232() || replaying(p)) return;
+  const auto words = static_cast<std::size_t>(count) + 1;
+  if (count < 0 || words > kMaxBodyWords) return;
+  WordSource input(p, source, words);
+  std::uint16_t sum = 0;
+  std::uint16_t last = 0;
+  std::size_t i = 0;
+  if (const auto quiet = input.quietWords()) {
+    for (const std::uint16_t value : *quiet) {
+      last = value;
+      if (++i < words) sum = static_cast<std::uint16_t>(sum + value);
+    }
+  }
+  for (; i < words; ++i) {
+    const auto w = input.next();
+    if (!w) {
+      input.putBack();
+      return;
+    }
+    last = w->value;
+    if (i + 1 < words) sum = static_cast<std::uint16_t>(sum + w->value);
+  }
+  if (last != static_cast<std::uint16_t>(0x10000u - sum)) input.putBack();
+}
+
 }  // namespace
 
 std::span<const BinaryMsgRow> BinaryMsgTable() { return kRows; }
@@ -137,37 +167,52 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count, Bina
   if (count < 0 || row.words == nullptr) return false;
   ReceiveState& rx = receiveStateOf(p, source);
   const int last = count + 1;
-  // A body is read only when the message can have that many words.
-  if (last <= row.lastIndex && takeBody(p, rx, row, last, source)) {
-    const WordArray& words = rowWords(rx, row);
-    const bool good = checkBody(p, rx, words, count);
-    if (row.extraYield) p.loop.doEvents();
-    if (!good) return false;
-    decodeBody(p, rx, row, count);
-    return true;
+  if (last > row.lastIndex) {
+    // A header whose count the message cannot have: a bad packet, nothing
+    // read or decoded, its body passed over.
+    CountDataPacket(p, rx, false);
+    passOver(p, count, source);
+    return false;
   }
-  // A header whose count is wrong (nothing read) or a body that stopped
-  // arriving: a bad packet, nothing decoded.
-  CountDataPacket(p, rx, false);
-  return false;
+  WordSource input(p, source, static_cast<std::size_t>(last));
+  if (!takeBody(p, rx, row, last, source, input)) {
+    // The rest did not come: a bad packet, nothing decoded; what came goes
+    // back to the hunt. Cut by the end of its run, it is none of the next's.
+    if (!MessageCurrent(p)) return false;
+    input.putBack();
+    CountDataPacket(p, rx, false);
+    return false;
+  }
+  // The yields before the check: a Stop in them ends the message unread.
+  p.loop.doEvents();
+  if (row.extraYield) p.loop.doEvents();
+  if (!MessageCurrent(p)) return false;
+  // The message whole, good or bad, in the recording it began in.
+  RecordMessage(p, input.recordText());
+  const bool good = checkBody(p, rx, rowWords(rx, row), count);
+  if (!good) {
+    input.putBack();
+    return false;
+  }
+  decodeBody(p, rx, row, count);
+  return true;
 }
 
 bool CheckDataChkSum(Program& p, const WordArray& words, std::int16_t count) {
+  p.loop.doEvents();
   return checkBody(p, p.rx, words, count);
 }
 
 void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count, BinarySource source) {
+  MessageScope message(p, HeaderText(receiveStateOf(p, source)), source);
   p.loop.doEvents();
-  const bool selected = source == BinarySource::Selected;
   const BinaryMsgRow* row = FindBinaryMsgRow(id);
-  if (row == nullptr) {
-    // An ID this program does not know: start again on fresh bytes.
-    if (selected) (void)p.gps().Comm1.clearInput();
+  if (row == nullptr || !accepts(*row, count)) {
+    passOver(p, count, source);
     return;
   }
-  if (!accepts(*row, count)) return;
   const bool passed = ReadBinaryMsg(p, *row, count, source);
-  const bool live = !selected || !replaying(p);
+  const bool live = source != BinarySource::Selected || !replaying(p);
   if (row->testFlag != nullptr && passed && p.test.TestRunning == 1 && live) p.test.*row->testFlag = 1;
 }
 

@@ -32,17 +32,23 @@ std::span<const BinaryMsgRow> BinaryMsgTable();
 const BinaryMsgRow* FindBinaryMsgRow(std::int16_t id);
 
 // Calls the reader of the message ID (when the count meets its row's
-// condition); an ID outside the table discards the serial port's pending
-// input (read from the selected input). Called after a good header, before
-// any body word is taken.
+// condition). A message no reader takes (an ID outside the table, 1110, a
+// count its row does not read) costs itself only: off the serial port its
+// body is passed over by its count, and given back to the hunt when it does
+// not check out (the next message may start inside a damaged one). Called
+// after a good header (in HdrWords, or the sample application's receive
+// state), before any body word is taken.
 void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count,
                        BinarySource source = BinarySource::Selected);
 
 // The reader of one row: takes count + 1 words from the source (the live
-// input or the replayed line), records them, checks the data checksum and
-// decodes a good message. Returns whether a body was read and passed its
-// check. A count the row's array cannot hold reads nothing and counts one
-// bad packet.
+// input or the replayed line); once they are all there, records the message
+// whole, checks the data checksum and decodes a good message. A message
+// whose run ended meanwhile (a Stop, a Run, a port reopened in a yield) is
+// neither recorded, counted nor decoded. Off the serial port the bytes of a
+// body that fails or stops arriving go back to the hunt. Returns whether a
+// body was read and passed its check. A count the row's array cannot hold
+// is counted as one bad packet and its body passed over.
 bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count,
                    BinarySource source = BinarySource::Selected);
 

@@ -1,6 +1,7 @@
 #include "link/binary_framers.h"
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "link/binary_dispatch.h"
@@ -33,10 +34,6 @@ void wordTextOf(std::uint16_t value, std::string& text) {
 
 // Signed reading of a header word (ID and count).
 std::int16_t signedWord(const std::string& text) { return static_cast<std::int16_t>(wordOfText(text).value); }
-
-void record(Program& p, const ReceiveState& rx) {
-  if (p.rec.RecordActive() == 1 && p.hooks.RecordItem) p.hooks.RecordItem(HeaderText(rx));
-}
 
 // Shows the accepted header on the main window (live input only).
 void showHeader(Program& p, bool colour) {
@@ -147,11 +144,20 @@ void ProcessBinaryByte(Program& p, std::string_view byteText, BinarySource sourc
   if (!PushHeaderByte(rx, byteText)) return;
   countHdr(p, rx, hdrChkSumGood(rx.HdrWords));
   if (rx.HdrBad == 1) {
+    // The bytes after its FF 81 are hunted through again: a start may lie
+    // among them. Eight bytes cannot complete another header.
     rx.RxState = 1;
+    rx.SyncWindow.clear();
+    const std::array<std::string, 6> words = rx.HdrWords;
+    for (int k = 2; k <= 5; ++k) {
+      const std::string& w = words[static_cast<std::size_t>(k)];
+      if (w.size() != 4) continue;
+      (void)PushHeaderByte(rx, std::string_view(w).substr(2, 2));
+      (void)PushHeaderByte(rx, std::string_view(w).substr(0, 2));
+    }
     return;
   }
   rx.RxState = 6;
-  record(p, rx);
   const bool ownUsb = source == BinarySource::OwnUsb;
   if (!ownUsb && p.rs232()) {
     showHeader(p, true);
@@ -181,12 +187,16 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
     return;
   }
   if (byte != 0xFF) return;
-  // The sync partner must follow; a lone FF at the end of what arrived waits for it.
-  const auto partner = readSerialByte(p);
+  // The sync partner must follow; a lone FF at the end of what arrived waits
+  // for it. Another FF may itself be the start (FF FF 81).
+  std::optional<std::uint8_t> partner;
+  do {
+    partner = readSerialByte(p);
+  } while (partner && *partner == 0xFF);
   rx.SyncWindow.clear();
   if (!partner || *partner != 0x81) return;
   rx.HdrWords[1] = "81FF";
-  WordSource input(p, BinarySource::Selected, 4, WordSource::Record::Whole);
+  WordSource input(p, BinarySource::Selected, 4);
   // The words as numbers while they all come off the serial port.
   std::array<std::uint16_t, 6> values{0, kSyncWord};
   bool numbers = input.serial();
@@ -207,8 +217,13 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   for (; i <= 5; ++i) {
     const auto w = input.next();
     if (!w) {
-      // The header stopped arriving: it counts as the bad header it is.
-      CountHdrPacket(p, false);
+      // The header stopped arriving: it counts as the bad header it is, and
+      // what came of it is hunted through again. Cut by the end of its run,
+      // it is none of the next run's.
+      if (PassCurrent(p)) {
+        CountHdrPacket(p, false);
+        input.putBack();
+      }
       clearHdrWords(rx);
       return;
     }
@@ -222,12 +237,14 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
     CheckHdrChkSum(p, rx.HdrWords);
   }
   if (rx.HdrBad == 1) {
+    // The bytes after its FF 81 go back to the hunt: the next message may
+    // start among them.
+    input.putBack();
     rx.RxState = 1;
     clearHdrWords(rx);
     return;
   }
   rx.RxState = 6;
-  record(p, rx);
   if (!p.rs232()) {
     // USB chosen meanwhile: leave the header for the USB reader, as the push framer does.
     rx.UsbRxHex = HeaderText(rx);

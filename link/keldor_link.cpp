@@ -46,16 +46,6 @@ std::string hexPair(std::uint8_t b) {
   return {text, 2};
 }
 
-// An item of the message, into the record file while recording: the first
-// at the start of a line of its own, as every message's. Always bare, as the
-// hex pairs the replay knows "@@" lines by: the data type selected may
-// change while the message is read.
-void recordItem(Program& p, std::string_view item, bool first = false) {
-  if (p.rec.RecordActive() != 1) return;
-  const auto& sink = first ? p.hooks.RecordLineStart : p.hooks.RecordItem;
-  if (sink) sink(item);
-}
-
 // The framer is back to hunting, whatever the message was.
 void huntAgain(ReceiveState& rx) {
   rx.RxState = 1;
@@ -90,8 +80,9 @@ std::uint8_t KeldorChecksum(const KeldorByteArray& bytes, int length) {
   return x;
 }
 
-bool CheckKeldorChkSum(Program& p, const KeldorByteArray& bytes, int length) {
-  p.loop.doEvents();
+namespace {
+
+bool checkNow(Program& p, const KeldorByteArray& bytes, int length) {
   const bool good = length >= kMinLength && length <= kMaxLength &&
                     bytes[static_cast<std::size_t>(length - 2)] == KeldorChecksum(bytes, length);
   if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
@@ -99,9 +90,28 @@ bool CheckKeldorChkSum(Program& p, const KeldorByteArray& bytes, int length) {
   return good;
 }
 
+// The message as a recording holds it, after its ID: "@@", the letters
+// again, then bytes 5 to `end`, in hex pairs.
+std::string recordedBody(const KeldorByteArray& bytes, int end) {
+  std::string text = "4040";
+  for (int k = 3; k <= end; ++k) text += hexPair(bytes[static_cast<std::size_t>(k)]);
+  return text;
+}
+
+}  // namespace
+
+bool CheckKeldorChkSum(Program& p, const KeldorByteArray& bytes, int length) {
+  p.loop.doEvents();
+  return checkNow(p, bytes, length);
+}
+
 void ReadKeldorBody(Program& p, const KeldorMsgRow& row) {
   const int length = row.length;
   bool complete = length >= kMinLength && length <= kMaxLength;
+  // The bytes taken, to go back to the hunt when the message fails: the
+  // next one may start inside it (a byte lost on the line).
+  std::uint8_t taken[kMaxLength];
+  std::size_t nTaken = 0;
   for (int i = kFirstPayloadByte; complete && i <= length; ++i) {
     p.loop.doEvents();
     // Only the serial port carries "@@" messages: with USB chosen meanwhile
@@ -112,18 +122,39 @@ void ReadKeldorBody(Program& p, const KeldorMsgRow& row) {
       break;
     }
     p.rx.KeldorBytes[static_cast<std::size_t>(i)] = *b;
+    taken[nTaken++] = *b;
     p.loop.doEvents();
-    recordItem(p, hexPair(*b));
   }
+  const std::span<const std::uint8_t> body(taken, nTaken);
   if (!complete) {
-    // Cut short: a bad packet, nothing decoded.
-    CountDataPacket(p, false);
-  } else if (CheckKeldorChkSum(p, p.rx.KeldorBytes, length)) {
-    // The decoder works on its own copy: handlers that run in its yields and
-    // boxes never see it change, and it may empty it.
-    KeldorByteArray bytes = p.rx.KeldorBytes;
-    p.rx.KeldorBytes.fill(0);
-    if (p.hooks.DecodeKeldorMsg) p.hooks.DecodeKeldorMsg(row.name, bytes);
+    // Cut short: a bad packet, nothing decoded; cut by the end of its run,
+    // none of the next run's.
+    if (MessageCurrent(p)) {
+      CountDataPacket(p, false);
+      PutBackSerialBytes(p, body);
+    }
+  } else {
+    // The check's yield; a Stop in it ends the message unread.
+    p.loop.doEvents();
+    if (MessageCurrent(p)) {
+      // Whole, good or bad, in the recording it began in.
+      RecordMessage(p, recordedBody(p.rx.KeldorBytes, length));
+      if (checkNow(p, p.rx.KeldorBytes, length)) {
+        // Two bytes where the line end was due that are none (a line end
+        // lost on the line) may be the next message's "@@": back to the hunt.
+        const auto isLineEnd = [](std::uint8_t b) { return b == '\r' || b == '\n'; };
+        if (nTaken >= 2 && !(isLineEnd(taken[nTaken - 2]) && isLineEnd(taken[nTaken - 1]))) {
+          PutBackSerialBytes(p, body.last(2));
+        }
+        // The decoder works on its own copy: handlers that run in its yields
+        // and boxes never see it change, and it may empty it.
+        KeldorByteArray bytes = p.rx.KeldorBytes;
+        p.rx.KeldorBytes.fill(0);
+        if (p.hooks.DecodeKeldorMsg) p.hooks.DecodeKeldorMsg(row.name, bytes);
+      } else {
+        PutBackSerialBytes(p, body);
+      }
+    }
   }
   p.rx.KeldorBytes.fill(0);
 }
@@ -142,15 +173,19 @@ void ReadKeldorPacket(Program& p, std::uint8_t byte) {
   rx.SyncWindow.clear();
   if (!partner || *partner != kAt) return;
 
+  MessageScope message(p, std::string());
   rx.HdrWords[1] = "4040";
   rx.KeldorBytes.fill(0);
   rx.KeldorBytes[1] = kAt;
   rx.KeldorBytes[2] = kAt;
   p.loop.doEvents();
 
-  // The ID letters; only the serial port carries them.
+  // The ID letters; only the serial port carries them. An "@" where the
+  // first letter was due makes the "@@" before it the sync ("@@@Ea").
   std::optional<std::uint8_t> first, second;
-  if (p.rs232()) first = readSerialByte(p);
+  do {
+    first = p.rs232() ? readSerialByte(p) : std::nullopt;
+  } while (first && *first == kAt);
   p.loop.doEvents();
   if (first && p.rs232()) second = readSerialByte(p);
   if (!first || !second) {
@@ -162,16 +197,20 @@ void ReadKeldorPacket(Program& p, std::uint8_t byte) {
   rx.KeldorBytes[4] = *second;
   const std::string id = hexPair(*first) + hexPair(*second);
   rx.HdrWords[2] = id;
-  recordItem(p, id, true);
+  rx.message->header = id;
   const KeldorMsgRow* row = FindKeldorMsg(*first, *second);
   if (row != nullptr) rx.RxWordCount = static_cast<std::int16_t>(row->length);
   rx.RxState = 6;
-  recordItem(p, rx.HdrWords[1] + rx.HdrWords[2]);
   if (p.rs232()) {
     if (!replaying(p)) showStart(p);
-    // An ID the program does not know has no length: its body is not read,
-    // and the hunt goes on with the bytes behind it.
-    if (row != nullptr) ReadKeldorBody(p, *row);
+    if (row != nullptr) {
+      ReadKeldorBody(p, *row);
+    } else {
+      // An ID the program does not know has no length: its body is not
+      // read, and the hunt goes on from its second letter (which may be
+      // the "@" of the next message).
+      PutBackSerialBytes(p, std::span<const std::uint8_t>(&*second, 1));
+    }
   }
   rx.KeldorBytes.fill(0);
   huntAgain(p.rx);

@@ -228,8 +228,10 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
     }
     SplitNmeaFields(body, kind, fields);
     fields[static_cast<std::size_t>(count) + 1] = checksum;
-    // Items are taken one at a time, letting events run before each.
+    // Items are taken one at a time, letting events run before each. A Stop
+    // among them ends the sentence unread.
     p.loop.doEvents(static_cast<std::uint32_t>(count + 1));
+    if (!MessageCurrent(p)) return false;
     // The record holds the sentence as received, so that it replays with the
     // verdict it got live.
     bool first = true;
@@ -251,6 +253,7 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
       if (i > 1) checked += ',';
       checked += fields[static_cast<std::size_t>(i)];
     }
+    if (!MessageCurrent(p)) return false;
   }
   const std::string checksum = fields[static_cast<std::size_t>(count) + 1];
   p.rx.*kind.fields = std::move(fields);
@@ -263,6 +266,7 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
 void DispatchNmeaSentence(Program& p, std::string_view sentence) {
   // A copy: the caller's text (NmeaLine, a USB buffer) may change in the yields.
   const std::string s(sentence);
+  MessageScope message(p, std::string());
   p.nav().dataRx.setBackColor(forms::color::kGreen);
   p.loop.doEvents();
   // What waits behind the sentence is the receiver's next output, read in

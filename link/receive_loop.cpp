@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/binary_framers.h"
+#include "link/input.h"
 #include "link/nmea_dispatch.h"
 #include "link/nmea_line.h"
 #include "platform/scoped_flag.h"
@@ -23,22 +24,20 @@ void handleBinaryByte(Program& p, std::uint8_t byte) {
   } else {
     ReadBinaryPacket(p, byte);
   }
-  if (p.rx.DataBad == 1 || p.rx.HdrBad == 1) {
-    // Whatever else is waiting belongs to a broken message: start afresh.
-    (void)p.gps().Comm1.clearInput();
-    p.rx.DataBad = 0;
-    p.rx.HdrBad = 0;
-  }
+  // A broken message costs itself only: the framers hunt on through what
+  // follows it, and nothing that waits is thrown away.
+  p.rx.DataBad = 0;
+  p.rx.HdrBad = 0;
 }
 
 void handleNmeaByte(Program& p, std::uint8_t byte) {
   if (p.rx.RxState == 7) return;
   ReadNmeaLine(p, byte);
   // Then a sentence held back while a group was read, if any. What a handler
-  // that ran meanwhile closed the port on (the run stopped) is the run's no
-  // more: nothing of it is decoded after the stop, or in the next run.
+  // that ran meanwhile stopped, started or reopened the port on is the run's
+  // no more: nothing of it is decoded after the stop, or in the next run.
   while (p.rx.RxState == 7) {
-    if (!p.gps().Comm1.portOpen()) {
+    if (!PassCurrent(p)) {
       ReceiveState& rx = p.rx;
       for (std::string* line : {&rx.NmeaHeldLine, &rx.NmeaGSV1Line, &rx.NmeaGSV2Line, &rx.NmeaGSV3Line}) {
         line->clear();
@@ -52,12 +51,29 @@ void handleNmeaByte(Program& p, std::uint8_t byte) {
   p.rx.RxState = 1;
 }
 
+// A pass in another run or port opening than the last: whatever a framer
+// held of the last one's bytes is none of this one's.
+void startAfresh(ReceiveState& rx) {
+  rx.RxState = 1;
+  rx.SyncWindow.clear();
+  for (auto& part : rx.HdrWordPart) part.clear();
+  for (std::string* line : {&rx.NmeaHeldLine, &rx.NmeaGSV1Line, &rx.NmeaGSV2Line, &rx.NmeaGSV3Line}) line->clear();
+}
+
 }  // namespace
 
-void ReceiveLoop(Program& p) {
+void ReceiveLoop(Program& p, PassEnd end) {
   if (p.rx.receiving) return;
-  platform::ScopedFlag guard(p.rx.receiving);
-  if (p.gps().Comm1.commEvent() != platform::comm_event::kReceive) {
+  ReceiveState& rx = p.rx;
+  rx.passEpoch = LinkEpoch(p);
+  if (rx.passEpoch != rx.lastPassEpoch) {
+    startAfresh(rx);
+    rx.lastPassEpoch = rx.passEpoch;
+  }
+  platform::ScopedFlag guard(rx.receiving);
+  const int event = p.gps().Comm1.commEvent();
+  // Bytes taken before the device went away are read all the same.
+  if (event != platform::comm_event::kReceive && event != platform::comm_event::kDeviceLost) {
     p.loop.doEvents();
     return;
   }
@@ -66,9 +82,13 @@ void ReceiveLoop(Program& p) {
   // that a line that never pauses still lets the timer's other work run.
   const std::uint32_t start = p.loop.nowMs();
   const std::uint32_t budget = std::max(p.nav().Timer1.interval(), kMinPassMs);
-  while (p.gps().Comm1.inBufferCount().valueOr(0) > 0 && static_cast<std::uint32_t>(p.loop.nowMs() - start) < budget) {
+  const auto inTime = [&] {
+    return end == PassEnd::WhenEmpty || static_cast<std::uint32_t>(p.loop.nowMs() - start) < budget;
+  };
+  while (PassCurrent(p) && p.gps().Comm1.inBufferCount().valueOr(0) > 0 && inTime()) {
     p.nav().dataRx.setBackColor(forms::color::kGreen);
     p.loop.doEvents();
+    if (!PassCurrent(p)) break;
     const auto byte = p.gps().Comm1.readByte();
     if (!byte) continue;  // taken meanwhile by a handler: nothing to hand on
     if (p.binaryData()) {

@@ -42,6 +42,16 @@ class ByteQueue {
     head_ += k;
     return k;
   }
+  // Bytes given back in front of the oldest, to be taken again first.
+  void prepend(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    if (head_ >= bytes.size()) {
+      head_ -= bytes.size();
+      std::memcpy(bytes_.data() + head_, bytes.data(), bytes.size());
+      return;
+    }
+    bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(head_), bytes.begin(), bytes.end());
+  }
   void append(const std::uint8_t* bytes, std::size_t n) {
     if (empty()) {
       clear();

@@ -56,6 +56,7 @@ Status MemorySerialPort::setSettings(std::string_view settings) {
 Status MemorySerialPort::setPortOpen(bool open) {
   Status st;
   if (!open) {
+    if (open_) noteOpenChange();
     open_ = false;
     gone_ = false;
     in_.clear();
@@ -70,6 +71,7 @@ Status MemorySerialPort::setPortOpen(bool open) {
     st = Status::fail(err::kDeviceUnavailable, "COM" + std::to_string(port_) + ": No such file or directory");
   } else {
     open_ = true;
+    noteOpenChange();
     in_.clear();
     driver_.clear();
     overflow_ = 0;
@@ -114,6 +116,10 @@ std::size_t MemorySerialPort::readBytes(std::span<std::uint8_t> out) {
   if (!open_) return 0;
   take();
   return in_.popInto(out);
+}
+
+void MemorySerialPort::putBack(std::span<const std::uint8_t> bytes) {
+  if (open_) in_.prepend(bytes);
 }
 
 std::size_t MemorySerialPort::keep(ByteQueue& q, std::size_t bound, std::span<const std::uint8_t> bytes) {

@@ -36,6 +36,7 @@ class MemorySerialPort final : public SerialPort {
   std::optional<std::uint8_t> readByte() override;
   std::size_t readThrough(std::uint8_t stop, std::size_t max, std::string& out) override;
   std::size_t readBytes(std::span<std::uint8_t> out) override;
+  void putBack(std::span<const std::uint8_t> bytes) override;
   Status output(std::span<const std::uint8_t> bytes) override;
   using SerialPort::output;
   int commEvent() override;

@@ -70,6 +70,9 @@ class SerialPort {
   // Up to out.size() bytes as readByte() calls would take them, stopping when
   // none waits; how many were taken.
   virtual std::size_t readBytes(std::span<std::uint8_t> out);
+  // Bytes a reader took and gives back, in the order taken: the next reads
+  // take them first. Nothing on a closed port.
+  virtual void putBack(std::span<const std::uint8_t> bytes) = 0;
   // One write of the given bytes, in order.
   virtual Status output(std::span<const std::uint8_t> bytes) = 0;
   Status output(std::string_view text) {
@@ -95,6 +98,17 @@ class SerialPort {
 
   // Approximate time of one character at the current speed, for read bounds.
   std::uint32_t charTimeMs() const;
+
+  // How many times the port has been opened or closed: a reader that sees
+  // it change knows the bytes it reads now are no part of what it read
+  // before.
+  std::uint32_t openChanges() const { return openChanges_; }
+
+ protected:
+  void noteOpenChange() { ++openChanges_; }
+
+ private:
+  std::uint32_t openChanges_ = 0;
 };
 
 // Baud rate of a settings text ("9600,n,8,1" -> 9600), 0 when unreadable.

@@ -172,6 +172,7 @@ Status TermiosSerialPort::setPortOpen(bool open) {
   lost_ = false;
   event_ = comm_event::kNone;
   buf_.clear();
+  noteOpenChange();
   watchDevice(true);
   struct serial_icounter_struct ic {};
   haveCounters_ = ::ioctl(fd_, TIOCGICOUNT, &ic) == 0;
@@ -222,6 +223,7 @@ void TermiosSerialPort::closeFd() {
   if (!lost_) watchDevice(false);
   ::close(fd_);
   fd_ = -1;
+  noteOpenChange();
   path_.clear();
   saved_.reset();
   buf_.clear();
@@ -303,6 +305,10 @@ std::optional<std::uint8_t> TermiosSerialPort::readByte() {
   if (buf_.empty()) refresh();
   if (buf_.empty()) return std::nullopt;
   return buf_.pop();
+}
+
+void TermiosSerialPort::putBack(std::span<const std::uint8_t> bytes) {
+  if (portOpen()) buf_.prepend(bytes);
 }
 
 Status TermiosSerialPort::output(std::span<const std::uint8_t> bytes) {

@@ -36,6 +36,7 @@ class TermiosSerialPort final : public SerialPort {
   Result<int> inBufferCount() override;
   Status clearInput() override;
   std::optional<std::uint8_t> readByte() override;
+  void putBack(std::span<const std::uint8_t> bytes) override;
   Status output(std::span<const std::uint8_t> bytes) override;
   using SerialPort::output;
   int commEvent() override;

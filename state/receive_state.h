@@ -4,6 +4,7 @@
 // every use because handlers run re-entrantly inside the yields.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "state/nmea_fields.h"
@@ -15,6 +16,17 @@ namespace skytally::link {
 // letters at 3 and 4, the checksum at N - 2 of a message of N bytes). Index 0
 // is unused; the longest message has 294 bytes.
 using KeldorByteArray = std::array<std::uint8_t, 301>;
+
+// What the message being dispatched belongs to: the run and port opening it
+// came in (LinkEpoch; the sample application's own USB path follows no run
+// of the main window's), the recording open when it began (0: none) and its
+// header text, which its reader records with its body once it is whole.
+struct MessageContext {
+  bool followsRun = true;
+  std::uint64_t epoch = 0;
+  std::uint32_t recording = 0;
+  std::string header;
+};
 
 struct ReceiveState {
   std::int16_t RxState = 1;  // 1 hunting, 2..5 push framer wants header word k, 6 in a body, 7 NMEA
@@ -74,6 +86,13 @@ struct ReceiveState {
 
   // A receive pass is running (the serial receive loop is never entered twice).
   bool receiving = false;
+  // The running pass's run and port opening, and the last pass's: a pass
+  // in another starts every framer hunting afresh.
+  std::uint64_t passEpoch = 0;
+  std::uint64_t lastPassEpoch = 0;
+  // The message being dispatched (innermost, when handlers dispatch inside
+  // another's yields); none outside a dispatch.
+  std::optional<MessageContext> message;
 };
 
 }  // namespace skytally::link

@@ -64,6 +64,10 @@ class RecordReplayState {
 
   // 1 while a recording is open (data file 1).
   std::int16_t RecordActive() const { return recording_ ? 1 : 0; }
+  // The open recording's number (each recording opened takes the next; 0
+  // while none is open): a message is recorded only in the recording that
+  // was open when it began.
+  std::uint32_t openRecording() const { return recording_ ? recordings_ : 0; }
   // The recording open now, or the last one (empty before the first).
   const std::string& recordPath() const { return recordPath_; }
   const std::string& RecordSettingsIni() const { return recordSettingsIni_; }
@@ -102,6 +106,7 @@ class RecordReplayState {
   ReplayEnd replayEnd_ = ReplayEnd::None;
   bool replayOnDefaults_ = false;
   bool recording_ = false;
+  std::uint32_t recordings_ = 0;
   std::string recordPath_;
   std::string recordSettingsIni_;
   bool recordUsb_ = false;

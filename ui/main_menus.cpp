@@ -69,6 +69,10 @@ void MnuComSpeed_Click(Program& p, int index) {
   const int speed = index - kFirstSpeedItem;
   if (speed < 0 || speed >= static_cast<int>(std::size(kSpeeds))) return;
   platform::SerialPort& comm = p.gps().Comm1;
+  // Open again at the new speed only for the run it was open for: a speed
+  // chosen with nothing running (a Stop in a handler's pause included)
+  // opens nothing for a receive pass to read.
+  const bool reopen = comm.portOpen() && p.running();
   (void)comm.setPortOpen(false);
   (void)comm.setSettings(kSpeeds[speed]);
   // Its click checks the matching Set Rcvr speed.
@@ -79,9 +83,8 @@ void MnuComSpeed_Click(Program& p, int index) {
   }
   // From the speed the port took and the bus (USB polls at its own pace).
   nav.Timer1.setInterval(PollIntervalMs(p));
-  // Reopened whether running or not.
   platform::SerialPort& reopened = p.gps().Comm1;
-  (void)reopened.setPortOpen(true);
+  if (reopen) (void)reopened.setPortOpen(true);
   commands::WriteIniValue(p, commands::ini::BaudRate, reopened.settings());
 }
 

@@ -102,7 +102,12 @@ void Timer1_Timer(Program& p) {
     return;
   }
   if (p.gps().Comm1.commEvent() == platform::comm_event::kDeviceLost) {
-    EndRunOnLostPort(p);
+    // What the program took before the device went away is decoded and
+    // recorded first, however much a box held back.
+    link::ReceiveLoop(p, link::PassEnd::WhenEmpty);
+    commands::FlushRecordFile(p);
+    tellInputOverflow(p);
+    if (p.rec.liveRunning()) EndRunOnLostPort(p);
     return;
   }
   link::ReceiveLoop(p);
@@ -126,13 +131,15 @@ void USB_IO1_InputBufferDataEvent(Program& p, std::string& dataType, std::string
     // the next LF in binary data (the control cuts sentences until the
     // silence rule's switch) is no sentence.
     if (p.binaryData() && link::IsWholeSentence(bufferData)) p.options().GPSDataType[0].setValue(true);
-    // The packet as it came. A sentence that took the program along is
-    // recorded by its reader, as NMEA; what is neither is not recorded.
-    if (p.rec.RecordActive() == 1 && p.binaryData() && shown.starts_with("81FF") && p.hooks.RecordItem) {
-      p.hooks.RecordItem(shown);
-    }
   }
 
+  // The packet's header, which its reader records with its words (as they
+  // came) once they are all read; and its words.
+  for (std::size_t k = 1; k <= 5; ++k) {
+    const std::size_t at = (k - 1) * 4;
+    p.rx.HdrWords[k] = bufferData.starts_with("81FF") && bufferData.size() >= at + 4 ? bufferData.substr(at, 4)
+                                                                                    : std::string();
+  }
   p.rx.UsbRxHex = bufferData.size() > kHeaderChars ? bufferData.substr(kHeaderChars) : std::string();
 
   if (!p.binaryData()) {

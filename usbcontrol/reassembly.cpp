@@ -136,19 +136,59 @@ void PacketDecoder::AppendPacketByte(std::string_view byteText) {
   state_ = kBody;
 }
 
-std::optional<Packet> PacketDecoder::feed(std::uint8_t byte) {
+void PacketDecoder::push(std::uint8_t byte) {
+  pending_.push_back(byte);
+  while (!pending_.empty()) {
+    const std::uint8_t b = pending_.front();
+    pending_.pop_front();
+    step(b);
+  }
+}
+
+std::optional<Packet> PacketDecoder::take() {
+  if (ready_.empty()) return std::nullopt;
+  Packet packet = std::move(ready_.front());
+  ready_.pop_front();
+  return packet;
+}
+
+void PacketDecoder::step(std::uint8_t byte) {
   char text[2];
   platform::byteHex(byte, text);
   if (state_ != kBody) {
+    const std::int16_t before = state_;
+    const std::int16_t bad = badHeaders_;
     AppendPacketByte(std::string_view(text, 2));
-    return std::nullopt;
+    if (state_ == 2 && before == kHunting) {
+      sinceSync_.clear();
+    } else if (state_ != kHunting || before != kHunting) {
+      sinceSync_.push_back(byte);
+    }
+    // A bad header: what followed its FF 81 is hunted through again.
+    if (badHeaders_ != bad) pending_.insert(pending_.begin(), sinceSync_.begin(), sinceSync_.end());
+    if (state_ == kHunting) sinceSync_.clear();
+    return;
   }
+  sinceSync_.push_back(byte);
   text_.append(text, 2);
-  if (--bodyBytesLeft_ > 0) return std::nullopt;
+  if (--bodyBytesLeft_ > 0) return;
   Packet packet{std::move(text_), packetId_, packetCount_};
   packet.text += kSyncText;
+  // The body: data words and the checksum word, low byte first, behind the
+  // eight header bytes.
+  const std::size_t words = static_cast<std::size_t>(static_cast<std::uint16_t>(packetCount_)) + 1;
+  const std::size_t from = sinceSync_.size() - words * 2;
+  std::uint16_t sum = 0;
+  for (std::size_t k = 0; k + 1 < words; ++k) {
+    sum = static_cast<std::uint16_t>(sum + (sinceSync_[from + 2 * k] | sinceSync_[from + 2 * k + 1] << 8));
+  }
+  const auto check = static_cast<std::uint16_t>(sinceSync_[from + 2 * (words - 1)] |
+                                                sinceSync_[from + 2 * (words - 1) + 1] << 8);
+  const bool good = check == static_cast<std::uint16_t>(0x10000u - sum);
+  ready_.push_back(std::move(packet));
+  if (!good) pending_.insert(pending_.begin(), sinceSync_.begin() + static_cast<std::ptrdiff_t>(from), sinceSync_.end());
   restart();
-  return packet;
+  sinceSync_.clear();
 }
 
 }  // namespace skytally::usbcontrol

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skytally::usbcontrol {
 
@@ -15,6 +17,8 @@ namespace skytally::usbcontrol {
 // are ignored. A sentence is delivered with its "$", CR and LF.
 class SentenceDecoder {
  public:
+  // Everything dropped: waiting for "$" (a new run's first sentence is whole).
+  void reset() { *this = SentenceDecoder(); }
   // Far beyond any sentence (82 characters): a "$" that no LF follows within
   // this many bytes was no sentence, and is dropped.
   static constexpr std::size_t kMaxSentence = 1024;
@@ -44,15 +48,23 @@ using HeaderWords = std::array<std::string, 6>;
 // header checksum and takes the count + 1 words of the body that the header
 // announces (a header that announces more than any message's body is bad).
 // The next packet's FF 81 is hunted afresh, so packets sent back to back are
-// all delivered, and FF 81 inside the data ends nothing.
+// all delivered, and FF 81 inside the data ends nothing. A damaged packet
+// costs itself only: the bytes after the FF 81 of a bad header, and the body
+// of a packet whose data checksum fails (delivered all the same, for its
+// reader to count), are hunted through again, since the next packet may
+// start among them (a byte lost on the line).
 class PacketDecoder {
  public:
   // Packet states: 1 hunting for the sync, 2 to 5 header word 2 to 5, 6 body.
   static constexpr std::int16_t kHunting = 1;
   static constexpr std::int16_t kBody = 6;
 
-  // The packet this byte completes, if it completes one.
-  std::optional<Packet> feed(std::uint8_t byte);
+  // Takes one byte; the packets it completes wait for take(), in order.
+  void push(std::uint8_t byte);
+  // The next packet completed, if any.
+  std::optional<Packet> take();
+  // Everything dropped: hunting afresh (a new run's first packet is whole).
+  void reset() { *this = PacketDecoder(); }
 
   // The header state machine alone, one byte as hex text (one or two
   // digits): states 1 to 5; any other state starts it afresh without using
@@ -72,6 +84,7 @@ class PacketDecoder {
 
  private:
   void restart();
+  void step(std::uint8_t byte);
 
   // Hunting from the first byte on (a machine that started outside its
   // states would spend the first byte on restarting).
@@ -87,6 +100,11 @@ class PacketDecoder {
   std::int16_t packetCount_ = 0;
   std::int16_t badHeaders_ = 0;
   bool mismatch_ = false;
+  // The bytes since the last FF 81 taken for a sync, for the hunt to go
+  // through again when the packet fails; bytes waiting to be stepped.
+  std::vector<std::uint8_t> sinceSync_;
+  std::deque<std::uint8_t> pending_;
+  std::deque<Packet> ready_;
 };
 
 // Header checksum of HdrWord(1) to HdrWord(4): the two's complement of the

@@ -112,6 +112,11 @@ void USB_IO::openSequence() {
 }
 
 platform::Status USB_IO::setPortOpen(bool open) {
+  // Whatever was gathered of a sentence or packet before is no part of what
+  // comes now: a new run's first message is whole.
+  sentences_.reset();
+  packets_.reset();
+  ++openings_;
   platform::Status st;
   if (open) {
     openSequence();
@@ -217,14 +222,21 @@ USB_IO::Pass USB_IO::receivePass() {
 }
 
 void USB_IO::decode(std::span<const std::uint8_t> data) {
+  const std::uint32_t openings = openings_;
   if (dataType_ == kNmea) {
     for (std::uint8_t b : data) {
+      if (openings_ != openings) return;
       if (auto sentence = sentences_.feed(b)) raise(std::move(*sentence), packets_.PacketID(), packets_.PacketCount());
     }
     return;
   }
   for (std::uint8_t b : data) {
-    if (auto packet = packets_.feed(b)) raise(std::move(packet->text), packet->id, packet->count);
+    if (openings_ != openings) return;
+    packets_.push(b);
+    while (auto packet = packets_.take()) {
+      raise(std::move(packet->text), packet->id, packet->count);
+      if (openings_ != openings) return;
+    }
   }
 }
 

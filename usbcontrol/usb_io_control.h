@@ -108,6 +108,9 @@ class USB_IO final : public UsbIo {
   VelmiraSysCalls sys_;
   SentenceDecoder sentences_;
   PacketDecoder packets_;
+  // Counts opens and closes: a report whose event handler closed or opened
+  // the port feeds nothing more of itself to what comes after.
+  std::uint32_t openings_ = 0;
 
   std::string outputData_;
   std::string dataType_ = "NMEA";

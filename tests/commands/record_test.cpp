@@ -134,7 +134,7 @@ TEST_P(RecordControls, TakeANewFileAndEndAReplayChoice) {
   port().arrive(kMsg1000Wire);
   tick();
   clickRun();  // Stop
-  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line);
+  EXPECT_EQ(afterFirstLine(contents(gps)), kMsg1000Line);
   EXPECT_EQ(afterFirstLine(contents(played)), kMsg1000Line + "\r\n");
 }
 
@@ -192,51 +192,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the line writers ---
 
-TEST_F(Recording, BinaryItemsFormOneLinePerMessageAndNmeaSentencesEndTheirLine) {
+// A line starts only where a reader says a message starts, never by the
+// text of an item: a data word may read "81FF" as a header does.
+TEST_F(Recording, EachMessageIsALineOfItsOwnWhateverItsWordsRead) {
   startWith("BINARY", "RS232");
   const std::string gps = file("items.gps");
   chooseRecordFile(gps);
   auto& h = p.hooks;
-  h.RecordItem("81FF03E8000200007A17");
-  h.RecordItem("1234");
+  h.RecordLineStart("81FF03E8000200007A17");
+  h.RecordItem("81FF");
   h.RecordItem("ABCD");
-  h.RecordItem("41FF");
-  h.RecordItem("81FF03EB0000000077E1");
+  h.RecordItem("D432");
+  h.RecordLineStart("81FF03EB0000000077E1");
   h.RecordItem("0000");
   // A sentence after a binary message starts a line of its own (a receiver
   // switched to NMEA): joined to the message's line it would never replay.
-  h.RecordItem("$GPGGA,");
+  h.RecordLineStart("$GPGGA,");
   h.RecordItem("a,");
   h.RecordItem("b,");
   h.RecordLine("*5C");
-  h.RecordItem("$GPRMC,");
+  h.RecordLineStart("$GPRMC,");
   h.RecordLine("*5D");
-  h.RecordLine("81FF03E8000200007A17");
+  h.RecordLineStart("81FF03E8000200007A17");
   p.hooks.CloseFile(kRecordFile);
+  // Nothing before the first message: no empty line.
   EXPECT_EQ(afterFirstLine(contents(gps)),
-            "\r\n81FF03E8000200007A171234ABCD41FF"
+            "81FF03E8000200007A1781FFABCDD432"
             "\r\n81FF03EB0000000077E10000"
             "\r\n$GPGGA,a,b,*5C\r\n"
             "$GPRMC,*5D\r\n"
-            "\r\n81FF03E8000200007A17");
+            "81FF03E8000200007A17");
 }
 
-// A "@@" message (which nothing in its items tells apart) starts a line of
-// its own, after a binary message's open line as after a sentence's ended
-// one; what follows it starts its own again.
+// A "@@" message starts a line of its own, after a binary message's open line
+// as after a sentence's ended one; what follows it starts its own again.
 TEST_F(Recording, AKeldorMessageStartsALineOfItsOwn) {
   startWith("BINARY", "RS232");
   const std::string gps = file("timing.gps");
   chooseRecordFile(gps);
   auto& h = p.hooks;
   h.RecordLineStart("4366");
-  h.RecordItem("40404366");
-  h.RecordItem("25");
-  h.RecordItem("0D0A");
-  h.RecordItem(kMsg1000Line);
+  h.RecordItem("40404366250D0A");
+  h.RecordLineStart("81FF03E8000200007A17");
+  h.RecordItem("1234ABCD41FF");
   h.RecordLineStart("4366");
   h.RecordItem("40404366250D0A");
-  h.RecordItem("$GPRMC,");
+  h.RecordLineStart("$GPRMC,");
   h.RecordLine("*5D");
   h.RecordLineStart("4366");
   h.RecordItem("40404366250D0A");
@@ -346,7 +347,7 @@ TEST_F(Recording, StopEndsTheRecordingAndTheStatusNoLongerSaysLogging) {
   port().arrive(kMsg1000Wire);
   tick();
   clickRun();
-  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line);
+  EXPECT_EQ(afterFirstLine(contents(gps)), kMsg1000Line);
 }
 
 TEST_F(Recording, ARecordingChosenDuringARunGetsItsSettingsAtStop) {
@@ -401,10 +402,10 @@ TEST_F(Recording, EachPassLeavesWhatItRecordedOnTheDisk) {
   tick();
   // Still open: a program killed now loses nothing of this pass.
   ASSERT_TRUE(p.files.isOpen(kRecordFile));
-  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line);
+  EXPECT_EQ(afterFirstLine(contents(gps)), kMsg1000Line);
   port().arrive(kMsg1000Wire);
   tick();
-  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n" + kMsg1000Line + "\r\n" + kMsg1000Line);
+  EXPECT_EQ(afterFirstLine(contents(gps)), kMsg1000Line + "\r\n" + kMsg1000Line);
 }
 
 TEST_F(Recording, ExitWritesTheSettingsAndEveryLineBeforeTheProgramEnds) {
@@ -447,7 +448,7 @@ TEST_F(Recording, AUsbPacketIsRecordedOnceAsItCame) {
   EXPECT_EQ(p.stats.GoodDataPkts, 1);
   p.hooks.CloseFile(kRecordFile);
   // The data words stay in wire order; a replay on the USB setting swaps them.
-  EXPECT_EQ(afterFirstLine(contents(gps)), "\r\n81FF03E8000200007A173412CDABFF41");
+  EXPECT_EQ(afterFirstLine(contents(gps)), "81FF03E8000200007A173412CDABFF41");
 }
 
 // A USB run started with BINARY selected whose receiver talks NMEA: the
@@ -481,9 +482,9 @@ TEST_F(Recording, ANewChoiceEndsTheRecordingBeforeWithItsSettings) {
   chooseRecordFile(second);
   p.hooks.RecordItem(kMsg1000Line);
   p.hooks.CloseFile(kRecordFile);
-  EXPECT_EQ(afterFirstLine(contents(first)), "\r\n" + kMsg1000Line);
+  EXPECT_EQ(afterFirstLine(contents(first)), kMsg1000Line);
   EXPECT_NE(contents(file("first.ini")).find("BAUD=1\r\n"), std::string::npos);
-  EXPECT_EQ(afterFirstLine(contents(second)), "\r\n" + kMsg1000Line);
+  EXPECT_EQ(afterFirstLine(contents(second)), kMsg1000Line);
 }
 
 TEST_F(Recording, ChoosingARecordingEndsA1PpsLogInTheSameSlot) {
@@ -499,7 +500,7 @@ TEST_F(Recording, ChoosingARecordingEndsA1PpsLogInTheSameSlot) {
   p.hooks.RecordItem(kMsg1000Line);
   p.hooks.CloseFile(kRecordFile);
   EXPECT_EQ(contents(pps), "DATE\tTIME\t1PPS(nS)\r\n\r\n");
-  EXPECT_EQ(afterFirstLine(contents(file("run.gps"))), "\r\n" + kMsg1000Line);
+  EXPECT_EQ(afterFirstLine(contents(file("run.gps"))), kMsg1000Line);
 }
 
 // --- failures: a box, the recording stops, the live view goes on ---
@@ -650,11 +651,11 @@ TEST_F(Recording, ALinkToAPlainFileIsWrittenThrough) {
   fs::create_symlink("run7.gps", gps);
   fs::create_symlink("run7.ini", ini);
   chooseRecordFile(gps);
-  p.hooks.RecordItem(kMsg1000Line);
+  p.hooks.RecordLineStart(kMsg1000Line);
   p.hooks.CloseFile(kRecordFile);
   EXPECT_TRUE(fs::is_symlink(gps));
   EXPECT_TRUE(fs::is_symlink(ini));
-  EXPECT_EQ(contents(gpsTarget), ini + "\r\n\r\n" + kMsg1000Line);
+  EXPECT_EQ(contents(gpsTarget), ini + "\r\n" + kMsg1000Line);
   const std::string settings = contents(iniTarget);
   EXPECT_TRUE(settings.starts_with("[GPS]\r\nINIT_UTC_OF=")) << settings;
   EXPECT_TRUE(settings.ends_with("NMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n")) << settings;

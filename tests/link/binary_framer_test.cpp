@@ -197,18 +197,21 @@ TEST_F(PullFramer, ReadsTheHeaderItselfAndDispatchesInTheSameCall) {
   EXPECT_EQ(p.rx.RxState, 1);
 }
 
-TEST_F(PullFramer, FFFF81IsNotASyncAndTheMessageIsSkipped) {
-  Bytes stream = hexBytes("FF");
-  const Bytes skipped = linktest::receivedMessage(1000, {0x0001});
+// An FF before the sync (the last byte of noise, or of an unknown message's
+// checksum) is no sync's partner: the FF behind it begins the sync.
+TEST_F(PullFramer, FFFF81IsASyncAndTheMessageIsRead) {
+  Bytes stream = hexBytes("FF FF");
+  const Bytes first = linktest::receivedMessage(1000, {0x0001});
   const Bytes next = linktest::receivedMessage(1003, {0x0002});
-  stream.insert(stream.end(), skipped.begin(), skipped.end());
+  stream.insert(stream.end(), first.begin(), first.end());
   stream.push_back(0x00);
   stream.insert(stream.end(), next.begin(), next.end());
   port().arrive(stream);
   ReceiveLoop(p);
-  ASSERT_EQ(binaryDecodes.size(), 1u);
-  EXPECT_EQ(binaryDecodes[0].id, 1003);
-  EXPECT_EQ(p.stats.HdrPktStats.TotalCount, 1);
+  ASSERT_EQ(binaryDecodes.size(), 2u);
+  EXPECT_EQ(binaryDecodes[0].id, 1000);
+  EXPECT_EQ(binaryDecodes[1].id, 1003);
+  EXPECT_EQ(p.stats.HdrPktStats.TotalCount, 2);
 }
 
 TEST_F(PullFramer, SmallByteValuesMakeTwoDigitTexts) {
@@ -235,7 +238,7 @@ TEST_F(PullFramer, AHeaderThatStopsArrivingCountsAsBadAndHuntingResumes) {
   ReceiveLoop(p);
   EXPECT_LT(loop().elapsed() - start, 1000u);
   EXPECT_EQ(hdrStats(), "Bad Hdr Pkts: 1/1 = 100.00%");
-  EXPECT_EQ(p.rx.HdrBad, 0);  // cleared by the loop after the discard
+  EXPECT_EQ(p.rx.HdrBad, 0);  // cleared by the loop
   EXPECT_EQ(p.rx.RxState, 1);
   EXPECT_EQ(p.rx.HdrWords, (std::array<std::string, 6>{}));
   // The late rest is hunted through, not taken as a header.

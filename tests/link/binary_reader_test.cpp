@@ -47,7 +47,8 @@ TEST_P(DispatchTable, ReadsOnlyWhenTheCountMeetsTheRowsCondition) {
     ASSERT_EQ(binaryDecodes.size(), 1u);
     EXPECT_EQ(binaryDecodes[0].id, row.id);
   } else {
-    EXPECT_EQ(taken, 0u);
+    // Passed over by its count (zeros check out), a count below 0 not at all.
+    EXPECT_EQ(taken, row.count < 0 ? 0u : 2u * static_cast<std::size_t>(row.count + 1));
     EXPECT_TRUE(binaryDecodes.empty());
     EXPECT_EQ(port().clearInputCalls(), 0);
     EXPECT_EQ(p.stats.DataPktStats.TotalCount, 0);
@@ -69,14 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
         DispatchRow{"Msg1171", 1171, 2, true}, DispatchRow{"Msg1190Negative", 1190, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReaderTest, AnIdOutsideTheTableDropsThePendingInput) {
+// A message no reader takes costs itself only: its body is passed over by
+// its count, nothing counted; a body that does not check out (a byte lost on
+// the line) goes back to the hunt, since the next message may start in it.
+TEST_F(ReaderTest, AnIdOutsideTheTablePassesOverItsBodyOnly) {
   serialBinary();
-  port().arrive(Bytes(10, 0x55));
+  // Words 0001 0002 0003, checksum FFFA, then what follows.
+  port().arrive(hexBytes("01 00 02 00 03 00 FA FF 55 55 55"));
   DispatchBinaryMsg(p, 1001, 3);
-  EXPECT_EQ(port().waiting(), 0u);
-  EXPECT_EQ(port().clearInputCalls(), 1);
+  EXPECT_EQ(port().waiting(), 3u);
+  EXPECT_EQ(port().clearInputCalls(), 0);
   EXPECT_EQ(p.stats.DataPktStats.TotalCount, 0);
   EXPECT_TRUE(binaryDecodes.empty());
+
+  port().clearInput();
+  port().arrive(hexBytes("01 00 02 00 03 00 FA FE 55 55 55"));
+  DispatchBinaryMsg(p, 1001, 3);
+  EXPECT_EQ(port().waiting(), 11u);
+  EXPECT_EQ(p.stats.DataPktStats.TotalCount, 0);
 }
 
 TEST_F(ReaderTest, AnIdOutsideTheTableWithTheSerialPortClosedGoesOn) {
@@ -184,6 +195,7 @@ TEST_F(ReaderTest, AWordWhoseHighByteIsLateIsWaitedForAndTheRestRead) {
 
 // The words read before the wait are gone with the array: the message fails
 // its check, as it would word by word, and nothing is written out of bounds.
+// Its bytes go back to the hunt.
 TEST_F(ReaderTest, AHandlerThatEmptiesTheArrayWhileAByteIsAwaitedCostsTheMessage) {
   serialBinary();
   port().arrive(hexBytes("34 12 CD"));
@@ -192,7 +204,7 @@ TEST_F(ReaderTest, AHandlerThatEmptiesTheArrayWhileAByteIsAwaitedCostsTheMessage
   DispatchBinaryMsg(p, 1000, 2);
   EXPECT_TRUE(binaryDecodes.empty());
   EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/1 = 100.00%");
-  EXPECT_EQ(port().waiting(), 0u);
+  EXPECT_EQ(port().waiting(), 6u);
 }
 
 TEST_F(ReaderTest, AHighByteThatNeverComesMakesABadPacket) {
@@ -291,7 +303,8 @@ TEST_F(ReaderTest, ACountTheArrayCannotHoldReadsNothingAndCountsABadPacket) {
   port().arrive(Bytes(60, 0x00));
   DispatchBinaryMsg(p, 1135, 20);
   EXPECT_TRUE(binaryDecodes.empty());
-  EXPECT_EQ(port().waiting(), 60u);
+  // Its 21 words are passed over (they check out: zeros sum to a zero checksum).
+  EXPECT_EQ(port().waiting(), 18u);
   EXPECT_EQ(p.rx.DataBad, 1);
   EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/1 = 100.00%");
   EXPECT_LE(p.rx.Msg1135Words.size(), 11u);

@@ -79,12 +79,12 @@ TEST_F(KeldorLink, AGoodMessageIsCountedShownAndDecoded) {
   EXPECT_EQ(p.rx.KeldorBytes, KeldorByteArray{});
 }
 
-TEST_F(KeldorLink, ABadChecksumIsCountedAndCostsWhatWaitsBehindIt) {
+TEST_F(KeldorLink, ABadChecksumIsCountedAndCostsItselfOnly) {
   receive(hexBytes("40 40 43 66 26 0D 0A") + kCf);
-  EXPECT_TRUE(decoded.empty());
-  EXPECT_EQ(p.stats.GoodDataPkts, 0);
-  EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/1 = 100.00%");
-  EXPECT_EQ(port().clearInputCalls(), 1);
+  EXPECT_EQ(ids(), std::vector<std::string>{"CF"});
+  EXPECT_EQ(p.stats.GoodDataPkts, 1);
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/2 = 50.00%");
+  EXPECT_EQ(port().clearInputCalls(), 0);
   EXPECT_EQ(p.rx.DataBad, 0);
   EXPECT_EQ(p.rx.KeldorBytes, KeldorByteArray{});
 }
@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"NoiseBeforeTheSync", hexBytes("00 13 FF 81 0D 0A 3F") + kCf, {"CF"}, 0, 1},
         StreamCase{"ALoneAtThenAnotherByteKeepsHunting", hexBytes("40 41") + kCf, {"CF"}, 0, 1},
         StreamCase{"ALoneAtAtTheEndWaitsForItsPartner", hexBytes("40"), {}, 0, 0},
-        StreamCase{"ThreeAtsSyncOnTheFirstPair", hexBytes("40") + kCf, {}, 0, 0},
+        // A stray "@" before the sync: the "@@" is the last two.
+        StreamCase{"ThreeAtsSyncOnTheLastPair", hexBytes("40") + kCf, {"CF"}, 0, 1},
         StreamCase{"TheLongestMessage", kCj + kCf, {"CJ", "CF"}, 0, 2},
         StreamCase{"TheVisibleSatellitesAndLeapSecondRepliesAreReadAndCounted",
                    frame("Bb", Bytes(85, 0x07)) + frame("Bj", {0x01}) + kCf,
@@ -151,11 +152,19 @@ INSTANTIATE_TEST_SUITE_P(
                    2},
         // The length decides where a message ends: its line end is not looked for.
         StreamCase{"ALineEndTheWrongWayRound", hexBytes("40 40 43 66 25 0A 0D") + kCf, {"CF", "CF"}, 0, 2},
-        StreamCase{"AMessageWithoutItsLineEndSwallowsTheNextSync", hexBytes("40 40 43 66 25") + kCf, {"CF"}, 0, 1},
-        StreamCase{"ABadMessageCostsTheRestOfThePass", hexBytes("40 40 46 61 00 01 27 0D 0A") + kCf, {}, 1, 1}),
+        // Its length takes the next message's "@@" for its line end: given
+        // back to the hunt, they start the next message as they should.
+        StreamCase{"AMessageWithoutItsLineEndCostsNothingElse", hexBytes("40 40 43 66 25") + kCf + kCf,
+                   {"CF", "CF", "CF"}, 0, 3},
+        StreamCase{"ABadMessageCostsItselfOnly", hexBytes("40 40 46 61 00 01 27 0D 0A") + kCf, {"CF"}, 1, 2},
+        // A byte lost in a message: its length takes the next one's first
+        // "@", the check fails, and the hunt finds the next in its bytes.
+        StreamCase{"AByteLostInAMessage", hexBytes("40 40 43 66 0D 0A") + kCf, {"CF"}, 1, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeldorLink, TheFirstByteAfterAnotherFramersStateOnlyResetsIt) {
+  // A pass of this run has been (a pass of a new run starts afresh).
+  receive(Bytes{});
   p.rx.RxState = 6;
   p.rx.SyncWindow = "FF";
   receive(kCf + kCf);

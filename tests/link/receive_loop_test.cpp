@@ -45,22 +45,24 @@ TEST_F(ReceiveLoopTest, AGoodMessageReachesTheDecoderInOneCall) {
   EXPECT_EQ(port().waiting(), 0u);
 }
 
-TEST_F(ReceiveLoopTest, ABadHeaderCostsEverythingWaitingBehindIt) {
+// A damaged message costs itself only: what waits behind it is read.
+TEST_F(ReceiveLoopTest, ABadHeaderCostsItselfOnly) {
   serialBinary();
   Bytes stream = hexBytes("FF 81 E8 03 00 00 00 6F 19 0C");
   const Bytes good = linktest::receivedMessage(1003, {0x0001});
   stream.insert(stream.end(), good.begin(), good.end());
   port().arrive(stream);
   ReceiveLoop(p);
-  EXPECT_TRUE(binaryDecodes.empty());
-  EXPECT_EQ(hdrStats(), "Bad Hdr Pkts: 1/1 = 100.00%");
-  EXPECT_EQ(port().clearInputCalls(), 1);
+  ASSERT_EQ(binaryDecodes.size(), 1u);
+  EXPECT_EQ(binaryDecodes[0].id, 1003);
+  EXPECT_EQ(hdrStats(), "Bad Hdr Pkts: 1/2 = 50.00%");
+  EXPECT_EQ(port().clearInputCalls(), 0);
   EXPECT_EQ(port().waiting(), 0u);
   EXPECT_EQ(p.rx.HdrBad, 0);
   EXPECT_EQ(p.rx.DataBad, 0);
 }
 
-TEST_F(ReceiveLoopTest, ABadBodyCostsEverythingWaitingBehindIt) {
+TEST_F(ReceiveLoopTest, ABadBodyCostsItselfOnly) {
   serialBinary();
   Bytes stream = linktest::receivedMessage(1003, {0x0001});
   stream.back() ^= 0x01;
@@ -68,8 +70,9 @@ TEST_F(ReceiveLoopTest, ABadBodyCostsEverythingWaitingBehindIt) {
   stream.insert(stream.end(), good.begin(), good.end());
   port().arrive(stream);
   ReceiveLoop(p);
-  EXPECT_TRUE(binaryDecodes.empty());
-  EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/1 = 100.00%");
+  ASSERT_EQ(binaryDecodes.size(), 1u);
+  EXPECT_EQ(linktest::firstWords(binaryDecodes[0].words, 1), std::vector<std::string>{"0002"});
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/2 = 50.00%");
   EXPECT_EQ(port().waiting(), 0u);
   EXPECT_EQ(p.rx.DataBad, 0);
 }
@@ -88,17 +91,18 @@ TEST_F(ReceiveLoopTest, SeveralGoodMessagesInOnePass) {
   EXPECT_EQ(dataStats(), "Bad Data Pkts: 0/3 = 0.00%");
 }
 
-TEST_F(ReceiveLoopTest, AnUnknownIdDropsThePendingInputAndCountsNothing) {
+TEST_F(ReceiveLoopTest, AnUnknownIdCountsNothingAndTheNextMessageIsRead) {
   serialBinary();
   Bytes stream = linktest::receivedMessage(1001, {0x0001});
   const Bytes good = linktest::receivedMessage(1003, {0x0002});
   stream.insert(stream.end(), good.begin(), good.end());
   port().arrive(stream);
   ReceiveLoop(p);
-  EXPECT_TRUE(binaryDecodes.empty());
+  ASSERT_EQ(binaryDecodes.size(), 1u);
+  EXPECT_EQ(binaryDecodes[0].id, 1003);
   EXPECT_EQ(port().waiting(), 0u);
-  EXPECT_EQ(p.stats.DataPktStats.TotalCount, 0);
-  EXPECT_EQ(hdrStats(), "Bad Hdr Pkts: 0/1 = 0.00%");
+  EXPECT_EQ(dataStats(), "Bad Data Pkts: 0/1 = 0.00%");
+  EXPECT_EQ(hdrStats(), "Bad Hdr Pkts: 0/2 = 0.00%");
 }
 
 TEST_F(ReceiveLoopTest, ATimerTickDuringAPassDoesNotReadAgain) {

@@ -29,6 +29,9 @@ platform::Status FakeUsbIo::setProductID(std::int16_t id) {
 }
 
 platform::Status FakeUsbIo::setPortOpen(bool open) {
+  // As the real control: a new opening starts its reassembly afresh.
+  sentences_.reset();
+  packets_.reset();
   platform::Status st;
   if (!open) {
     open_ = false;
@@ -108,8 +111,9 @@ void FakeUsbIo::receive(std::span<const std::uint8_t> bytes) {
   for (std::uint8_t b : bytes) {
     if (dataType_ == "NMEA") {
       if (auto sentence = sentences_.feed(b)) raiseDataEvent(std::move(*sentence), packets_.PacketID(), packets_.PacketCount());
-    } else if (auto packet = packets_.feed(b)) {
-      raiseDataEvent(std::move(packet->text), packet->id, packet->count);
+    } else {
+      packets_.push(b);
+      while (auto packet = packets_.take()) raiseDataEvent(std::move(packet->text), packet->id, packet->count);
     }
   }
 }

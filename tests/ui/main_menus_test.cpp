@@ -98,8 +98,10 @@ TEST_F(ComMenu, OnlyTheMenusFourPortsAreTaken) {
 
 TEST_F(ComMenu, AfterASpeedChangeAnotherPortCanStillBeChosen) {
   startWith("BINARY", "RS232");
+  clickRun();
   p.nav().MnuComSpeed[6].click();
-  ASSERT_TRUE(p.gps().Comm1.portOpen());  // the speed change reopened it
+  ASSERT_TRUE(p.gps().Comm1.portOpen());  // the speed change reopened it for the run
+  clickRun();
   choosePort(2);
   EXPECT_TRUE(prompts().log().empty());
   EXPECT_EQ(p.gps().Comm1.commPort(), 2);
@@ -136,8 +138,20 @@ TEST_P(ComSpeed, SetsThePortTheButtonsTheChecksAndThePolling) {
   EXPECT_EQ(checkedOf(p.nav().MnuSetRcvr, {2, 3, 4}), std::vector<int>{c.baudButton + 2});
   EXPECT_EQ(p.nav().Timer1.interval(), c.interval);
   EXPECT_EQ(ini("BAUD", "RATE"), c.settings);
-  // Closed, set, reopened although the program is not running.
+  // Nothing runs: set, and opened for nothing (a receive pass would read it).
+  EXPECT_FALSE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(port().journal().back(), std::string("Settings=") + c.settings);
+}
+
+// During a run the port is closed, set and opened again at the new speed.
+TEST_P(ComSpeed, DuringARunReopensThePortAtTheNewSpeed) {
+  const SpeedCase& c = GetParam();
+  startWith("BINARY", "RS232");
+  clickRun();
+  port().clearJournal();
+  p.nav().MnuComSpeed[c.item].click();
   EXPECT_TRUE(p.gps().Comm1.portOpen());
+  EXPECT_EQ(p.gps().Comm1.settings(), c.settings);
   EXPECT_EQ(port().journal().front(), "PortOpen=False");
   EXPECT_EQ(port().journal().back(), "PortOpen=True");
 }

@@ -318,15 +318,17 @@ TEST_F(UsbEvent, ASeenFlagSetCompleteIsClearedBeforeTheNextSentence) {
   EXPECT_EQ(rx.NmeaSeenGSA, 1);
 }
 
+// Once its words are all read: on a line of its own, the header as shown,
+// the words as they came.
 TEST_F(UsbEvent, WhileRecordingAPacketIsRecordedAsShown) {
-  std::vector<std::string> recorded;
+  std::string recorded;
   startWith("BINARY", "USB");
-  p.hooks.RecordItem = [&](std::string_view item) { recorded.emplace_back(item); };
+  p.hooks.RecordLineStart = [&](std::string_view item) { recorded.append("|").append(item); };
+  p.hooks.RecordItem = [&](std::string_view item) { recorded.append(item); };
   skytally::commands::RecordingOpened(p, "test.gps", "");
   const std::string packet = livetest::usbPacket(1012, {1, 2, 3});
   fakeUsb().raiseDataEvent(packet, 1012, 3);
-  ASSERT_FALSE(recorded.empty());
-  EXPECT_EQ(recorded.front(), packet.substr(0, packet.size() - 4));
+  EXPECT_EQ(recorded, "|" + packet.substr(0, packet.size() - 4));
 }
 
 TEST_F(UsbEvent, TextsTooShortToCutShowNothing) {

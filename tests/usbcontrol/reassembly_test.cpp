@@ -22,7 +22,8 @@ using skytally::usbcontrol::SentenceDecoder;
 std::vector<std::string> packetsOf(PacketDecoder& d, const usbtest::Bytes& bytes) {
   std::vector<std::string> out;
   for (std::uint8_t b : bytes) {
-    if (auto p = d.feed(b)) out.push_back(std::to_string(p->id) + " " + std::to_string(p->count) + " " + p->text);
+    d.push(b);
+    while (auto p = d.take()) out.push_back(std::to_string(p->id) + " " + std::to_string(p->count) + " " + p->text);
   }
   return out;
 }
@@ -107,6 +108,53 @@ TEST(PacketDecoder, ABodyLongerThanAnyMessagesIsBad) {
             std::vector<std::string>{"1003 1 81FF03EB000100007A15050AFBF5FF81"});
   EXPECT_EQ(d.badHeaders(), 1);
   EXPECT_EQ(d.PacketID(), 1003);
+}
+
+// A damaged packet costs itself only: the hunt goes through its bytes again,
+// since the next packet may start among them.
+struct DamageCase {
+  const char* name;
+  const char* bytes;
+  std::vector<std::string> packets;
+  int badHeaders;
+};
+
+class PacketDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(PacketDamage, CostsThatPacketOnly) {
+  PacketDecoder d;
+  EXPECT_EQ(packetsOf(d, usbtest::hexBytes(GetParam().bytes)), GetParam().packets);
+  EXPECT_EQ(d.badHeaders(), GetParam().badHeaders);
+  EXPECT_EQ(d.state(), PacketDecoder::kHunting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PacketDamage,
+    ::testing::Values(
+        // FF 81 in noise taken for a sync; the real one is among the eight bytes behind it.
+        DamageCase{"ASyncAmongABadHeadersBytes", "FF 81 00 FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5",
+                   {"1003 1 81FF03EB000100007A15050AFBF5FF81"}, 1},
+        // A byte lost in a header: its bytes are hunted through, the next packet is whole.
+        DamageCase{"AByteLostInAHeader",
+                   "FF 81 E8 03 02 00 00 17 7A 34 12 CD AB FF 41 FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5",
+                   {"1003 1 81FF03EB000100007A15050AFBF5FF81"}, 1},
+        // A byte lost in a body: the packet takes the next one's FF and is
+        // delivered (its reader counts it bad); the next one is found in its bytes.
+        DamageCase{"AByteLostInABody",
+                   "FF 81 E8 03 02 00 00 00 17 7A 34 12 CD AB FF FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5",
+                   {"1000 2 81FF03E8000200007A173412CDABFFFFFF81", "1003 1 81FF03EB000100007A15050AFBF5FF81"}, 0},
+        // A good packet whose words hold FF 81 is delivered whole, and nothing more.
+        DamageCase{"FF81InsideAGoodBody", "FF 81 EB 03 02 00 00 00 14 7A FF 81 01 00 00 7E",
+                   {"1003 2 81FF03EB000200007A14FF810100007EFF81"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PacketDecoder, AResetDropsAPacketCutShort) {
+  PacketDecoder d;
+  EXPECT_TRUE(packetsOf(d, usbtest::hexBytes("FF 81 E8 03 02 00 00 00 17 7A 34 12")).empty());
+  d.reset();
+  EXPECT_EQ(d.state(), PacketDecoder::kHunting);
+  EXPECT_EQ(packetsOf(d, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5")),
+            std::vector<std::string>{"1003 1 81FF03EB000100007A15050AFBF5FF81"});
 }
 
 TEST(PacketDecoder, RepeatedEightyOnesWithoutAnFFHoldNothing) {
