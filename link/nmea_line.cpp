@@ -13,18 +13,28 @@ namespace skytally::link {
 
 namespace {
 
+// A "$" inside a sentence begins the next one: the one before lost its line
+// end on the line and is dropped, not run into the next.
+void keepFromLastStart(std::string& line, std::size_t from) {
+  const std::size_t start = line.rfind('$');
+  if (start != std::string::npos && start > 0 && start >= from) line.erase(0, start);
+}
+
 // Reads characters onto line through the next LF, yielding before each one
 // when asked; false when none comes for a while or the line grows too long.
 bool readThroughLf(Program& p, std::string& line, bool yield) {
   platform::SerialPort& port = p.gps().Comm1;
   for (;;) {
+    if (!PassCurrent(p)) return false;
     // Nothing runs in a quiet yield, so the characters that wait are taken
     // at once, as many as quiet yields are left, each yield counted.
     const std::size_t room = line.size() <= kMaxNmeaSentence ? kMaxNmeaSentence + 1 - line.size() : 1;
     const std::size_t batch = yield ? std::min<std::size_t>(p.loop.quietYields(), room) : room;
     if (batch > 0) {
+      const std::size_t before = line.size();
       const std::size_t taken = port.readThrough('\n', batch, line);
       if (yield) p.loop.skipQuietYields(static_cast<std::uint32_t>(taken));
+      keepFromLastStart(line, before);
       if (taken > 0 && line.back() == '\n') return true;
       if (taken > 0 && line.size() > kMaxNmeaSentence) return false;
       if (taken == batch) continue;
@@ -33,6 +43,7 @@ bool readThroughLf(Program& p, std::string& line, bool yield) {
     if (yield) p.loop.doEvents();
     const auto c = readSerialByte(p, kNmeaSilenceMs);
     if (!c) return false;
+    if (*c == '$') line.clear();
     line.push_back(static_cast<char>(*c));
     if (*c == '\n') return true;
     if (line.size() > kMaxNmeaSentence) return false;

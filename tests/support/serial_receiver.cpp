@@ -19,7 +19,14 @@ SerialReceiver::SerialReceiver(platform::MemorySerialPort& port, platform::Virtu
       startMs_(loop.elapsed()),
       lineAt_(loop.elapsed()),
       line_(options.baud),
-      receiver_(options, *options.start, [this](const skytally::sim::Bytes& m) { line_.enqueue(m); }),
+      receiver_(options, *options.start,
+                [this](const skytally::sim::Bytes& m) {
+                  if (!onLine) {
+                    line_.enqueue(m);
+                    return;
+                  }
+                  for (const auto& out : onLine(m)) line_.enqueue(out);
+                }),
       // What the program wrote before the receiver was there never reached it.
       outputsTaken_(port.outputs().size()) {
   // Output queued in the old protocol is stale after a switch.

@@ -7,7 +7,9 @@
 // loop's; it steps every 10 ms.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/memory_serial_port.h"
 #include "platform/virtual_event_loop.h"
@@ -25,6 +27,10 @@ class SerialReceiver {
   SerialReceiver& operator=(const SerialReceiver&) = delete;
 
   const skytally::sim::Receiver& receiver() const { return receiver_; }
+
+  // What the line makes of each message the receiver says (noise, other
+  // messages put between): the messages that go out in its place.
+  std::function<std::vector<skytally::sim::Bytes>(const skytally::sim::Bytes&)> onLine;
 
  private:
   void step();

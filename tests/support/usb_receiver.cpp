@@ -40,6 +40,14 @@ void UsbReceiver::powerOn() {
 }
 
 void UsbReceiver::enqueue(const std::vector<std::uint8_t>& message) {
+  if (!onLine) {
+    put(message);
+    return;
+  }
+  for (const auto& out : onLine(message)) put(out);
+}
+
+void UsbReceiver::put(const std::vector<std::uint8_t>& message) {
   said_.push_back(Said{message, loop_.elapsed(), std::nullopt, false});
   if (!line_->enqueue(message)) {
     said_.back().lost = true;

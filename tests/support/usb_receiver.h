@@ -6,6 +6,7 @@
 // input reports of up to 15 bytes, each with a new sequence byte, repeated
 // until acknowledged. Time is the virtual loop's.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,11 +60,17 @@ class UsbReceiver {
   };
   const std::vector<Said>& said() const { return said_; }
 
+  // What the line makes of each message the receiver says (noise, other
+  // messages put between): the messages that go out in its place, each kept
+  // in said() as it went.
+  std::function<std::vector<std::vector<std::uint8_t>>(const std::vector<std::uint8_t>&)> onLine;
+
  private:
   void onOutput(std::span<const std::uint8_t> report);
   void onRead();
   void powerOn();
   void enqueue(const std::vector<std::uint8_t>& message);
+  void put(const std::vector<std::uint8_t>& message);
   // The line's waiting bytes are gone: the messages they belonged to are lost.
   void lineCleared();
   void offered(std::size_t n);

@@ -1,14 +1,20 @@
 // Everything the receiver sends reaches the windows and the recording, in
 // order: a minute of the simulated receiver's output at each line speed
-// through the program's own receive timer, and a box held open in the middle
-// of a recorded run (on the serial port and on USB).
+// through the program's own receive timer, a box held open in the middle of
+// a recorded run (on the serial port and on USB), a line that damages a few
+// messages (each costs itself only, and the recording replays the same), and
+// a port lost behind a box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <random>
+#include <set>
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +22,7 @@
 #include "link/binary_frame.h"
 #include "commands/run_choice.h"
 #include "state/program.h"
+#include "tests/support/headless_program.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/serial_receiver.h"
 #include "tests/support/usb_receiver.h"
@@ -104,17 +111,33 @@ std::string recordedForm(const std::string& sentence) {
   return sentence.substr(0, star) + "," + sentence.substr(star);
 }
 
+// The lengths of the "@@" messages the program reads, by ID letters.
+const std::map<std::string, std::size_t, std::less<>> kKeldorLengths{
+    {"Ad", 11}, {"Ae", 11}, {"Af", 15}, {"Ag", 8},  {"As", 20}, {"At", 8},  {"Aw", 8},  {"Az", 11}, {"Bb", 92},
+    {"Bj", 8},  {"Bo", 8},  {"Cf", 7},  {"Cj", 294}, {"Ea", 76}, {"En", 69}, {"Fa", 9},  {"Wb", 8}};
+
+std::string hexOf(std::uint8_t b) {
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02X", b);
+  return hex;
+}
+
 class ReceiveStream : public ::testing::Test {
  protected:
   // The program set up for the receiver's protocol on the bus at baud, the
   // receiver plugged in, a recording chosen; File > Run is the test's.
-  void setUp(sim::Protocol protocol, bool usb, int baud) {
-    // The Keldor build offers no USB bus (its "@@" receiver is serial only).
+  void setUp(sim::Protocol protocol, bool usb, int baud,
+             std::function<std::vector<Bytes>(const Bytes&)> line = nullptr) {
+    // The Keldor build offers no USB bus (its "@@" receiver is serial only);
+    // a timing receiver needs it.
     skytally::Config config;
     if (usb) config.keldorOption = false;
+    keldor_ = protocol == sim::Protocol::Keldor;
+    if (keldor_) config.keldorOption = true;
+    config_ = config;
     parts_ = std::make_unique<testsupport::ProgramParts>(config);
     usb_ = usb;
-    binary_ = protocol == sim::Protocol::Binary;
+    binary_ = protocol != sim::Protocol::Nmea;
     std::ofstream(p().paths.settingsIni(), std::ios::binary)
         << "[COM]\r\nPORT= 1\r\n[BAUD]\r\nRATE=" << baud << ",n,8,1\r\n[DATA]\r\nTYPE="
         << (binary_ ? "BINARY" : "NMEA") << "\r\n[SERIAL]\r\nMODE=" << (usb ? "USB" : "RS232") << "\r\n";
@@ -129,15 +152,23 @@ class ReceiveStream : public ::testing::Test {
       decoded.push_back(std::to_string(id) + "*" + skytally::link::wordText(sum.value));
       binaryDecode(id, words);
     };
+    auto keldorDecode = p().hooks.DecodeKeldorMsg;
+    p().hooks.DecodeKeldorMsg = [this, keldorDecode](std::string_view id, skytally::link::KeldorByteArray& bytes) {
+      decoded.push_back(std::string(id) + "*" + keldorChecksumOf(bytes, id));
+      keldorDecode(id, bytes);
+    };
     skytally::ui::StartProgram(p());
-    p().rx.KeldorSwitchedToBinary = 1;  // the receiver talks the native protocol, not "@@"
+    // The receiver talks the native protocol, not "@@", unless it is a timing receiver.
+    p().rx.KeldorSwitchedToBinary = keldor_ ? 0 : 1;
     const sim::Options o = simtest::optionsFor(protocol, 0.0, baud);
     if (usb) {
       usbReceiver_ = std::make_unique<testsupport::UsbReceiver>(parts_->hid, loop(), o, *o.start);
       usbReceiver_->setAckLatencyMs(1);
+      usbReceiver_->onLine = line;
     } else {
       parts_->port.keepArrivals();
       serialReceiver_ = std::make_unique<testsupport::SerialReceiver>(parts_->port, loop(), o);
+      serialReceiver_->onLine = line;
     }
     parts_->prompts.answerFile(gps().string());
     p().nav().MnuOptionsType[1].click();
@@ -220,20 +251,51 @@ class ReceiveStream : public ::testing::Test {
   void expectHeld(const std::vector<std::string>& actual, const std::vector<std::string>& sent,
                   const char* what) const {
     if (!usb_) {
-      EXPECT_EQ(actual, sent) << what;
+      EXPECT_EQ(actual, sent) << what << firstDifference(actual, sent);
       return;
     }
     auto from = std::find(actual.begin(), actual.end(), sent.front());
     ASSERT_NE(from, actual.end()) << what << ": the first message is missing: " << sent.front();
     const std::vector<std::string> run(from, from + std::min<std::ptrdiff_t>(actual.end() - from, sent.size()));
-    EXPECT_EQ(run, sent) << what;
+    EXPECT_EQ(run, sent) << what << firstDifference(run, sent);
   }
+
+  // Where two lists part, with what stands around it.
+  static std::string firstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    if (i == a.size() && i == b.size()) return {};
+    std::string out = "; they part at " + std::to_string(i) + " of " + std::to_string(a.size()) + " and " +
+                      std::to_string(b.size()) + ":";
+    for (const auto* list : {&a, &b}) {
+      out += "\n ";
+      for (std::size_t k = i >= 3 ? i - 3 : 0; k < std::min(list->size(), i + 4); ++k) out += " " + (*list)[k];
+    }
+    return out;
+  }
+
+  // The bytes that reached the program (on USB, those of the messages the
+  // receiver made in the window sent() says).
+  Bytes arrived() const {
+    if (!usb_) return parts_->port.arrivals();
+    Bytes stream;
+    for (const auto& said : usbReceiver_->said()) {
+      if (said.madeAtMs < runFromMs_ + 1500 || said.madeAtMs + 1000 > quietFromMs_) continue;
+      stream.insert(stream.end(), said.bytes.begin(), said.bytes.end());
+    }
+    return stream;
+  }
+
+  // The checksum byte of a decoded "@@" message, in hex.
+  static std::string keldorChecksumOf(const skytally::link::KeldorByteArray& bytes, std::string_view id);
 
   std::unique_ptr<testsupport::ProgramParts> parts_;
   skytally::Program& p() { return *parts_->program; }
   std::vector<std::string> decoded;
+  skytally::Config config_;
   bool usb_ = false;
   bool binary_ = false;
+  bool keldor_ = false;
   std::uint64_t runFromMs_ = 0;
   std::uint64_t quietFromMs_ = 0;
   std::unique_ptr<testsupport::SerialReceiver> serialReceiver_;
@@ -310,5 +372,272 @@ TEST_F(ReceiveStream, AnOverflowBehindABoxIsToldOnceARun) {
   EXPECT_EQ(overflowBoxes[0].title, "Skytally - Error");
   EXPECT_GT(decoded.size(), decodedBefore + 20);
 }
+
+std::string ReceiveStream::keldorChecksumOf(const skytally::link::KeldorByteArray& bytes, std::string_view id) {
+  // The decoder's name is the letters in capitals ("EA"); the table's are as sent.
+  for (const auto& [letters, length] : kKeldorLengths) {
+    std::string upper = letters;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper == id) return hexOf(bytes[length - 2]);
+  }
+  return "?";
+}
+
+// --- a line that damages messages ---
+
+// The line damages about one message in thirty, in one of the ways lines do:
+// a byte changed, a checksum wrong, a byte lost, a line end lost. Each costs
+// that message only: every good message with a reader is decoded once, in
+// order, and recorded, and the recording replays to the same decodes.
+struct NoiseCase {
+  const char* name;
+  sim::Protocol protocol;
+  bool usb;
+  bool box;
+  double rate;  // of messages damaged
+};
+
+class DamagedLine : public ReceiveStream, public ::testing::WithParamInterface<NoiseCase> {
+ protected:
+
+  // What the line makes of one message: most go as they are; a few damaged;
+  // on a binary line a message of an ID the program does not know behind
+  // every 1000, its checksum ending in FF (the next sync follows an FF).
+  std::vector<Bytes> line(const Bytes& m) {
+    std::vector<Bytes> out{m};
+    Bytes& d = out.front();
+    const bool nmea = !m.empty() && m.front() == '$';
+    const bool keldor = m.size() >= 2 && m[0] == '@' && m[1] == '@';
+    if (std::uniform_real_distribution<double>(0, 1)(rng_) < GetParam().rate && m.size() > 12) {
+      ++damaged_;
+      const auto pick = [&](std::size_t from, std::size_t to) {
+        return std::uniform_int_distribution<std::size_t>(from, to - 1)(rng_);
+      };
+      switch (pick(0, 4)) {
+        case 0:  // a byte changed
+          d[pick(0, d.size())] ^= static_cast<std::uint8_t>(pick(1, 256));
+          break;
+        case 1:  // the checksum wrong
+          if (nmea) {
+            d[d.size() - 4] = d[d.size() - 4] == '0' ? '1' : '0';
+          } else if (keldor) {
+            d[d.size() - 3] ^= 0x5A;
+          } else {
+            d[d.size() - 1] ^= 0x5A;
+          }
+          break;
+        case 2:  // a byte lost
+          d.erase(d.begin() + static_cast<std::ptrdiff_t>(pick(1, d.size() - 3)));
+          break;
+        default:  // the line end lost (a binary message has none: a byte lost)
+          if (nmea) {
+            d.pop_back();
+          } else if (keldor) {
+            // Changed rather than lost: a timing receiver's message is the
+            // last of its second, so nothing would come to fill its length.
+            d[d.size() - 1] = '@';
+          } else {
+            d.erase(d.begin() + static_cast<std::ptrdiff_t>(pick(2, d.size())));
+          }
+          break;
+      }
+    }
+    if (!nmea && !keldor && m.size() > 4 && m[2] == 0xE8 && m[3] == 0x03) {
+      // ID 1999 (07CF), one data word 000A, checksum FFF6.
+      out.push_back({0xFF, 0x81, 0xCF, 0x07, 0x01, 0x00, 0x00, 0x00, 0x31, 0x76, 0x0A, 0x00, 0xF6, 0xFF});
+    }
+    return out;
+  }
+
+  struct Expected {
+    std::vector<std::string> decodes;
+    std::vector<std::string> recorded;
+  };
+
+  // The good messages with a reader in what arrived, found as a receiving
+  // end must find them: each checked whole, a damaged one skipped without
+  // taking what follows it.
+  Expected expected(const Bytes& b) const {
+    if (GetParam().protocol == sim::Protocol::Nmea) return goodSentences(b);
+    if (GetParam().protocol == sim::Protocol::Keldor) return goodKeldor(b);
+    return goodBinary(b);
+  }
+
+  static Expected goodSentences(const Bytes& b) {
+    Expected e;
+    const std::string s(b.begin(), b.end());
+    std::size_t at = s.find('$');
+    while (at != std::string::npos) {
+      const std::size_t lf = s.find('\n', at);
+      if (lf == std::string::npos) break;
+      // A "$" before the line end begins another sentence.
+      const std::size_t start = s.rfind('$', lf);
+      const std::string text = s.substr(start, lf - start);
+      at = s.find('$', lf);
+      const std::size_t star = text.find('*');
+      if (star == std::string::npos || star + 3 > text.size()) continue;
+      std::uint8_t x = 0;
+      for (std::size_t i = 1; i < star; ++i) x ^= static_cast<std::uint8_t>(text[i]);
+      if (text.substr(star + 1, 2) != hexOf(x)) continue;
+      const std::string sentence = text.substr(0, star + 3);
+      const std::string kind = kindOf(sentence);
+      if (kind.empty()) continue;
+      e.decodes.push_back(kind + "*" + sentence.substr(star + 1));
+      e.recorded.push_back(recordedForm(sentence));
+    }
+    return e;
+  }
+
+  Expected goodBinary(const Bytes& b) const {
+    Expected e;
+    const auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); };
+    const auto text = [](std::uint16_t w) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "%04X", w);
+      return std::string(hex);
+    };
+    std::size_t i = 0;
+    while (i + 10 <= b.size()) {
+      if (!(b[i] == 0xFF && b[i + 1] == 0x81)) {
+        ++i;
+        continue;
+      }
+      std::uint16_t sum = 0;
+      for (std::size_t k = 0; k < 4; ++k) sum = static_cast<std::uint16_t>(sum + word(i + 2 * k));
+      if (static_cast<std::uint16_t>(sum + word(i + 8)) != 0) {
+        i += 2;  // a bad header: hunted through from behind its sync
+        continue;
+      }
+      const std::uint16_t id = word(i + 2), count = word(i + 4);
+      const std::size_t end = i + 10 + 2 * (static_cast<std::size_t>(count) + 1);
+      if (count > 252 || end > b.size()) break;
+      std::uint16_t dataSum = 0;
+      for (std::size_t k = 0; k < count; ++k) dataSum = static_cast<std::uint16_t>(dataSum + word(i + 10 + 2 * k));
+      const bool good = static_cast<std::uint16_t>(dataSum + word(end - 2)) == 0;
+      if (!good) {
+        i += 10;  // its body is hunted through
+        continue;
+      }
+      if (id == 1000 || id == 1002 || id == 1003 || id == 1012 || id == 1108) {
+        std::string conventional, wire;
+        for (std::size_t at = i; at < end; at += 2) {
+          conventional += text(word(at));
+          wire += at < i + 10 ? text(word(at)) : hexOf(b[at]) + hexOf(b[at + 1]);
+        }
+        e.decodes.push_back(std::to_string(id) + "*" + text(word(end - 2)));
+        e.recorded.push_back(usb_ ? wire : conventional);
+      }
+      i = end;
+    }
+    return e;
+  }
+
+  static Expected goodKeldor(const Bytes& b) {
+    Expected e;
+    std::size_t i = 0;
+    while (i + 4 <= b.size()) {
+      if (!(b[i] == '@' && b[i + 1] == '@' && b[i + 2] != '@')) {
+        ++i;
+        continue;
+      }
+      const std::string letters{static_cast<char>(b[i + 2]), static_cast<char>(b[i + 3])};
+      const auto row = kKeldorLengths.find(letters);
+      if (row == kKeldorLengths.end()) {
+        i += 3;  // no length to read by: hunted on from its second letter
+        continue;
+      }
+      const std::size_t n = row->second;
+      if (i + n > b.size()) break;
+      std::uint8_t x = 0;
+      for (std::size_t k = 2; k + 3 < n; ++k) x ^= b[i + k];
+      if (b[i + n - 3] != x) {
+        i += 4;  // its body is hunted through
+        continue;
+      }
+      std::string upper = letters, pairs = hexOf(b[i + 2]) + hexOf(b[i + 3]) + "4040";
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (std::size_t k = 2; k < n; ++k) pairs += hexOf(b[i + k]);
+      e.decodes.push_back(upper + "*" + hexOf(x));
+      e.recorded.push_back(pairs);
+      const auto lineEnd = [](std::uint8_t c) { return c == '\r' || c == '\n'; };
+      // Two bytes where its line end was due that are none go to the hunt.
+      i += lineEnd(b[i + n - 2]) && lineEnd(b[i + n - 1]) ? n : n - 2;
+    }
+    return e;
+  }
+
+  // What the recording holds of the expected messages: the lines that are
+  // one of them, in order (the damaged ones it holds too are left out).
+  static std::vector<std::string> recordedOf(const std::vector<std::string>& lines,
+                                             const std::vector<std::string>& wanted) {
+    const std::set<std::string> good(wanted.begin(), wanted.end());
+    std::vector<std::string> out;
+    for (const auto& l : lines) {
+      if (good.count(l) != 0) out.push_back(l);
+    }
+    return out;
+  }
+
+  std::mt19937_64 rng_{20261214};
+  int damaged_ = 0;
+};
+
+TEST_P(DamagedLine, CostsTheDamagedMessagesOnly) {
+  const NoiseCase& c = GetParam();
+  setUp(c.protocol, c.usb, 19200, [this](const Bytes& m) { return line(m); });
+  std::vector<std::pair<std::uint32_t, std::function<void()>>> actions;
+  if (c.box) {
+    actions.emplace_back(5000, [this] {
+      p().nav().NavInitPosLAT.setText("north");
+      parts_->prompts.whileOpen([this] { loop().advance(20000); });
+      parts_->prompts.answer(platform::MsgAnswer::Ok);
+      p().nav().NavInitPosCmd.click();
+    });
+  }
+  parts_->prompts.answerUnscripted([](const testsupport::ScriptedPrompts::Box&) { return platform::MsgAnswer::Ok; });
+  run(c.box ? 40000 : 60000, std::move(actions));
+  ASSERT_GE(damaged_, 4);
+  const Expected e = expected(arrived());
+  // A timing receiver sends one message a second.
+  ASSERT_GT(e.decodes.size(), c.protocol == sim::Protocol::Keldor ? 30u : 100u);
+  expectHeld(decoded, e.decodes, "decoded");
+  const std::vector<std::string> lines = recordedLines(gps());
+  expectHeld(recordedOf(lines, e.recorded), e.recorded, "recorded");
+  EXPECT_GT(p().stats.DataPktStats.BadCount, 0);
+
+  // Every line of the recording begins where a message begins.
+  for (const auto& l : lines) {
+    EXPECT_TRUE(l.starts_with('$') || l.starts_with("81FF") || (c.protocol == sim::Protocol::Keldor && l.size() >= 8 &&
+                                                                   l.substr(4, 4) == "4040"))
+        << l;
+  }
+  // "@@" messages are not replayed; the others replay to what was decoded.
+  if (c.protocol == sim::Protocol::Keldor) return;
+  testsupport::HeadlessProgram fresh(config_);
+  std::vector<std::string> replayed;
+  fresh.p().hooks.DecodeNMEAMsg = [&](std::string_view kind, skytally::decode::NmeaFields& fields) {
+    replayed.push_back(std::string(kind) + "*" + fields.back());
+  };
+  fresh.p().hooks.DecodeBinaryMsg = [&](std::int16_t id, skytally::link::WordArray& words) {
+    const auto& sum = words[static_cast<std::size_t>(fresh.p().rx.RxWordCount) + 1];
+    replayed.push_back(std::to_string(id) + "*" + skytally::link::wordText(sum.value));
+  };
+  fresh.playRecording(gps().string());
+  EXPECT_EQ(replayed, decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, DamagedLine,
+    ::testing::Values(NoiseCase{"SerialNmea", sim::Protocol::Nmea, false, false, 0.03},
+                      NoiseCase{"SerialNmeaBehindABox", sim::Protocol::Nmea, false, true, 0.03},
+                      NoiseCase{"SerialBinary", sim::Protocol::Binary, false, false, 0.05},
+                      NoiseCase{"SerialBinaryBehindABox", sim::Protocol::Binary, false, true, 0.05},
+                      NoiseCase{"SerialKeldor", sim::Protocol::Keldor, false, false, 0.2},
+                      NoiseCase{"SerialKeldorBehindABox", sim::Protocol::Keldor, false, true, 0.2},
+                      NoiseCase{"UsbNmea", sim::Protocol::Nmea, true, false, 0.03},
+                      NoiseCase{"UsbNmeaBehindABox", sim::Protocol::Nmea, true, true, 0.03},
+                      NoiseCase{"UsbBinary", sim::Protocol::Binary, true, false, 0.05},
+                      NoiseCase{"UsbBinaryBehindABox", sim::Protocol::Binary, true, true, 0.05}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
