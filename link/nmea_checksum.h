@@ -31,5 +31,7 @@ std::string ComputeNmeaChkSum(std::span<const std::string> items, int last);
 // "7" never pass). Sets DataBad, counts the sentence and shows the data
 // statistics. Returns whether it passed.
 bool CheckNmeaChkSum(Program& p, std::string_view covered, std::string_view checksum);
+// The same check without its yield (its reader has yielded for it already).
+bool CountNmeaChkSum(Program& p, std::string_view covered, std::string_view checksum);
 
 }  // namespace skytally::link

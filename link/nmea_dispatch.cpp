@@ -228,9 +228,9 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
     }
     SplitNmeaFields(body, kind, fields);
     fields[static_cast<std::size_t>(count) + 1] = checksum;
-    // Items are taken one at a time, letting events run before each. A Stop
-    // among them ends the sentence unread.
-    p.loop.doEvents(static_cast<std::uint32_t>(count + 1));
+    // Items are taken one at a time, letting events run before each, and the
+    // check yields once more. A Stop in any of these ends the sentence unread.
+    p.loop.doEvents(static_cast<std::uint32_t>(count + 2));
     if (!MessageCurrent(p)) return false;
     // The record holds the sentence as received, so that it replays with the
     // verdict it got live.
@@ -253,11 +253,12 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
       if (i > 1) checked += ',';
       checked += fields[static_cast<std::size_t>(i)];
     }
+    p.loop.doEvents();
     if (!MessageCurrent(p)) return false;
   }
   const std::string checksum = fields[static_cast<std::size_t>(count) + 1];
   p.rx.*kind.fields = std::move(fields);
-  if (!CheckNmeaChkSum(p, checked, checksum)) return false;
+  if (!CountNmeaChkSum(p, checked, checksum)) return false;
   if (p.hooks.DecodeNMEAMsg) p.hooks.DecodeNMEAMsg(kind.name, p.rx.*kind.fields);
   if (kind.testFlag != nullptr && p.test.TestRunning == 1) p.test.*kind.testFlag = 1;
   return true;

@@ -408,6 +408,24 @@ TEST_F(Recording, EachPassLeavesWhatItRecordedOnTheDisk) {
   EXPECT_EQ(afterFirstLine(contents(gps)), kMsg1000Line + "\r\n" + kMsg1000Line);
 }
 
+// A recording chosen while a message is being read starts at the next whole
+// message: not with what was left of that one, nor with an empty line.
+TEST_F(Recording, ARecordingBegunInsideAMessageStartsAtTheNextWholeOne) {
+  startWith("BINARY", "RS232");
+  clickRun();
+  const std::string gps = file("midrun.gps");
+  port().arrive(linktest::Bytes(kMsg1000Wire.begin(), kMsg1000Wire.begin() + 12));
+  loop().callAfter(p.nav().Timer1.interval() + 5, [&] {
+    chooseRecordFile(gps);
+    port().arrive(linktest::Bytes(kMsg1000Wire.begin() + 12, kMsg1000Wire.end()));
+    port().arrive(kMsg1000Wire);
+  });
+  tick();
+  tick();
+  EXPECT_EQ(afterFirstLine(contents(gps)), kMsg1000Line);
+  EXPECT_EQ(p.stats.GoodDataPkts, 2);
+}
+
 TEST_F(Recording, ExitWritesTheSettingsAndEveryLineBeforeTheProgramEnds) {
   startWith("NMEA", "RS232");
   fillEntries();

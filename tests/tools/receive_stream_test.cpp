@@ -373,6 +373,38 @@ TEST_F(ReceiveStream, AnOverflowBehindABoxIsToldOnceARun) {
   EXPECT_GT(decoded.size(), decodedBefore + 20);
 }
 
+// A box held open 20 s, and the adapter pulled out the moment it closes:
+// what the program took meanwhile is decoded and recorded
+// before the run ends, and the box that says so names the port.
+TEST_F(ReceiveStream, APortLostBehindABoxEndsTheRunAfterWhatCameIsRead) {
+  setUp(sim::Protocol::Nmea, false, 19200);
+  std::vector<testsupport::ScriptedPrompts::Box> lostBoxes;
+  parts_->prompts.answerUnscripted([&](const testsupport::ScriptedPrompts::Box& b) {
+    if (b.text.starts_with("COM1 went away")) lostBoxes.push_back(b);
+    return platform::MsgAnswer::Ok;
+  });
+  loop().callAfter(5000, [this] {
+    p().nav().NavInitPosLAT.setText("north");
+    parts_->prompts.whileOpen([this] {
+      loop().advance(20000);
+      parts_->port.disconnect();
+    });
+    parts_->prompts.answer(platform::MsgAnswer::Ok);
+    p().nav().NavInitPosCmd.click();
+  });
+  p().nav().MnuFileTypeRun[0].click();
+  loop().advance(30000);
+  ASSERT_EQ(lostBoxes.size(), 1u);
+  EXPECT_EQ(lostBoxes[0].text,
+            "COM1 went away (device removed?): the run has stopped.\r\rChoose File > Run once the device is back.");
+  EXPECT_EQ(p().rec.running(), skytally::commands::Running::Nothing);
+  EXPECT_EQ(p().rec.RecordActive(), 0);
+  const Sent s = sent();
+  ASSERT_GT(s.decodes.size(), 150u);
+  EXPECT_EQ(decoded, s.decodes);
+  EXPECT_EQ(recordedLines(gps()), s.recorded);
+}
+
 std::string ReceiveStream::keldorChecksumOf(const skytally::link::KeldorByteArray& bytes, std::string_view id) {
   // The decoder's name is the letters in capitals ("EA"); the table's are as sent.
   for (const auto& [letters, length] : kKeldorLengths) {

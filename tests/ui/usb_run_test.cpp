@@ -51,7 +51,33 @@ class UsbRun : public uitest::UiTest {
     EXPECT_FALSE(realUsb().portOpen());
   }
 
+  // Input reports as a receiver sends them: a sequence number and the count
+  // in the second byte, then at most 15 bytes.
+  void say(platform::FakeHidDevice& receiver, const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += 15) {
+      const std::size_t n = std::min<std::size_t>(15, bytes.size() - at);
+      std::vector<std::uint8_t> report(17, 0);
+      sequence_ = static_cast<std::uint8_t>(sequence_ % 15 + 1);
+      report[1] = static_cast<std::uint8_t>(sequence_ << 4 | n);
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, report.begin() + 2);
+      receiver.queueInput(report);
+    }
+  }
+
+  // A message on the wire: its words low byte first.
+  static std::vector<std::uint8_t> wire(std::uint16_t id, const std::vector<std::uint16_t>& data) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint16_t w : skytally::link::buildBinaryMsg(id, 0, data)) {
+      bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+      bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+    }
+    return bytes;
+  }
+
   skytally::sim::Options options;
+
+ private:
+  std::uint8_t sequence_ = 0;
 };
 
 TEST_F(UsbRun, AMissingPermissionIsReportedWithItsReasonAndTheRunGoesOn) {
@@ -218,26 +244,7 @@ TEST_P(UsbRunTwice, EachRunStartsTheControlCuttingSentences) {
 TEST_F(UsbRun, WithBinarySelectedARecordingHoldsThePacketsOnly) {
   p.options().GPSDataType[1].click();
   platform::FakeHidDevice& receiver = hid().plugIn("/dev/hidraw0", 0x1240, 0x1000);
-  std::uint8_t sequence = 0;
-  // Input reports as the receiver sends them: a sequence number and the
-  // count in the second byte, then at most 15 bytes.
-  const auto say = [&](std::vector<std::uint8_t> bytes) {
-    for (std::size_t at = 0; at < bytes.size(); at += 15) {
-      const std::size_t n = std::min<std::size_t>(15, bytes.size() - at);
-      std::vector<std::uint8_t> report(17, 0);
-      sequence = static_cast<std::uint8_t>(sequence % 15 + 1);
-      report[1] = static_cast<std::uint8_t>(sequence << 4 | n);
-      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, report.begin() + 2);
-      receiver.queueInput(report);
-    }
-  };
-  const std::vector<std::uint16_t> data{1, 2, 3};
-  const std::vector<std::uint16_t> packet = skytally::link::buildBinaryMsg(1012, 0, data);
-  std::vector<std::uint8_t> packetBytes;
-  for (const std::uint16_t w : packet) {
-    packetBytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    packetBytes.push_back(static_cast<std::uint8_t>(w >> 8));
-  }
+  const std::vector<std::uint8_t> packetBytes = wire(1012, {1, 2, 3});
   const std::string gps = (dir() / "packets.gps").string();
   prompts().answerFile(gps);
   p.nav().MnuOptionsType[1].click();
@@ -245,11 +252,11 @@ TEST_F(UsbRun, WithBinarySelectedARecordingHoldsThePacketsOnly) {
 
   std::string controlType;
   // Binary data with a "$" in it, and an LF further on.
-  loop().callAfter(50, [&] { say({0x24, 0x9C, 0x02, 0x81, 0x0D, 0x0A}); });
+  loop().callAfter(50, [&] { say(receiver, {0x24, 0x9C, 0x02, 0x81, 0x0D, 0x0A}); });
   // Silent since: the silence rule has switched the control to packets.
   loop().callAfter(1500, [&] {
     controlType = realUsb().dataType();
-    say(packetBytes);
+    say(receiver, packetBytes);
   });
   stopAfter(2500);
   clickRun();
@@ -265,7 +272,7 @@ TEST_F(UsbRun, WithBinarySelectedARecordingHoldsThePacketsOnly) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) lines.push_back(line);
   }
-  const std::string shown = livetest::usbPacket(1012, data);
+  const std::string shown = livetest::usbPacket(1012, {1, 2, 3});
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
             std::vector<std::string>{shown.substr(0, shown.size() - 4)})
@@ -280,5 +287,32 @@ INSTANTIATE_TEST_SUITE_P(Table, UsbRunBinarySelected,
 
 INSTANTIATE_TEST_SUITE_P(Table, UsbRunTwice, ::testing::Values(HeardCase{"NmeaAtOnce", Protocol::Nmea, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A packet cut by File > Stop is no part of the next run: its first packet is
+// read whole, and nothing is counted bad.
+TEST_F(UsbRun, APacketCutByAStopIsNoneOfTheNextRunsFirst) {
+  p.options().GPSDataType[1].click();
+  p.rx.KeldorSwitchedToBinary = 1;
+  platform::FakeHidDevice& receiver = hid().plugIn("/dev/hidraw0", 0x1240, 0x1000);
+  std::vector<std::string> decoded;
+  auto binary = p.hooks.DecodeBinaryMsg;
+  p.hooks.DecodeBinaryMsg = [&](std::int16_t id, skytally::link::WordArray& words) {
+    decoded.push_back(std::to_string(id));
+    binary(id, words);
+  };
+  // Silent long enough for the control to cut packets, then half a packet.
+  const std::vector<std::uint8_t> cut = wire(1000, {0x1111, 0x2222});
+  loop().callAfter(1500, [&] { say(receiver, {cut.begin(), cut.begin() + 12}); });
+  stopAfter(2000);
+  clickRun();
+  ASSERT_FALSE(p.running());
+  const std::uint64_t run2 = loop().elapsed();
+  loop().callAfter(1500, [&] { say(receiver, wire(1003, {0x0A05})); });
+  stopAfter(3000);
+  clickRun();
+  EXPECT_GE(loop().elapsed(), run2 + 3000);
+  EXPECT_EQ(decoded, std::vector<std::string>{"1003"});
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+}
 
 }  // namespace
