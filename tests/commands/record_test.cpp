@@ -361,17 +361,17 @@ TEST_F(Recording, ARecordingChosenDuringARunGetsItsSettingsAtStop) {
   EXPECT_NE(ini.find("BAUD=1\r\n"), std::string::npos) << ini;
 }
 
-// A settings value read back with a bare CR inside (the profile reader
-// splits lines at LF only) is read without it: every later recording can
-// write what the replay put back.
-TEST_F(Recording, ASettingReplayedWithALineBreakInsideIsReadWithoutItAndBlocksNoRecording) {
+// A bare CR inside a settings value ends its line (a file may have CR line
+// ends): the value is read up to it, and every later recording can write
+// what the replay put back.
+TEST_F(Recording, ASettingReplayedWithABareCrInsideEndsThereAndBlocksNoRecording) {
   startWith("BINARY", "RS232");
   const std::string old = file("old.gps"), oldIni = file("old.ini");
   writeFile(oldIni, "[GPS]\r\nINIT_LAT=33\r45.0 N\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n");
   writeFile(old, oldIni + "\r\n" + kMsg1000Line + "\r\n");
   p.nav().NavInitPosLAT.setText("10d 0m 0s");
   chooseReplayFile(old);
-  // While it plays the entry shows what was read, without the line break.
+  // While it plays the entry shows what was read, up to the line break.
   std::string replayed;
   p.nav().NavRxData.onChange = [&] {
     if (replayed.empty()) replayed = p.nav().NavInitPosLAT.text();
@@ -379,7 +379,7 @@ TEST_F(Recording, ASettingReplayedWithALineBreakInsideIsReadWithoutItAndBlocksNo
   loop().callAfter(100, [this] { p.nav().NavReplayControl.press(forms::ReplayBar::Button::Play); });
   clickRun();
   ASSERT_EQ(p.nav().LogFileNameStatus.caption(), "EOF");
-  EXPECT_EQ(replayed, "3345.0 N");
+  EXPECT_EQ(replayed, "33");
   EXPECT_EQ(p.nav().NavInitPosLAT.text(), "10d 0m 0s");
   for (const char* name : {"new1", "new2"}) {
     chooseRecordFile(file(std::string(name) + ".gps"));
