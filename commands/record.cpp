@@ -211,7 +211,8 @@ std::vector<std::string> recordingNamesFor(const std::string& ini) {
 
 }  // namespace
 
-std::optional<std::string> SettingsFileOwner(const std::filesystem::path& file, const std::filesystem::path& recording) {
+std::optional<std::string> SettingsFileOwner(const std::filesystem::path& file,
+                                             const std::filesystem::path& recording) {
   std::error_code ec;
   // By its name, and by the name of the file a link makes it.
   for (const std::string& ini : {file.string(), fs::weakly_canonical(file, ec).string()}) {
