@@ -17,13 +17,13 @@ constexpr std::string_view kLogHeader = "DATE\tTIME\t1PPS(nS)\r\n\r\n";
 constexpr std::string_view kErrorTitle = "Skytally - Error";
 constexpr std::string_view kLogStopped = "1PPS LOG STOPPED";
 
-// Data file 1 as the 1PPS log, its header written: an existing file of the
-// name is replaced (a folder never is).
+// Data file 1 as the 1PPS log, its header written: an existing plain file
+// of the name is emptied (through a link, the file it names); a pipe, a
+// device or a folder is refused untouched, without waiting.
 platform::Status openLogFile(Program& p, const std::string& path) {
   PpsLogState& s = p.pps;
   (void)s.file.close();
-  if (platform::Status st = platform::removeFile(path); !st) return st;
-  if (platform::Status st = s.file.open(path); !st) return st;
+  if (platform::Status st = s.file.open(path, platform::AppendFile::Start::Emptied); !st) return st;
   s.path = path;
   s.file.write(kLogHeader);
   return s.file.flush();
@@ -95,6 +95,8 @@ bool Log1PpsFile(Program& p) {
   request.mode = platform::FileDialogRequest::Mode::Save;
   request.title = "Log 1PPS Data to File";
   request.filter = "PPS Files (*.pps)|*.pps";
+  // A name typed without an extension is the .pps file the dialog shows.
+  request.defaultSuffix = "pps";
   const auto path = ChooseFile(p, request, FileKind::PpsLog);
   if (!path || path->empty()) return false;
   // Data file 1 is the log's now: a recording in it ends.

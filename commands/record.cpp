@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -145,34 +145,91 @@ std::optional<std::string> notWritable(const fs::path& file) {
 // Whether the file reads as a settings file (a section or a comment first),
 // not as a recording (whose first line names its settings file) or other data.
 bool holdsSettings(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char head[256] = {};
-  in.read(head, sizeof head);
-  std::string_view text(head, static_cast<std::size_t>(in.gcount()));
+  const std::optional<std::string> head = platform::readHead(file, 256);
+  std::string_view text = head ? std::string_view(*head) : std::string_view();
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   return first == std::string_view::npos || text[first] == '[' || text[first] == ';';
 }
 
-// A recording, other than `recording`, whose settings file `file` is, by its
-// name or by the name of the file a link makes it.
-std::optional<std::string> otherOwner(const fs::path& file, const std::string& recording) {
+// A recording's first line is a path, well within this.
+constexpr std::size_t kMaxFirstLine = 4096;
+
+// The settings file a recording names on its first line; nullopt when the
+// file is no recording (no first line naming a ".ini" file).
+std::optional<std::string> namedSettingsFile(const fs::path& file) {
+  const std::optional<std::string> head = platform::readHead(file, kMaxFirstLine + 1);
+  if (!head) return std::nullopt;
+  const std::size_t end = head->find_first_of("\r\n");
+  if (end == std::string::npos && head->size() > kMaxFirstLine) return std::nullopt;
+  std::string line = head->substr(0, end);
+  const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+  std::string suffix = line.size() > 4 ? line.substr(line.size() - 4) : std::string();
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), lower);
+  if (suffix != ".ini" || line.find('\0') != std::string::npos) return std::nullopt;
+  return line;
+}
+
+bool isThere(const fs::path& f) {
   std::error_code ec;
+  return fs::exists(f, ec);
+}
+
+// Whether the replay of `recording`, whose first line names `named`, reads
+// `ini`: the file it names, else the first there of its settings file by
+// the newer naming rule and by the earlier one.
+bool readsSettingsFile(const std::string& recording, const std::string& named, const std::string& ini) {
+  if (sameFile(named, ini)) return true;
+  if (isThere(named)) return false;
+  for (const std::string& beside : {RecordSettingsPath(recording), EarlierRecordSettingsPath(recording)}) {
+    if (beside == ini) return true;
+    if (isThere(beside)) return false;
+  }
+  return false;
+}
+
+// The names that either naming rule gives the settings file `ini` (which
+// ends in ".ini"): run1.gps and run1 for run1.ini, and run1 with any other
+// extension of three letters (run1.dat). Only the folder's names are read.
+std::vector<std::string> recordingNamesFor(const std::string& ini) {
+  const std::string stem = ini.substr(0, ini.size() - 4);
+  std::vector<std::string> names{stem + ".gps", stem};
+  const fs::path stemPath(stem);
+  const std::string base = stemPath.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(stemPath.has_parent_path() ? stemPath.parent_path() : fs::path("."), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != base.size() + 4 || !name.starts_with(base) || name[base.size()] != '.') continue;
+    const std::string candidate = stem + name.substr(base.size());
+    if (candidate != names.front() && EarlierRecordSettingsPath(candidate) == ini) names.push_back(candidate);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::optional<std::string> SettingsFileOwner(const std::filesystem::path& file,
+                                             const std::filesystem::path& recording) {
+  std::error_code ec;
+  // By its name, and by the name of the file a link makes it.
   for (const std::string& ini : {file.string(), fs::weakly_canonical(file, ec).string()}) {
     if (!ini.ends_with(".ini")) continue;
-    const std::string stem = ini.substr(0, ini.size() - 4);
-    for (const std::string& owner : {stem + ".gps", stem}) {
-      if (RecordSettingsPath(owner) == ini && isPlainFile(owner) && !sameFile(owner, recording)) return owner;
+    for (const std::string& owner : recordingNamesFor(ini)) {
+      if (!isPlainFile(owner) || sameFile(owner, recording)) continue;
+      const std::optional<std::string> named = namedSettingsFile(owner);
+      if (named && readsSettingsFile(owner, *named, ini)) return owner;
     }
   }
   return std::nullopt;
 }
 
-// Whether the file is one of the program's own settings files (a recording
-// named tallysky.gps in the settings folder would replace them).
-bool isProgramSettingsFile(Program& p, const fs::path& file) {
+bool IsProgramSettingsFile(const Program& p, const std::filesystem::path& file) {
+  // A recording named tallysky.gps in the settings folder would replace them.
   return sameFile(file, p.paths.settingsIni()) || sameFile(file, p.paths.userSettingsIni());
 }
+
+namespace {
 
 // Why the recording `path` with its settings file `ini` may not be made, as
 // the box says it; nullopt when it may. Nothing is touched either way: a
@@ -183,12 +240,12 @@ std::optional<std::string> refusal(Program& p, const std::string& path, const st
     if (auto why = notWritable(file)) return failed("Could not create", file, *why);
   }
   for (const std::string& file : {path, ini}) {
-    if (isProgramSettingsFile(p, file)) {
+    if (IsProgramSettingsFile(p, file)) {
       return failed("Could not create", file, "the name is kept for the program's settings");
     }
   }
   for (const std::string& file : {path, ini}) {
-    if (auto owner = otherOwner(file, path)) {
+    if (auto owner = SettingsFileOwner(file, path)) {
       return failed("Could not create", file, "it is the settings file of " + *owner);
     }
   }

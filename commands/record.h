@@ -8,6 +8,8 @@
 // the recorded form "$GPGGA,a,b,*5C" (a comma after every field), a "@@"
 // message one line of its ID letters, "@@" and the letters again, then each
 // further byte, in hex pairs ("45614040456103..."); CR LF line ends.
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +29,19 @@ std::string RecordSettingsPath(std::string_view recordPath);
 // other names as RecordSettingsPath.
 std::string EarlierRecordSettingsPath(std::string_view recordPath);
 
+// The recording, other than `recording`, whose settings file `ini` is: a
+// recording in its folder that names it on its first line, or whose replay
+// falls back to it (the file it names is not there, nor, before the file by
+// the earlier naming rule, the one by the newer). Only the names either rule
+// gives `ini` are looked at (run1.gps, run1 and run1.dat for run1.ini), and
+// only their first lines read. A file whose first line names no ".ini" file
+// is no recording and owns nothing.
+std::optional<std::string> SettingsFileOwner(const std::filesystem::path& ini,
+                                             const std::filesystem::path& recording);
+
+// Whether the file is one of the program's own settings files.
+bool IsProgramSettingsFile(const Program& p, const std::filesystem::path& file);
+
 // One setting a recording keeps: its key in the settings file's [GPS]
 // section, how it is read from the windows and how a replay puts it back.
 struct RecordSetting {
@@ -44,8 +59,8 @@ std::span<const RecordSetting> RecordSettings();
 // the live view goes on. So does, before any file is touched, a name of the
 // recording or its settings file that is there but no plain file (a FIFO, a
 // device, a socket, a folder, a link to none of them or to nothing), one of
-// the program's settings files, or another recording's settings file or
-// data. A symbolic link to a plain file is written through: the file it
+// the program's settings files, or another recording's settings file (see
+// SettingsFileOwner) or data. A symbolic link to a plain file is written through: the file it
 // names is replaced, the link stays.
 void RecordLiveData(Program& p);
 

@@ -1,8 +1,12 @@
 #include "commands/replay.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -146,7 +150,13 @@ Played play(Program& p) {
     }
   }
   PutLiveSettingsAside(p);
-  RestoreRecordSettings(p, FindRecordSettings(settingsName, path));
+  const RecordSettingsSource settings = FindRecordSettings(p, settingsName, path);
+  RestoreRecordSettings(p, settings.file);
+  if (!settings.why.empty()) {
+    p.prompts.messageBox("The recording's settings file " + settings.refused.string() + " cannot be used: " +
+                             settings.why + ".\r\rThe replay runs on default settings.",
+                         platform::MsgButtons::Ok, platform::MsgIcon::Exclamation, kErrorTitle);
+  }
 
   bool toldKeldor = false;
   for (;;) {
@@ -281,26 +291,42 @@ void FeedReplayLine(Program& p, std::string line) {
   link::DispatchNmeaSentence(p, sentence);
 }
 
-std::optional<std::filesystem::path> FindRecordSettings(std::string_view named,
-                                                        const std::filesystem::path& recording) {
-  // Only a plain file of a settings file's size: a name that points at a
-  // device, a pipe or a huge file must not hold up the replay.
-  const auto usable = [](const std::filesystem::path& f) {
+RecordSettingsSource FindRecordSettings(Program& p, std::string_view named, const std::filesystem::path& recording) {
+  namespace fs = std::filesystem;
+  // Why a settings file that is there cannot be read as one: a name that
+  // points at a pipe, a device, a folder or a huge file must not hold up the
+  // replay, and the program's own settings are no recording's.
+  const auto unusable = [&p](const fs::path& f) -> std::optional<std::string> {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(f, ec)) return false;
-    const auto size = std::filesystem::file_size(f, ec);
-    return !ec && size <= kMaxSettingsFileBytes;
+    const fs::file_status st = fs::status(f, ec);
+    if (fs::is_directory(st)) return "it is a folder";
+    if (!fs::is_regular_file(st)) return "not a plain file";
+    if (IsProgramSettingsFile(p, f)) return "it is one of the program's own settings files";
+    if (const auto size = fs::file_size(f, ec); !ec && size > kMaxSettingsFileBytes) return "it is larger than 1 MiB";
+    if (::access(f.c_str(), R_OK) != 0) return std::strerror(errno);
+    return std::nullopt;
   };
-  if (!named.empty() && named.find('\0') == std::string_view::npos && usable(std::filesystem::path(named))) {
-    return std::filesystem::path(named);
-  }
-  // Moved, or made on another machine: the one that travelled with it, by
-  // the name it has now or had before.
+  // The file the first line names, else (moved, or made on another machine)
+  // the one that travelled with it, by the name it has now or had before. The
+  // first of them that is there decides.
+  std::vector<std::pair<fs::path, bool>> tried;  // the file, and whether the recording names it
+  if (!named.empty() && named.find('\0') == std::string_view::npos) tried.emplace_back(fs::path(named), true);
   const std::string name = recording.string();
   for (const std::string& beside : {RecordSettingsPath(name), EarlierRecordSettingsPath(name)}) {
-    if (usable(beside)) return beside;
+    if (tried.empty() || tried.back().first != beside) tried.emplace_back(beside, false);
   }
-  return std::nullopt;
+  for (const auto& [file, isNamed] : tried) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) continue;
+    std::optional<std::string> why = unusable(file);
+    // A file beside it that another recording reads is that one's.
+    if (!why && !isNamed) {
+      if (const auto owner = SettingsFileOwner(file, recording)) why = "it is the settings file of " + *owner;
+    }
+    if (why) return {std::nullopt, file, std::move(*why)};
+    return {file, {}, {}};
+  }
+  return {};
 }
 
 void RestoreRecordSettings(Program& p, const std::optional<std::filesystem::path>& ini) {

@@ -46,11 +46,19 @@ void StopReplay(Program& p);
 // skipped; any other line is shown and goes to the NMEA dispatcher.
 void FeedReplayLine(Program& p, std::string line);
 
-// The settings file of a recording: the one its first line names, else the
-// file beside it named as a recording's settings file is named now, or was
-// before (see RecordSettingsPath); nullopt when none is a readable file.
-std::optional<std::filesystem::path> FindRecordSettings(std::string_view named,
-                                                        const std::filesystem::path& recording);
+// Where a replay takes the recording's settings from: the file its first
+// line names, else the file beside it named as a recording's settings file
+// is named now, or was before (see RecordSettingsPath). The first of them
+// that is there decides: it is read when it is a plain file of at most
+// 1 MiB, not one of the program's own settings files and (beside it) no
+// other recording's (SettingsFileOwner); otherwise the replay runs on the
+// defaults, and `refused` and `why` say which file and why.
+struct RecordSettingsSource {
+  std::optional<std::filesystem::path> file;  // nullopt: the defaults
+  std::filesystem::path refused;
+  std::string why;
+};
+RecordSettingsSource FindRecordSettings(Program& p, std::string_view named, const std::filesystem::path& recording);
 
 // Puts the recording's settings back into the windows (every key of its
 // [GPS] section, as a 32-character profile read); with no file, every value

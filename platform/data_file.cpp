@@ -16,11 +16,6 @@ Status systemError(int error) { return Status::fail(err::kFileError, std::strerr
 
 }  // namespace
 
-Status removeFile(const std::filesystem::path& file) {
-  if (::unlink(file.c_str()) == 0 || errno == ENOENT) return Status::ok();
-  return systemError(errno);
-}
-
 PlainFile openPlainFile(const std::filesystem::path& file) {
   PlainFile r;
   struct stat st {};
@@ -47,20 +42,35 @@ PlainFile openPlainFile(const std::filesystem::path& file) {
   return r;
 }
 
+std::optional<std::string> readHead(const std::filesystem::path& file, std::size_t maxBytes) {
+  const PlainFile opened = openPlainFile(file);
+  if (opened.fd < 0) return std::nullopt;
+  std::string head(maxBytes, '\0');
+  std::size_t got = 0;
+  while (got < maxBytes) {
+    const ssize_t n = ::read(opened.fd, head.data() + got, maxBytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(opened.fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(opened.fd);
+  head.resize(got);
+  return head;
+}
+
 // --- AppendFile ---
 
 AppendFile::~AppendFile() { (void)close(); }
 
 Status AppendFile::open(const std::filesystem::path& file, Start start) {
   (void)close();
-  if (start == Start::AtTheEnd) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return systemError(errno);
-    fd_ = fd;
-    return Status::ok();
-  }
-  // Looked at before the open (which would wait for a FIFO's reader, or reach
-  // a device) and again after it (the name may have changed hands).
+  // Only a plain file (through a symbolic link, the file it names), looked at
+  // before the open (which would wait for a FIFO's reader, or reach a
+  // device) and again after it (the name may have changed hands).
   const Status notPlain = Status::fail(err::kFileError, "not a plain file");
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return notPlain;
@@ -70,7 +80,7 @@ Status AppendFile::open(const std::filesystem::path& file, Start start) {
     ::close(fd);
     return notPlain;
   }
-  if (::ftruncate(fd, 0) != 0) {
+  if (start == Start::Emptied && ::ftruncate(fd, 0) != 0) {
     const int e = errno;
     ::close(fd);
     return systemError(e);

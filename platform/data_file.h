@@ -12,10 +12,6 @@
 
 namespace platform {
 
-// Deletes a file; a file that is not there is no error. A directory is never
-// removed.
-Status removeFile(const std::filesystem::path& file);
-
 // A plain file opened for reading, without ever waiting: what the path is is
 // checked before it is opened (the open of a FIFO waits for a writer, a
 // device such as /dev/zero never ends, a folder has no lines), the open does
@@ -27,6 +23,10 @@ struct PlainFile {
   int error = 0;          // otherwise the system's reason it could not be opened
 };
 PlainFile openPlainFile(const std::filesystem::path& file);
+
+// The first bytes of a plain file, at most maxBytes, read without waiting;
+// nullopt when it is not a plain file or cannot be read.
+std::optional<std::string> readHead(const std::filesystem::path& file, std::size_t maxBytes);
 
 // A file opened for appending (created when missing). Writes collect in
 // memory and reach the file at flush(), at close() and whenever more than
@@ -41,9 +41,10 @@ class AppendFile {
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
-  // Where the writes go: after what the file holds, or into it emptied. An
-  // emptied file must be a plain one (through a symbolic link, the file it
-  // names): a pipe, a device, a socket or a folder is refused untouched.
+  // Where the writes go: after what the file holds, or into it emptied.
+  // Either way only a plain file is opened (through a symbolic link, the file
+  // it names), without waiting: a pipe, a device, a socket or a folder is
+  // refused untouched ("not a plain file").
   enum class Start { AtTheEnd, Emptied };
   Status open(const std::filesystem::path& file, Start start = Start::AtTheEnd);
   bool isOpen() const { return fd_ >= 0; }

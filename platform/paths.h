@@ -1,6 +1,5 @@
 #pragma once
-// Where the program's fixed files live. The original kept them at fixed
-// drive paths; here they share one directory:
+// Where the program's fixed files live. They share one directory:
 //   $SKYTALLY_HOME, else $XDG_CONFIG_HOME/skytally, else $HOME/.config/skytally
 // (empty or, for XDG_CONFIG_HOME, relative values count as unset, as the XDG
 // rules ask; with no HOME the password database gives the home directory).

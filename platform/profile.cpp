@@ -48,7 +48,7 @@ std::string_view unquote(std::string_view v) {
 }
 
 // Control characters other than the tab (a blank) that a value may hold: a
-// bare CR inside a line, a NUL, an escape. None could be written back.
+// NUL, an escape, DEL. None could be written back.
 bool isControl(char c) { return (c >= 0 && c < ' ' && c != '\t') || c == '\x7F'; }
 
 // What a value reads as: trimmed, unquoted, its control characters left out
@@ -99,18 +99,15 @@ void forEachLine(std::string_view text, F&& fn) {
   while (pos < text.size()) {
     Line line;
     line.begin = pos;
-    const auto nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) {
+    // A line ends at LF, CR LF or a lone CR (a file saved with CR line ends).
+    const auto end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
       line.length = text.size() - pos;
       pos = text.size();
     } else {
-      line.length = nl - pos;
-      line.endLength = 1;
-      if (line.length > 0 && text[nl - 1] == '\r') {
-        --line.length;
-        line.endLength = 2;
-      }
-      pos = nl + 1;
+      line.length = end - pos;
+      line.endLength = text.compare(end, 2, kCrLf) == 0 ? 2 : 1;
+      pos = end + line.endLength;
     }
     std::string_view content = text.substr(line.begin, line.length);
     if (first && content.starts_with(kUtf8Bom)) content.remove_prefix(kUtf8Bom.size());
@@ -322,7 +319,7 @@ std::string withKey(std::string_view text, std::string_view section, std::string
   std::string out(text);
   const auto span = findSection(lines, section);
   if (!span) {
-    if (!out.empty() && out.back() != '\n') out += kCrLf;
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += kCrLf;
     out.append("[").append(trim(section)).append("]").append(kCrLf);
     out.append(trim(key)).append("=").append(value).append(kCrLf);
     return out;

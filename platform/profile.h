@@ -13,9 +13,10 @@
 //     value of two or more characters enclosed in the same quote character
 //     (" or ') then loses those two quotes, as the documented API does.
 //   - A value reads without the control characters it holds (all but the
-//     tab: a bare CR inside a line, a NUL, DEL), as if they were not there,
-//     so that every value read can be written again.
-//   - Lines may end in CRLF or LF; a UTF-8 byte-order mark is skipped.
+//     tab: a NUL, an escape, DEL), as if they were not there, so that every
+//     value read can be written again.
+//   - Lines may end in CRLF, LF or a lone CR, mixed too; a UTF-8 byte-order
+//     mark is skipped.
 //   - All lengths count bytes, as the ANSI profile functions do.
 //
 // Writing

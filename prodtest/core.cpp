@@ -150,9 +150,10 @@ bool OpenTestLog(Program& p) {
   const std::optional<std::string> path = commands::ChooseFile(p, request, commands::FileKind::TestLog);
   if (!path) return p.test.ReportToFile == 1;
   CloseTestLog(p);
-  if (!p.files.openAppend(commands::kTestLogFile, *path)) {
+  // Added to without waiting: a pipe, a device or a folder is refused.
+  if (const platform::Status st = p.files.openAppend(commands::kTestLogFile, *path); !st) {
     std::string text = "Could not open the test log ";
-    p.prompts.messageBox(text.append(*path).append("."));
+    p.prompts.messageBox(text.append(*path).append(": ").append(st.message).append("."));
     return false;
   }
   p.test.ReportToFile = 1;

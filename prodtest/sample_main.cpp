@@ -152,6 +152,8 @@ void velmiraIdActivate(Program& p, Velmira_ID& f) {
   s.IdDialogBusy = true;
   for (int i : f.txtHexNum.indexes()) f.txtHexNum[i].setLocked(!s.IdEditMode);
   f.CancelButton.setVisible(s.IdEditMode);
+  // Showing the IDs only, OK is the one way out, and Escape takes it.
+  f.OKButton.setCancel(!s.IdEditMode);
   f.txtHexNum[0].setText(s.VendorIdHex);
   f.txtHexNum[1].setText(s.ProductIdHex);
   s.IdDialogBusy = false;

@@ -30,14 +30,24 @@ constexpr int kFirstSpeedItem = 4;
 // Speed items 4, 5, 6 in order; also the BaudRate buttons 0, 1, 2.
 constexpr const char* kSpeeds[] = {"4800,n,8,1", "9600,n,8,1", "19200,n,8,1"};
 
-// The item of the port in use checked, the others not (none for a port the
-// menu does not have).
+// The item of the port checked, the others not (none for a port the menu
+// does not have).
 void checkPortItemOf(Program& p, int port) {
   NavigationFm& nav = p.nav();
   for (int i = 0; i < kPortItems; ++i) nav.MnuComPort[i].setChecked(i + 1 == port);
 }
 
 }  // namespace
+
+void ShowPortInUse(Program& p) {
+  const int port = p.gps().Comm1.commPort();
+  checkPortItemOf(p, port);
+  forms::ControlArray<forms::OptionButton>& shown = p.options().RS232Port;
+  for (const auto& [index, button] : shown) {
+    if (index + 1 != port) button->setValue(false);
+  }
+  if (forms::OptionButton* inUse = shown.at(port - 1)) inUse->setValue(true);
+}
 
 void MnuComPort_Click(Program& p, int index) {
   p.loop.doEvents();
@@ -53,14 +63,14 @@ void MnuComPort_Click(Program& p, int index) {
   if (comm.portOpen()) (void)comm.setPortOpen(false);
   checkPortItemOf(p, 0);
   if (SelectPort(p, port)) {
-    checkPortItemOf(p, port);
+    ShowPortInUse(p);
     // Opened only to test it unless running.
     if (!p.running()) (void)p.gps().Comm1.setPortOpen(false);
     std::string stored(1, ' ');  // stored as " 1" to " 4"
     commands::WriteIniValue(p, commands::ini::ComPort, stored.append(std::to_string(port)));
   } else {
-    // The item of the port in use stays checked, whichever port was asked for.
-    checkPortItemOf(p, p.gps().Comm1.commPort());
+    // The port in use stays shown, whichever port was asked for.
+    ShowPortInUse(p);
   }
   (void)p.gps().Comm1.clearInput();
 }

@@ -12,6 +12,9 @@ namespace skytally::ui {
 // while running), checks its item and stores it; a port that does not open
 // brings the previous one back.
 void MnuComPort_Click(Program& p, int index);
+// The port in use shown where the port is chosen: its Com menu item checked
+// and its button selected in the options dialog (the others not).
+void ShowPortInUse(Program& p);
 // Speed items 4, 5, 6: 4800, 9600, 19200 baud; the port is reopened with
 // the new speed and the speed stored.
 void MnuComSpeed_Click(Program& p, int index);

@@ -75,9 +75,11 @@ void loadSettings(Program& p, NavigationFm& f) {
   f.NavInitVelSpd.setText(ini(ini_key::InitSpd));
   f.NavInitVelDir.setText(ini(ini_key::InitDir));
 
-  // Only the four ports of the Com menu can be restored.
+  // Only the four ports of the Com menu can be restored; without one, the
+  // port the port window restored is the one in use, and shown.
   const std::int64_t port = numberOf(ini(ini_key::ComPort));
   if (port >= 1 && port <= 4 && p.hooks.MnuComPort_Click) p.hooks.MnuComPort_Click(static_cast<int>(port) - 1);
+  ShowPortInUse(p);
 
   const std::string& rate = ini(ini_key::BaudRate);
   (void)p.gps().Comm1.setSettings(rate);

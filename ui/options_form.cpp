@@ -8,6 +8,7 @@
 #include "link/pkt_stats.h"
 #include "state/program.h"
 #include "ui/gps_form.h"
+#include "ui/main_menus.h"
 #include "ui/navigation_fm.h"
 #include "ui/receive_timer.h"
 #include "ui/views.h"
@@ -19,6 +20,8 @@ void AttachOptions(Program& p, frmOptions& f) {
   f.BaudRate.onClick = [&p](int i) { BaudRate_Click(p, i); };
   f.IO_Mode.onClick = [&p](int i) { IO_Mode_Click(p, i); };
   f.Units.onClick = [&p](int i) { Units_Click(p, i); };
+  // The port buttons only show the port in use (it is chosen in the Com menu).
+  f.RS232Port.onClick = [&p](int) { ShowPortInUse(p); };
   f.NavPktStatsReset.onClick = [&p] { NavPktStatsReset_Click(p); };
   f.Text1.onDblClick = [&p] {
     if (p.hooks.RecordLiveData) p.hooks.RecordLiveData();

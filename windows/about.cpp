@@ -28,6 +28,8 @@ frmAbout::frmAbout(forms::Registry& r) : forms::Form(r, std::string(kName)) {
       "A bench tool for Tessaron GPS receivers,\n"
       "provided as it is, without any warranty.");
   cmdOK.setCaption("OK");
+  // The box's only way out: Escape closes it too.
+  cmdOK.setCancel(true);
   cmdSysInfo.setCaption("&System Info...");
 
   setLayout(column({

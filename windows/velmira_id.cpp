@@ -15,6 +15,7 @@ Velmira_ID::Velmira_ID(forms::Registry& r) : forms::Form(r, std::string(kName)) 
   ProductIDLabel.setCaption("Product ID (hex):");
   OKButton.setCaption("OK");
   CancelButton.setCaption("Cancel");
+  CancelButton.setCancel(true);
   setLayout(column({forms::layout::grid(2, {VendorIDLabel, txtHexNum[0], ProductIDLabel, txtHexNum[1]}),
                     row({stretch(), OKButton, CancelButton})}));
 }

@@ -15,8 +15,8 @@ namespace platform::qt {
 QString toQString(std::string_view s);
 std::string toStdString(const QString& s);
 
-// A label's caption as shown: "&x" underlines x in the original, so the
-// ampersand goes; "&&" shows one "&".
+// A label's caption as shown: "&x" marks x as an access key, which a label
+// here does not draw, so the ampersand goes; "&&" shows one "&".
 QString labelText(std::string_view caption);
 
 // 0x00BBGGRR, or a system colour 0x800000xx taken from the palette.

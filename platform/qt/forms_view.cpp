@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -187,6 +190,7 @@ class FormBinding : public QObject {
 
   void applyForm(Prop p);
   void applyFormGeometry();
+  void applyTitleRoom();
   void keepOnScreen();
   bool placing() const { return shownAt_.isValid() && !shownAt_.hasExpired(kPlacementMs); }
   void applyAll(ControlView& v);
@@ -209,6 +213,9 @@ class FormBinding : public QObject {
   forms::Form& form_;
   QWidget* window_ = nullptr;
   QWidget* surface_ = nullptr;  // where the controls live: the window or its central widget
+  // Width kept beside the form's layout, so that its title shows whole.
+  QSpacerItem* titleRoom_ = nullptr;
+  int designWidth_ = 0;  // a form without a layout: the width of its surface by design
   std::map<const Control*, ControlView> views_;
   std::map<std::string, QButtonGroup*> groups_;
   std::map<const QObject*, Control*> watched_;
@@ -233,7 +240,19 @@ FormBinding::FormBinding(forms::Registry& registry, forms::Form& form) : registr
     if (c->kind() != Kind::Menu) createControl(*c, paged.count(c.get()) != 0);
   }
   createMenus();
-  if (form_.layout()) install(surface_, build(*form_.layout()));
+  if (form_.layout()) {
+    install(surface_, build(*form_.layout()));
+    // Below the controls of a column (no higher than nothing, and with no
+    // spacing of its own), the room its title needs: a narrow window keeps
+    // its whole caption in the title bar.
+    auto* box = qobject_cast<QBoxLayout*>(surface_->layout());
+    const bool column =
+        box != nullptr && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop);
+    if (column) {
+      titleRoom_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+      box->addItem(titleRoom_);
+    }
+  }
   for (const auto& c : form_.controls()) {
     if (ControlView* v = view(*c)) {
       settle(*v);
@@ -660,6 +679,7 @@ void FormBinding::applyForm(Prop p) {
   switch (p) {
     case Prop::Caption:
       window_->setWindowTitle(toQString(form_.caption()));
+      applyTitleRoom();
       break;
     case Prop::BackColor: {
       QPalette pal = surface_->palette();
@@ -703,7 +723,8 @@ void FormBinding::applyFormGeometry() {
       }
       size = QSize(std::max(bounds.right() + 8, 120), std::max(bounds.bottom() + 8, 40));
     }
-    surface_->setFixedSize(size);
+    designWidth_ = size.width();
+    surface_->setFixedSize(size.expandedTo(QSize(titleBarWidth(window_, window_->windowTitle()), 0)));
     if (window_ != surface_) window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
   } else {
     // The design size is a floor: a smaller one would squeeze the controls
@@ -718,6 +739,17 @@ void FormBinding::applyFormGeometry() {
   if (g.left != 0 || g.top != 0) {
     window_->move(qt::toPixels(g.left), qt::toPixels(g.top));
     if (window_->isVisible()) keepOnScreen();
+  }
+}
+
+void FormBinding::applyTitleRoom() {
+  const int room = titleBarWidth(window_, window_->windowTitle());
+  if (titleRoom_ != nullptr) {
+    titleRoom_->changeSize(room, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A window being built is laid out once it is whole.
+    if (!building_) surface_->layout()->invalidate();
+  } else if (form_.absolute() && designWidth_ > 0) {
+    surface_->setFixedWidth(std::max(designWidth_, room));
   }
 }
 
@@ -1100,6 +1132,13 @@ void FormBinding::applyTabs(ControlView& v) {
     }
   }
   applyValue(v);
+}
+
+int titleBarWidth(const QWidget* window, const QString& title) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  return QFontMetrics(font).horizontalAdvance(title) + 4 * bar;
 }
 
 QPoint insideArea(const QRect& frame, const QRect& area) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <map>
 #include <string>
 
@@ -55,6 +56,12 @@ class FormsView final : public forms::Observer {
 // fits, else moved in just far enough; along an axis on which it is larger
 // than the area, at the area's start.
 QPoint insideArea(const QRect& frame, const QRect& area);
+
+// The width a window needs for its title bar to show `title` whole: the
+// text in the title-bar font, taken bold as window managers mostly draw it,
+// and room for the window's icon and its three buttons, each about as wide
+// as the bar is high.
+int titleBarWidth(const QWidget* window, const QString& title);
 
 // The form's window rendered offscreen, menu bar included (a hidden window is
 // rendered without being put on the screen). Null image when the form has no

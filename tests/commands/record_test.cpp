@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -362,17 +363,17 @@ TEST_F(Recording, ARecordingChosenDuringARunGetsItsSettingsAtStop) {
   EXPECT_NE(ini.find("BAUD=1\r\n"), std::string::npos) << ini;
 }
 
-// A settings value read back with a bare CR inside (the profile reader
-// splits lines at LF only) is read without it: every later recording can
-// write what the replay put back.
-TEST_F(Recording, ASettingReplayedWithALineBreakInsideIsReadWithoutItAndBlocksNoRecording) {
+// A bare CR inside a settings value ends its line (a file may have CR line
+// ends): the value is read up to it, and every later recording can write
+// what the replay put back.
+TEST_F(Recording, ASettingReplayedWithABareCrInsideEndsThereAndBlocksNoRecording) {
   startWith("BINARY", "RS232");
   const std::string old = file("old.gps"), oldIni = file("old.ini");
   writeFile(oldIni, "[GPS]\r\nINIT_LAT=33\r45.0 N\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n");
   writeFile(old, oldIni + "\r\n" + kMsg1000Line + "\r\n");
   p.nav().NavInitPosLAT.setText("10d 0m 0s");
   chooseReplayFile(old);
-  // While it plays the entry shows what was read, without the line break.
+  // While it plays the entry shows what was read, up to the line break.
   std::string replayed;
   p.nav().NavRxData.onChange = [&] {
     if (replayed.empty()) replayed = p.nav().NavInitPosLAT.text();
@@ -380,7 +381,7 @@ TEST_F(Recording, ASettingReplayedWithALineBreakInsideIsReadWithoutItAndBlocksNo
   loop().callAfter(100, [this] { p.nav().NavReplayControl.press(forms::ReplayBar::Button::Play); });
   clickRun();
   ASSERT_EQ(p.nav().LogFileNameStatus.caption(), "EOF");
-  EXPECT_EQ(replayed, "3345.0 N");
+  EXPECT_EQ(replayed, "33");
   EXPECT_EQ(p.nav().NavInitPosLAT.text(), "10d 0m 0s");
   for (const char* name : {"new1", "new2"}) {
     chooseRecordFile(file(std::string(name) + ".gps"));
@@ -565,6 +566,8 @@ struct CreateFailureCase {
   const char* reason;
 };
 
+void PrintTo(const CreateFailureCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordCreateFailure : public Recording, public ::testing::WithParamInterface<CreateFailureCase> {
  protected:
   // The reason with "DATA/" standing for the data folder.
@@ -654,9 +657,61 @@ INSTANTIATE_TEST_SUITE_P(
         CreateFailureCase{"SettingsOfTheRecordingWithoutAnExtension",
                           [](const fs::path& d) { earlierRecording(d / "run1", d / "run1.ini"); }, "run1.gps",
                           "run1.ini", "it is the settings file of DATA/run1"},
+        // Recordings by the earlier naming rule (r.dat with r.ini): one that
+        // names the settings file, and one whose replay falls back to it.
+        CreateFailureCase{"SettingsNamedByARecordingOfTheEarlierRule",
+                          [](const fs::path& d) { earlierRecording(d / "r.dat", d / "r.ini"); }, "r.gps", "r.ini",
+                          "it is the settings file of DATA/r.dat"},
+        CreateFailureCase{"SettingsARecordingOfTheEarlierRuleFallsBackTo",
+                          [](const fs::path& d) {
+                            put(d / "RUN1.GPS", "c:\\gps data\\RUN1.ini\r\n" + kMsg1000Line + "\r\n");
+                            put(d / "RUN1.ini", "[GPS]\r\nNMEA_BINARY=0\r\n");
+                          },
+                          "RUN1", "RUN1.ini", "it is the settings file of DATA/RUN1.GPS"},
         CreateFailureCase{"SettingsNameHoldsARecording",
                           [](const fs::path& d) { earlierRecording(d / "r.ini", d / "r.ini.ini"); }, "r.gps", "r.ini",
                           "it holds data, not settings"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files beside the recording that own no settings file: a plain file of its
+// name that is no recording, and a recording of the earlier rule's name that
+// reads a settings file of its own. The recording is made, and they stay.
+struct FreeNameCase {
+  const char* name;
+  void (*prepare)(const fs::path& data);
+  const char* chosen;
+  const char* untouched;  // a file beside it, as it was
+};
+void PrintTo(const FreeNameCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordBesideFreeNames : public Recording, public ::testing::WithParamInterface<FreeNameCase> {};
+
+TEST_P(RecordBesideFreeNames, MakesTheRecordingAndLeavesThemAlone) {
+  startWith("BINARY", "RS232");
+  GetParam().prepare(dataDir());
+  const std::string untouched = file(GetParam().untouched);
+  const std::string before = contents(untouched);
+  chooseRecordFile(file(GetParam().chosen));
+  EXPECT_EQ(p.nav().LogFileNameStatus.caption(), "LOGGING");
+  EXPECT_EQ(p.rec.RecordActive(), 1);
+  const std::string ini = skytally::commands::RecordSettingsPath(file(GetParam().chosen));
+  EXPECT_TRUE(contents(ini).starts_with("[GPS]\r\nINIT_UTC_OF=")) << contents(ini);
+  EXPECT_EQ(contents(untouched), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordBesideFreeNames,
+    ::testing::Values(
+        FreeNameCase{"APlainFileOfTheName", [](const fs::path& d) { put(d / "notes", "buy batteries\r\n"); },
+                     "notes.gps", "notes"},
+        FreeNameCase{"APlainFileWhoseFirstLineIsNoSettingsFile",
+                     [](const fs::path& d) { put(d / "notes", "/home/bench/notes.txt\r\n"); }, "notes.gps", "notes"},
+        FreeNameCase{"ARecordingOfTheEarlierNameWithItsOwnSettings",
+                     [](const fs::path& d) {
+                       earlierRecording(d / "r.dat", d / "r.dat.ini");
+                       put(d / "r.ini", "[GPS]\r\nBAUD=0\r\n");
+                     },
+                     "r.gps", "r.dat.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A symbolic link to a plain file, for the recording or its settings file, is

@@ -3,8 +3,12 @@
 // back from the recording's settings file (or the one beside it, or the
 // defaults), pause and stop, the ways a replay ends, and damaged files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +17,7 @@
 #include "commands/replay.h"
 #include "commands/run_choice.h"
 #include "tests/commands/record_fixture.h"
+#include "tests/support/pipe_wait.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -332,13 +337,153 @@ TEST_F(Replay, TheDefaultsShowInTheStatusWhileTheReplayRuns) {
   EXPECT_EQ(statuses, std::vector<std::string>{"REPLAY 0.5s - DEFAULT SETTINGS"});
 }
 
-TEST_F(Replay, ASettingsNameThatIsNoPlainFileIsNotRead) {
-  const std::string gps = file("dev.gps");
-  writeFile(gps, "/dev/zero\r\n" + kMsg1000 + "\r\n");
+// Settings files saved with any of the three line ends read whole.
+struct LineEndCase {
+  const char* name;
+  const char* end;
+};
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplaySettingsLineEnds : public Replay, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(ReplaySettingsLineEnds, AreReadWhole) {
+  const std::string e = GetParam().end;
+  const std::string settings = "[GPS]" + e + "INIT_LAT=33d 45m 0s" + e + "SAT_MASK_ANG=5" + e + "NMEA_BINARY=0" + e +
+                               "RS232_USB=0" + e + "BAUD=0" + e;
+  std::string lat, mask;
+  bool nmeaRs232At4800 = false;
+  atFirstLine([&] {
+    lat = p.nav().NavInitPosLAT.text();
+    mask = p.satellites().SatMaskAngEntry.text();
+    nmeaRs232At4800 =
+        p.options().GPSDataType[0].value() && p.options().IO_Mode[0].value() && p.options().BaudRate[0].value();
+  });
+  std::vector<std::string> statuses;
+  loop().callAfter(700, [&] { statuses.push_back(status()); });
+  replay(recording("ends", {"$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48", "$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*48"},
+                   settings));
+  EXPECT_EQ(lat, "33d 45m 0s");
+  EXPECT_EQ(mask, "5");
+  EXPECT_TRUE(nmeaRs232At4800);
+  EXPECT_EQ(statuses, std::vector<std::string>{"REPLAY 0.5s"});
+  EXPECT_EQ(status(), "EOF");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReplaySettingsLineEnds,
+                         ::testing::Values(LineEndCase{"CrLf", "\r\n"}, LineEndCase{"Lf", "\n"},
+                                           LineEndCase{"Cr", "\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file that is there but cannot be used: the replay runs on the
+// defaults, a box names the file and says why, and the status says DEFAULT
+// SETTINGS. Nothing waits on a pipe or reads a huge file.
+struct UnusableCase {
+  const char* name;
+  // Makes the settings file in the data folder; returns what the
+  // recording's first line names.
+  std::string (*prepare)(const std::filesystem::path& data, const std::filesystem::path& programSettings);
+  const char* recording;  // its name in the data folder
+  const char* refused;    // the file the box names: in the data folder, absolute, or "" for the program's settings
+  const char* why;
+};
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplayUnusableSettings : public Replay, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(ReplayUnusableSettings, RunsOnTheDefaultsAndSaysWhy) {
+  const UnusableCase& c = GetParam();
+  const std::filesystem::path data = dataDir();
+  const std::string named = c.prepare(data, p.paths.settingsIni());
+  const std::string gps = file(c.recording);
+  writeFile(gps, named + "\r\n" + kMsg1000 + "\r\n" + kMsg1000 + "\r\n");
+  const std::string refused = *c.refused == '/' ? std::string(c.refused)
+                              : *c.refused       ? file(c.refused)
+                                                 : p.paths.settingsIni().string();
+  p.nav().NavInitPosLAT.setText("10d 0m 0s");
+  chooseReplayFile(gps);
+  prompts().expect("The recording's settings file " + refused + " cannot be used: " + c.why +
+                       ".\r\rThe replay runs on default settings.",
+                   "Skytally - Error");
   bool defaults = false;
-  atFirstLine([&] { defaults = p.options().IO_Mode[1].value(); });
-  replay(gps);
+  atFirstLine([&] {
+    defaults = p.nav().NavInitPosLAT.text().empty() && p.options().GPSDataType[1].value() &&
+               p.options().IO_Mode[1].value() && p.options().BaudRate[1].value();
+  });
+  std::vector<std::string> statuses;
+  loop().callAfter(700, [&] { statuses.push_back(status()); });
+  EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(data / "pipe.ini", [&] {
+    pressAfter(100, Button::Play);
+    clickRun();
+    return true;
+  }));
   EXPECT_TRUE(defaults);
+  EXPECT_EQ(statuses, std::vector<std::string>{"REPLAY 0.5s - DEFAULT SETTINGS"});
+  EXPECT_EQ(status(), "EOF");
+  EXPECT_EQ(p.nav().NavInitPosLAT.text(), "10d 0m 0s");
+}
+
+namespace fs = std::filesystem;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplayUnusableSettings,
+    ::testing::Values(
+        UnusableCase{"Fifo",
+                     [](const fs::path& d, const fs::path&) {
+                       EXPECT_EQ(::mkfifo((d / "pipe.ini").c_str(), 0644), 0);
+                       return (d / "pipe.ini").string();
+                     },
+                     "pipe.gps", "pipe.ini", "not a plain file"},
+        UnusableCase{"FifoBesideAMovedRecording",
+                     [](const fs::path& d, const fs::path&) {
+                       EXPECT_EQ(::mkfifo((d / "pipe.ini").c_str(), 0644), 0);
+                       return std::string("c:\\gps data\\pipe.ini");
+                     },
+                     "pipe.gps", "pipe.ini", "not a plain file"},
+        UnusableCase{"Device", [](const fs::path&, const fs::path&) { return std::string("/dev/zero"); }, "dev.gps",
+                     "/dev/zero", "not a plain file"},
+        UnusableCase{"Folder",
+                     [](const fs::path& d, const fs::path&) {
+                       fs::create_directory(d / "run.ini");
+                       return (d / "run.ini").string();
+                     },
+                     "run.gps", "run.ini", "it is a folder"},
+        UnusableCase{"OverOneMiB",
+                     [](const fs::path& d, const fs::path&) {
+                       std::ofstream(d / "big.ini", std::ios::binary)
+                           << "[GPS]\r\nNMEA_BINARY=0\r\nRS232_USB=0\r\n; " << std::string(1024 * 1024, '-')
+                           << "\r\n";
+                       return (d / "big.ini").string();
+                     },
+                     "big.gps", "big.ini", "it is larger than 1 MiB"},
+        UnusableCase{"TheProgramsOwnSettings",
+                     [](const fs::path&, const fs::path& programSettings) { return programSettings.string(); },
+                     "own.gps", "", "it is one of the program's own settings files"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A recording of the newer naming rule (r.dat with r.dat.ini) whose settings
+// file is gone does not take r.ini, the settings of r.gps beside it.
+TEST_F(Replay, TheEarlierNameOfAnotherRecordingsSettingsIsNotTaken) {
+  const std::string rGps = recording("r", {kMsg1000}, kNmeaRs232 + "INIT_LAT=10d 0m 0s\r\n");
+  const std::string rDat = file("r.dat");
+  writeFile(rDat, file("r.dat.ini") + "\r\n" + kMsg1000 + "\r\n" + kMsg1000 + "\r\n");
+  chooseReplayFile(rDat);
+  prompts().expect("The recording's settings file " + file("r.ini") +
+                       " cannot be used: it is the settings file of " + rGps +
+                       ".\r\rThe replay runs on default settings.",
+                   "Skytally - Error");
+  std::string lat = "?";
+  bool usb = false;
+  atFirstLine([&] {
+    lat = p.nav().NavInitPosLAT.text();
+    usb = p.options().IO_Mode[1].value();
+  });
+  std::vector<std::string> statuses;
+  loop().callAfter(700, [&] { statuses.push_back(status()); });
+  pressAfter(100, Button::Play);
+  clickRun();
+  EXPECT_EQ(lat, "");
+  EXPECT_TRUE(usb);
+  EXPECT_EQ(statuses, std::vector<std::string>{"REPLAY 0.5s - DEFAULT SETTINGS"});
   EXPECT_EQ(status(), "EOF");
 }
 

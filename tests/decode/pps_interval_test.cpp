@@ -4,9 +4,11 @@
 #include "decode/pps_interval.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "link/receive_loop.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/keldor_ea.h"
+#include "tests/support/pipe_wait.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/sim_counter.h"
 #include "ui/gps_form.h"
@@ -209,23 +212,40 @@ struct OpenFailureCase {
   const char* reason;
 };
 
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
 class PpsLogOpenFailure : public PpsInterval, public ::testing::WithParamInterface<OpenFailureCase> {};
 
 TEST_P(PpsLogOpenFailure, SaysWhyAndDoesNotStart) {
   std::filesystem::create_directory(dir() / "folder.pps");
+  const auto pipe = dir() / "pipe.pps";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string chosen = (dir() / GetParam().chosen).string();
   prompts().answerFile(chosen);
   prompts().expect("Could not open " + chosen + " for the 1PPS log: " + GetParam().reason, "Skytally - Error");
-  EXPECT_FALSE(commands::Log1PpsFile(p));
+  EXPECT_EQ(testsupport::returnsWithoutWaitingOn(pipe, [this] { return commands::Log1PpsFile(p); }), false);
   EXPECT_EQ(p.rec.PpsLogging, 0);
-  // A folder of the chosen name is never removed.
+  // A folder or a pipe of the chosen name is never removed or replaced.
   EXPECT_TRUE(std::filesystem::is_directory(dir() / "folder.pps"));
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PpsLogOpenFailure,
                          ::testing::Values(OpenFailureCase{"FolderGone", "gone/interval.pps", "No such file or directory"},
-                                           OpenFailureCase{"NameIsAFolder", "folder.pps", "Is a directory"}),
+                                           OpenFailureCase{"NameIsAFolder", "folder.pps", "not a plain file"},
+                                           OpenFailureCase{"NameIsAFifo", "pipe.pps", "not a plain file"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A name typed without an extension is the .pps file the dialog shows; an
+// earlier log of the name is replaced.
+TEST_F(PpsInterval, ANameWithoutAnExtensionIsThePpsFile) {
+  std::ofstream(dir() / "bench.pps", std::ios::binary) << "earlier\r\n";
+  prompts().answerFile((dir() / "bench").string());
+  ASSERT_TRUE(commands::Log1PpsFile(p));
+  EXPECT_EQ(prompts().log().front().request.defaultSuffix, "pps");
+  EXPECT_EQ(readFile(dir() / "bench.pps"), kHeader);
+  EXPECT_FALSE(std::filesystem::exists(dir() / "bench"));
+}
 
 }  // namespace
 }  // namespace skytally::decode

@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/pipe_wait.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -79,17 +76,10 @@ TEST(LineReader, APipeOrAFolderIsRefusedAtOnce) {
   const auto pipe = dir.path() / "pipe.gps";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   LineReader reader;
-  auto opening = std::async(std::launch::async, [&] { return reader.open(pipe); });
-  if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    // Let the blocked open go before failing.
-    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-    opening.wait();
-    if (writer >= 0) ::close(writer);
-    FAIL() << "opening a pipe waited for a writer";
-  }
-  const platform::Status st = opening.get();
-  EXPECT_EQ(st.code, platform::err::kFileError);
-  EXPECT_EQ(st.message, "not a plain file");
+  const auto st = testsupport::returnsWithoutWaitingOn(pipe, [&] { return reader.open(pipe); });
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->code, platform::err::kFileError);
+  EXPECT_EQ(st->message, "not a plain file");
   EXPECT_FALSE(reader.isOpen());
 
   const platform::Status folder = reader.open(dir.path());
@@ -127,9 +117,8 @@ TEST(AppendFile, MuchWaitingIsWrittenWithoutAFlush) {
 }
 
 // Opened emptied, as a new recording is: a plain file (through a link, the
-// file it names) loses what it held; anything else is refused untouched, a
-// pipe without waiting for a reader.
-TEST(AppendFile, OpenedEmptiedOnlyAPlainFileIsTakenAndEmptied) {
+// file it names) loses what it held.
+TEST(AppendFile, OpenedEmptiedAPlainFileIsEmptiedThroughALink) {
   testsupport::TempDir dir;
   const auto target = dir.path() / "run7.gps";
   const auto link = dir.path() / "latest.gps";
@@ -144,33 +133,52 @@ TEST(AppendFile, OpenedEmptiedOnlyAPlainFileIsTakenAndEmptied) {
   ASSERT_TRUE(out.open(dir.path() / "fresh.gps", platform::AppendFile::Start::Emptied));
   EXPECT_TRUE(out.close());
   EXPECT_EQ(contents(dir.path() / "fresh.gps"), "");
-
-  const auto pipe = dir.path() / "pipe.gps";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  auto opening = std::async(std::launch::async, [&] { return out.open(pipe, platform::AppendFile::Start::Emptied); });
-  if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    // Let the blocked open go before failing.
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    opening.wait();
-    if (reader >= 0) ::close(reader);
-    FAIL() << "opening a pipe waited for a reader";
-  }
-  EXPECT_EQ(opening.get().message, "not a plain file");
-  EXPECT_FALSE(out.isOpen());
-  EXPECT_EQ(out.open(dir.path(), platform::AppendFile::Start::Emptied).message, "not a plain file");
-  std::filesystem::create_symlink("/dev/null", dir.path() / "null.gps");
-  EXPECT_EQ(out.open(dir.path() / "null.gps", platform::AppendFile::Start::Emptied).message, "not a plain file");
-  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
-TEST(AppendFile, AFolderCannotBeOpenedOrRemoved) {
+// Appended to (a log) or emptied (a recording), anything but a plain file is
+// refused untouched: a pipe without waiting for a reader, a folder, a device
+// through a link.
+class AppendFileNotPlain : public ::testing::TestWithParam<platform::AppendFile::Start> {};
+
+TEST_P(AppendFileNotPlain, IsRefusedAtOnceAndLeftAsItWas) {
   testsupport::TempDir dir;
   platform::AppendFile out;
-  EXPECT_EQ(out.open(dir.path()).message, "Is a directory");
-  const platform::Status removed = platform::removeFile(dir.path());
-  EXPECT_EQ(removed.code, platform::err::kFileError);
-  EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
-  EXPECT_TRUE(platform::removeFile(dir.path() / "not-there.gps"));
+  const auto pipe = dir.path() / "pipe.log";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto opened = testsupport::returnsWithoutWaitingOn(pipe, [&] { return out.open(pipe, GetParam()); });
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->message, "not a plain file");
+  EXPECT_FALSE(out.isOpen());
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(out.open(dir.path(), GetParam()).message, "not a plain file");
+  std::filesystem::create_symlink("/dev/null", dir.path() / "null.log");
+  EXPECT_EQ(out.open(dir.path() / "null.log", GetParam()).message, "not a plain file");
+  EXPECT_FALSE(out.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, AppendFileNotPlain,
+                         ::testing::Values(platform::AppendFile::Start::AtTheEnd,
+                                           platform::AppendFile::Start::Emptied),
+                         [](const auto& info) {
+                           return std::string(info.param == platform::AppendFile::Start::Emptied ? "Emptied"
+                                                                                                 : "AtTheEnd");
+                         });
+
+// The start of a file, as the first line of a recording is looked at: no
+// more than asked for, and nothing of what is no plain file.
+TEST(ReadHead, TakesAtMostTheBytesAskedOfAPlainFileOnly) {
+  testsupport::TempDir dir;
+  const auto file = dir.path() / "run.gps";
+  std::ofstream(file, std::ios::binary) << "/data/run.ini\r\n$GPGGA";
+  EXPECT_EQ(platform::readHead(file, 8), "/data/ru");
+  EXPECT_EQ(platform::readHead(file, 100), "/data/run.ini\r\n$GPGGA");
+  EXPECT_EQ(platform::readHead(dir.path() / "none.gps", 8), std::nullopt);
+  EXPECT_EQ(platform::readHead(dir.path(), 8), std::nullopt);
+  const auto pipe = dir.path() / "pipe.gps";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto read = testsupport::returnsWithoutWaitingOn(pipe, [&] { return platform::readHead(pipe, 8); });
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, std::nullopt);
 }
 
 }  // namespace

@@ -109,12 +109,17 @@ const ReadCase kReadCases[] = {
     {"TextAfterHeaderIgnored", "[GPS] ; main\r\nK=1\r\n", "GPS", "K", "1"},
     {"LfLines", "[COM]\nPORT= 3\n[GPS]\nK=v\n", "GPS", "K", "v"},
     {"MixedLineEnds", "[COM]\r\nPORT=1\n[GPS]\r\nK=v\n", "GPS", "K", "v"},
+    {"CrLines", "[COM]\rPORT= 3\r[GPS]\rINIT_LAT=33\rK=v\r", "GPS", "K", "v"},
+    {"CrLinesLastWithoutLineEnd", "[GPS]\rINIT_LAT=33\rK=v", "GPS", "K", "v"},
+    {"CrLfAndCrMixed", "[COM]\r\nK=com\r[GPS]\nK=v\r", "GPS", "K", "v"},
+    {"CrLinesSectionsApart", "[GPS]\rA=1\r[COM]\rK=v\r", "GPS", "K", "<default>"},
     {"NoFinalLineEnd", "[GPS]\r\nK=v", "GPS", "K", "v"},
     {"ByteOrderMark", "\xEF\xBB\xBF[GPS]\r\nK=v\r\n", "GPS", "K", "v"},
     {"EmptyFile", "", "GPS", "K", "<default>"},
-    // Control characters read as if they were not there (a bare CR inside a
-    // line, a NUL, an escape, DEL): what is read can be written again.
-    {"BareCrInsideAValueLeftOut", "[GPS]\nINIT_LAT=33\r45.0 N\n", "GPS", "INIT_LAT", "3345.0 N"},
+    // A CR inside an LF file ends a line too: what follows it is a line of its own.
+    {"BareCrEndsTheValue", "[GPS]\nINIT_LAT=33\r45.0 N\n", "GPS", "INIT_LAT", "33"},
+    // Control characters read as if they were not there (a NUL, an escape,
+    // DEL): what is read can be written again.
     {"ControlCharactersLeftOut", std::string("[GPS]\r\nK=a\0b\x1B[1m\x7F\r\n", 19), "GPS", "K", "ab[1m"},
     {"BlanksBesideAControlTrimmed", "[GPS]\r\nK=\x01 a b \x02\r\n", "GPS", "K", "a b"},
     {"QuotesInsideControlsRemoved", "[GPS]\r\nK=\x01\" a \"\r\n", "GPS", "K", " a "},
@@ -265,6 +270,9 @@ const WriteCase kWriteCases[] = {
     {"EmptyValue", "[GPS]\nK=old\n", "GPS", "K", "", "[GPS]\nK=\r\n"},
     {"NamesWrittenTrimmed", "", " GPS ", " K ", "v", "[GPS]\r\nK=v\r\n"},
     {"ByteOrderMarkKept", "\xEF\xBB\xBF[GPS]\r\nK=1\r\n", "GPS", "K", "2", "\xEF\xBB\xBF[GPS]\r\nK=2\r\n"},
+    {"CrFileKeyReplaced", "[GPS]\rK=1\rL=2\r", "GPS", "K", "9", "[GPS]\rK=9\r\nL=2\r"},
+    {"CrFileNewKey", "[GPS]\rK=1\r[COM]\r", "GPS", "L", "2", "[GPS]\rK=1\rL=2\r\n[COM]\r"},
+    {"CrFileNewSection", "[GPS]\rK=1\r", "COM", "PORT", " 1", "[GPS]\rK=1\r[COM]\r\nPORT= 1\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileWriteEdit, ::testing::ValuesIn(kWriteCases),

@@ -2,11 +2,14 @@
 // at load, the options, the menus, RUN's unit dispatch and the USB front
 // half, STOP, the watchdog, loops and the report row.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "commands/settings_ini.h"
 #include "link/delay.h"
@@ -15,6 +18,7 @@
 #include "prodtest/meter.h"
 #include "prodtest/window.h"
 #include "tests/prodtest/bench_fixture.h"
+#include "tests/support/pipe_wait.h"
 #include "ui/about_splash.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -239,12 +243,28 @@ TEST_F(TestWindowMenus, AnExistingLogIsAddedToWithoutAReplaceQuestion) {
   EXPECT_EQ(fileText(path), "earlier\r\n" + prodtest::TestLogHeader() + "\r\n");
 }
 
-TEST_F(TestWindowMenus, LogThatCannotBeOpenedSaysSo) {
-  const auto path = dir() / "no-such-folder" / "units.log";
-  prompts().answerFile(path.string());
-  prompts().expect("Could not open the test log " + path.string() + ".");
-  prodtest::mnuTestOptionsType_Click(p, 2);
-  EXPECT_EQ(p.test.ReportToFile, 0);
+// A log that cannot be opened says why; a pipe or a folder of the name is
+// refused at once (no open waits for a pipe's reader) and left as it was.
+TEST_F(TestWindowMenus, LogThatCannotBeOpenedSaysWhy) {
+  const auto pipe = dir() / "pipe.log";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir() / "folder.log");
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {dir() / "no-such-folder" / "units.log", "No such file or directory"},
+      {pipe, "not a plain file"},
+      {dir() / "folder.log", "not a plain file"}};
+  for (const auto& [path, reason] : cases) {
+    SCOPED_TRACE(path.string());
+    prompts().answerFile(path.string());
+    prompts().expect("Could not open the test log " + path.string() + ": " + reason + ".");
+    EXPECT_TRUE(testsupport::returnsWithoutWaitingOn(pipe, [this] {
+      prodtest::mnuTestOptionsType_Click(p, 2);
+      return true;
+    }));
+    EXPECT_EQ(p.test.ReportToFile, 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_TRUE(std::filesystem::is_directory(dir() / "folder.log"));
 }
 
 TEST_F(TestWindowMenus, ExitEndsTheProgramWithoutARowForAnUntestedUnit) {

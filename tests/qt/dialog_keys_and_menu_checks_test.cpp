@@ -1,6 +1,7 @@
-// Small edges of the monitor's windows in the real Qt view: Escape in the
-// options dialog is its Cancel button, and in the Com menu only the checked
-// items draw a check mark.
+// Small edges of the windows in the real Qt view: Escape in the options
+// dialog is its Cancel button and closes the About box and the ID dialog,
+// the port in use is shown, and in the Com menu only the checked items draw
+// a check mark.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,9 +19,14 @@
 #include "platform/qt/forms_view.h"
 #include "qt_test_util.h"
 #include "tests/support/program_fixture.h"
+#include "prodtest/sample_main.h"
+#include "state/program.h"
+#include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
 #include "ui/startup.h"
+#include "windows/about.h"
+#include "windows/velmira_id.h"
 
 namespace {
 
@@ -77,6 +83,58 @@ TEST_F(DialogKeysAndMenuChecks, EscapeInTheOptionsDialogIsItsCancel) {
   // As with Cancel, the choice made stands and the settings file keeps the old one.
   EXPECT_TRUE(options.GPSDataType[0].value());
   EXPECT_NE(settingsFile().find("TYPE=BINARY"), std::string::npos);
+}
+
+// Escape closes the About box (its OK is its only way out) and the sample
+// application's ID dialog: as Cancel when the IDs are being set (nothing is
+// kept), as OK when they are only shown.
+TEST_F(DialogKeysAndMenuChecks, EscapeClosesTheAboutBoxAndTheIdDialog) {
+  const auto escape = [](QWidget* at) {
+    ASSERT_NE(at, nullptr);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(at, &key);
+    qttest::settle();
+  };
+  view_->action(p.nav().MnuHelpType[1])->trigger();  // Help > About...
+  qttest::settle();
+  ASSERT_TRUE(p.forms.isLoaded(skytally::ui::frmAbout::kName));
+  escape(view_->widget(p.forms.get<skytally::ui::frmAbout>().cmdSysInfo));
+  EXPECT_FALSE(p.forms.isLoaded(skytally::ui::frmAbout::kName));
+
+  const std::string vendor = p.sample.VendorIdHex;
+  skytally::prodtest::ShowVelmiraId(p, true);  // Options > Set Parameters
+  qttest::settle();
+  auto& id = p.forms.get<skytally::prodtest::Velmira_ID>();
+  ASSERT_TRUE(id.visible());
+  id.txtHexNum[0].setText("ABCD");
+  escape(view_->widget(id.txtHexNum[0]));
+  EXPECT_FALSE(id.visible());
+  EXPECT_FALSE(view_->window(id)->isVisible());
+  EXPECT_EQ(p.sample.VendorIdHex, vendor);
+  EXPECT_FALSE(p.sample.DeviceConfigured);
+
+  skytally::prodtest::ShowVelmiraId(p, false);  // Display > Velmira Info
+  qttest::settle();
+  ASSERT_TRUE(id.visible());
+  escape(view_->widget(id.txtHexNum[1]));
+  EXPECT_FALSE(id.visible());
+  EXPECT_FALSE(p.sample.DeviceConfigured);
+}
+
+// The port in use (COM1: the settings file names none) is checked in the
+// Com menu and selected in the options dialog; a click on another port's
+// button there leaves it shown.
+TEST_F(DialogKeysAndMenuChecks, ThePortInUseIsShownInTheComMenuAndTheOptionsDialog) {
+  skytally::ui::NavigationFm& nav = p.nav();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(view_->action(nav.MnuComPort[i])->isChecked(), i == 0) << i;
+  view_->action(nav.MnuOptionsType[0])->trigger();  // Options > Skytally
+  qttest::settle();
+  const auto button = [&](int i) { return static_cast<QAbstractButton*>(view_->widget(p.options().RS232Port[i])); };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(button(i)->isChecked(), i == 0) << i;
+  button(2)->click();
+  qttest::settle();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(button(i)->isChecked(), i == 0) << i;
+  EXPECT_EQ(p.gps().Comm1.commPort(), 1);
 }
 
 TEST_F(DialogKeysAndMenuChecks, EscapeLeavesAWindowWithoutACancelButtonAlone) {

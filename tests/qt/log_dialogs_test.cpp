@@ -1,8 +1,8 @@
 // The logs' save dialogs on the real Qt prompts: each opens in the folder the
 // program was started from (not the program's own, which it enters), a name
 // typed for an existing file is asked about only where the file is replaced
-// (the 1PPS log replaces it, the test log adds to it), and a test log's name
-// typed without an extension is the .log file.
+// (the 1PPS log replaces it, the test log adds to it), and a name typed
+// without an extension is the .log or .pps file.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -80,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                               [](skytally::Program& p) { return skytally::prodtest::OpenTestLog(p); }, false,
                               "earlier\r\n" + skytally::prodtest::TestLogHeader() + "\r\n"},
                       LogCase{"PpsLog", "timing.pps", "timing.pps",
+                              [](skytally::Program& p) { return skytally::commands::Log1PpsFile(p); }, true,
+                              "DATE\tTIME\t1PPS(nS)\r\n\r\n"},
+                      LogCase{"PpsLogNamedWithoutExtension", "timing.pps", "timing",
                               [](skytally::Program& p) { return skytally::commands::Log1PpsFile(p); }, true,
                               "DATE\tTIME\t1PPS(nS)\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

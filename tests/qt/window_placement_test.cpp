@@ -1,11 +1,16 @@
 // A window stays on the screen, frame and all, wherever its design position
 // or the window manager puts it: the placement itself, a window shown
-// through the real view, and the program's own windows on a 1024x768 screen.
+// through the real view, and the program's own windows on a 1024x768 screen,
+// each wide enough for its whole title.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <functional>
@@ -191,21 +196,50 @@ TEST_P(WindowManagerPlacement, TheWholeFrameEndsUpOnTheScreenWithItsSize) {
 // Where the user's window manager put them on a 1024x768 screen (Satellite
 // List at 2,396 ended 19 px below it), and places where only the frame
 // overhangs: the client area ends at an edge.
-INSTANTIATE_TEST_SUITE_P(
-    Table, WindowManagerPlacement,
-    ::testing::Values(WmCase{"SatelliteList", formOf<skytally::ui::SatelliteFm>(), {2, 396}},
-                      WmCase{"ChannelStatusAtTheBottom", formOf<skytally::ui::ChannelFm>(), {2, 768 - 323}},
-                      WmCase{"ErrorTermsAtTheRight", formOf<skytally::ui::ErrorFm>(), {1024 - 560, 100}},
-                      WmCase{"TestWindow", formOf<skytally::prodtest::Test>(), {300, 300}},
-                      WmCase{"SampleWindow", formOf<skytally::prodtest::SampleMain>(), {760, 700}},
-                      WmCase{"MainWindow", formOf<skytally::ui::NavigationFm>(), {380, 200}},
-                      WmCase{"SkyPlot", formOf<skytally::ui::OuterSpace>(), {600, 400}},
-                      WmCase{"Options", formOf<skytally::ui::frmOptions>(), {700, 500}},
-                      WmCase{"TestOptions", formOf<skytally::prodtest::TestOptions>(), {800, 600}},
-                      WmCase{"VelmiraId", formOf<skytally::prodtest::Velmira_ID>(), {900, 700}},
-                      WmCase{"About", formOf<skytally::ui::frmAbout>(), {700, 500}},
-                      WmCase{"Splash", formOf<skytally::ui::frmSplash>(), {0, 600}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const WmCase kProgramWindows[] = {
+    WmCase{"SatelliteList", formOf<skytally::ui::SatelliteFm>(), {2, 396}},
+    WmCase{"ChannelStatusAtTheBottom", formOf<skytally::ui::ChannelFm>(), {2, 768 - 323}},
+    WmCase{"ErrorTermsAtTheRight", formOf<skytally::ui::ErrorFm>(), {1024 - 560, 100}},
+    WmCase{"TestWindow", formOf<skytally::prodtest::Test>(), {300, 300}},
+    WmCase{"SampleWindow", formOf<skytally::prodtest::SampleMain>(), {760, 700}},
+    WmCase{"MainWindow", formOf<skytally::ui::NavigationFm>(), {380, 200}},
+    WmCase{"SkyPlot", formOf<skytally::ui::OuterSpace>(), {600, 400}},
+    WmCase{"Options", formOf<skytally::ui::frmOptions>(), {700, 500}},
+    WmCase{"TestOptions", formOf<skytally::prodtest::TestOptions>(), {800, 600}},
+    WmCase{"VelmiraId", formOf<skytally::prodtest::Velmira_ID>(), {900, 700}},
+    WmCase{"About", formOf<skytally::ui::frmAbout>(), {700, 500}},
+    WmCase{"Splash", formOf<skytally::ui::frmSplash>(), {0, 600}}};
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowManagerPlacement, ::testing::ValuesIn(kProgramWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each window is wide enough for its title bar to show the caption whole:
+// the caption in bold, and beside it the window's icon and its three
+// buttons, each as wide as the bar is high ("Velmira GPS System Test -
+// Options" showed cut in the middle).
+class WholeTitle : public ProgramWindows, public ::testing::WithParamInterface<WmCase> {};
+
+TEST_P(WholeTitle, FitsTheWindow) {
+  forms::Form& f = GetParam().form(p);
+  f.show();
+  qttest::settle();
+  QWidget* w = view_->window(f);
+  ASSERT_NE(w, nullptr);
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const int bar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+  ASSERT_EQ(w->windowTitle().toStdString(), f.caption());
+  EXPECT_GE(w->width(), QFontMetrics(font).horizontalAdvance(w->windowTitle()) + 4 * bar)
+      << "title bar " << bar << " px high";
+  // So does a longer caption given while it shows.
+  f.setCaption(f.caption() + " - Velmira GPS System Test - Options - Velmira GPS System Test - Options");
+  qttest::settle();
+  ASSERT_EQ(w->windowTitle().toStdString(), f.caption());
+  EXPECT_GE(w->width(), QFontMetrics(font).horizontalAdvance(w->windowTitle()) + 4 * bar) << "caption set later";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WholeTitle, ::testing::ValuesIn(kProgramWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramWindows, AWindowThatFitsStaysWhereItWasPut) {
   QWidget* w = showPlaced(p.forms.get<skytally::ui::SatelliteFm>(), {300, 200});

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,49 @@ TEST_F(ComMenu, TheStoredPortIsChosenAtStartUp) {
   EXPECT_FALSE(p.gps().Comm1.portOpen());
   EXPECT_EQ(portsChecked(), std::vector<int>{1});
 }
+
+// The port in use shows where the port is chosen, from the start on: its Com
+// menu item checked and its button selected in the options dialog, whether
+// the settings file named it or not (the port window's port, COM1 in a new
+// settings folder), and after each choice. The dialog's port buttons only
+// show it: a click there leaves the port in use shown.
+struct ShownPortCase {
+  const char* name;
+  const char* settings;  // nullptr: no settings file
+  int unavailable;       // a port that does not open (0: none)
+  int shown;             // the item and button index
+};
+void PrintTo(const ShownPortCase& c, std::ostream* os) { *os << c.name; }
+
+class PortShown : public ComMenu, public ::testing::WithParamInterface<ShownPortCase> {};
+
+TEST_P(PortShown, InTheComMenuAndTheOptionsDialog) {
+  const ShownPortCase& c = GetParam();
+  if (c.settings != nullptr) writeIni(c.settings);
+  if (c.unavailable != 0) {
+    port().setAvailable(c.unavailable, false);
+    prompts().expect("The selected port is not available.");
+  }
+  start();
+  EXPECT_EQ(portsChecked(), std::vector<int>{c.shown});
+  EXPECT_EQ(uitest::selectedOf(p.options().RS232Port), c.shown);
+
+  p.options().RS232Port[3].click();
+  EXPECT_EQ(uitest::selectedOf(p.options().RS232Port), c.shown);
+  EXPECT_EQ(p.gps().Comm1.commPort(), c.shown + 1);
+
+  choosePort(2);
+  EXPECT_EQ(portsChecked(), std::vector<int>{1});
+  EXPECT_EQ(uitest::selectedOf(p.options().RS232Port), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortShown,
+                         ::testing::Values(ShownPortCase{"NewSettingsFolder", nullptr, 0, 0},
+                                           ShownPortCase{"NoPortStored", "[DATA]\r\nTYPE=NMEA\r\n", 0, 0},
+                                           ShownPortCase{"Com1Stored", "[COM]\r\nPORT= 1\r\n", 0, 0},
+                                           ShownPortCase{"Com3Stored", "[COM]\r\nPORT= 3\r\n", 0, 2},
+                                           ShownPortCase{"StoredPortUnavailable", "[COM]\r\nPORT= 3\r\n", 3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SpeedCase {
   const char* name;
