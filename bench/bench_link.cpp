@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "bench/streams.h"
@@ -361,23 +363,135 @@ void serialPath(skytally::Program& p, bool binary, bool decoded) {
   if (!decoded) quiet(p);
 }
 
-// The whole stream through the receive loop, one pass per piece, as the
-// polling timer meets it; a clean stream must pass every check.
-void feed(benchmark::State& state, skytally::Program& p, platform::MemorySerialPort& port, const bench::Stream& s,
-          bool clean) {
-  const std::span<const std::uint8_t> bytes(s.bytes);
-  for (auto _ : state) {
-    for (const auto& piece : s.pieces) {
-      port.arrive(bytes.subspan(piece.begin, piece.end - piece.begin));
-      skytally::link::ReceiveLoop(p);
-    }
+// A serial port over a stream that is all there is: each receive pass finds
+// its piece waiting, and a reader that wants a byte when none waits (the
+// rest of a GPGSV group the cut put in the next piece) gets the next piece
+// at once, as the receiver's next output; the line's time is not the
+// program's, so no pass waits on silence. Past the stream's end nothing
+// comes (the stream is cut so that no reader asks for more, see
+// trimToWhatIsRead).
+class StreamPort final : public platform::SerialPort {
+ public:
+  StreamPort(platform::VirtualEventLoop& clock, const bench::Stream& s) : port_(clock), s_(s) {}
+
+  // The stream from its start again.
+  void rewind() { next_ = 0; }
+  // The next piece arrives, unless a reader has taken it already.
+  void nextPiece() {
+    if (next_ < s_.pieces.size()) arriveNext();
   }
+  // A reader asked for a byte past the stream's end.
+  bool wantedPastEnd() const { return wantedPastEnd_; }
+
+  platform::Status setCommPort(int number) override { return port_.setCommPort(number); }
+  int commPort() const override { return port_.commPort(); }
+  platform::Status setSettings(std::string_view settings) override { return port_.setSettings(settings); }
+  std::string settings() const override { return port_.settings(); }
+  platform::Status setPortOpen(bool open) override {
+    const bool was = port_.portOpen();
+    platform::Status st = port_.setPortOpen(open);
+    if (port_.portOpen() != was) noteOpenChange();
+    return st;
+  }
+  bool portOpen() const override { return port_.portOpen(); }
+  platform::Status setInputMode(platform::InputMode mode) override { return port_.setInputMode(mode); }
+  platform::InputMode inputMode() const override { return port_.inputMode(); }
+  platform::Result<int> inBufferCount() override { return port_.inBufferCount(); }
+  platform::Status clearInput() override { return port_.clearInput(); }
+  std::optional<std::uint8_t> readByte() override {
+    if (auto b = port_.readByte()) return b;
+    if (next_ == s_.pieces.size()) {
+      wantedPastEnd_ = true;
+      return std::nullopt;
+    }
+    arriveNext();
+    return port_.readByte();
+  }
+  std::size_t readThrough(std::uint8_t stop, std::size_t max, std::string& out) override {
+    return port_.readThrough(stop, max, out);
+  }
+  std::size_t readBytes(std::span<std::uint8_t> out) override { return port_.readBytes(out); }
+  void putBack(std::span<const std::uint8_t> bytes) override { port_.putBack(bytes); }
+  platform::Status output(std::span<const std::uint8_t> bytes) override { return port_.output(bytes); }
+  using SerialPort::output;
+  int commEvent() override { return port_.commEvent(); }
+  void takeWaiting() override { port_.takeWaiting(); }
+  std::size_t takeOverflowCount() override { return port_.takeOverflowCount(); }
+  int readyHandle() const override { return port_.readyHandle(); }
+
+ private:
+  void arriveNext() {
+    const auto& piece = s_.pieces[next_++];
+    port_.arrive(std::span<const std::uint8_t>(s_.bytes).subspan(piece.begin, piece.end - piece.begin));
+  }
+
+  platform::MemorySerialPort port_;
+  const bench::Stream& s_;
+  std::size_t next_ = 0;
+  bool wantedPastEnd_ = false;
+};
+
+// The program on an event loop with no windows drawn, reading a stream.
+class StreamProgram {
+ public:
+  StreamProgram(platform::EventLoop& loop, platform::VirtualEventLoop& portClock, const bench::Stream& s)
+      : port(portClock, s),
+        usb(loop, hid),
+        dir_(std::filesystem::temp_directory_path() / ("skytally-bench-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
+    skytally::Config config;
+    config.enterProgramFolder = false;
+    program_ = std::make_unique<skytally::Program>(loop, prompts, port, userSettings, platform::Paths(dir_), usb,
+                                                   config);
+    program_->wire();
+    program_->nav();
+  }
+  ~StreamProgram() {
+    program_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  StreamProgram(const StreamProgram&) = delete;
+  StreamProgram& operator=(const StreamProgram&) = delete;
+  skytally::Program& p() { return *program_; }
+
+  testsupport::QuietPrompts prompts;
+  StreamPort port;
+  platform::MemoryUserSettings userSettings;
+  platform::FakeHid hid;
+  skytally::usbcontrol::USB_IO usb;
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<skytally::Program> program_;
+};
+
+// On the virtual loop the port keeps the program's time.
+struct VirtualProgram {
+  explicit VirtualProgram(const bench::Stream& s) : program(loop, loop, s) {}
+  platform::VirtualEventLoop loop;
+  StreamProgram program;
+};
+
+// One pass per piece, as the polling timer meets the stream.
+void readStream(skytally::Program& p, StreamPort& port, const bench::Stream& s) {
+  port.rewind();
+  for (std::size_t i = 0; i < s.pieces.size(); ++i) {
+    port.nextPiece();
+    skytally::link::ReceiveLoop(p);
+  }
+}
+
+// The whole stream through the receive loop; a clean stream must pass every check.
+void feed(benchmark::State& state, skytally::Program& p, StreamPort& port, const bench::Stream& s, bool clean) {
+  for (auto _ : state) readStream(p, port, s);
   const auto& stats = p.stats;
   const bool allRead = !s.binary || stats.GoodDataPkts == state.iterations() * s.messages;
   if (clean && (stats.DataPktStats.BadCount != 0 || stats.HdrPktStats.BadCount != 0 || stats.GoodDataPkts == 0 ||
                 !allRead)) {
     state.SkipWithError("a message of the clean stream was lost or failed its check");
   }
+  if (port.wantedPastEnd()) state.SkipWithError("a reader waited past the stream's end");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
   state.counters["msgs/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * s.messages), benchmark::Counter::kIsRate);
@@ -391,51 +505,41 @@ void referenceLoop(benchmark::State& state, const bench::Stream& s) {
 }
 
 void virtualLoop(benchmark::State& state, const bench::Stream& s, bool decoded, bool clean) {
-  testsupport::HeadlessProgram h;
-  serialPath(h.p(), s.binary, decoded);
-  feed(state, h.p(), h.port, s, clean);
+  VirtualProgram v(s);
+  serialPath(v.program.p(), s.binary, decoded);
+  feed(state, v.program.p(), v.program.port, s, clean);
+}
+
+// A capture that ends inside what a reader takes in one go (a GPGSV group
+// whose last members it cut off) would leave that reader waiting for bytes
+// that never come: the stream ends before such pieces. Each piece is one
+// message.
+void trimToWhatIsRead(bench::Stream& s) {
+  while (!s.pieces.empty()) {
+    VirtualProgram v(s);
+    serialPath(v.program.p(), s.binary, false);
+    readStream(v.program.p(), v.program.port, s);
+    if (!v.program.port.wantedPastEnd()) return;
+    s.bytes.resize(s.pieces.back().begin);
+    s.pieces.pop_back();
+    --s.messages;
+  }
 }
 
 #ifdef SKYTALLY_BENCH_QT
-// The program on Qt's event loop, as it runs for real, with no windows drawn;
-// the port is the in-memory one (its own clock schedules nothing here).
-class QtProgram {
- public:
-  QtProgram() : dir_(std::filesystem::temp_directory_path() / ("skytally-bench-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(dir_);
-    skytally::Config config;
-    config.enterProgramFolder = false;
-    program_ = std::make_unique<skytally::Program>(loop, prompts, port, userSettings, platform::Paths(dir_), usb,
-                                                   config);
-    program_->wire();
-    program_->nav();
-  }
-  ~QtProgram() {
-    program_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  QtProgram(const QtProgram&) = delete;
-  QtProgram& operator=(const QtProgram&) = delete;
-  skytally::Program& p() { return *program_; }
-
+// The program on Qt's event loop, as it runs for real; the in-memory port
+// keeps a clock of its own (it schedules nothing here).
+struct QtProgram {
+  explicit QtProgram(const bench::Stream& s) : program(loop, portClock, s) {}
   platform::VirtualEventLoop portClock;
   platform::qt::QtEventLoop loop;
-  testsupport::QuietPrompts prompts;
-  platform::MemorySerialPort port{portClock};
-  platform::MemoryUserSettings userSettings;
-  platform::FakeHid hid;
-  skytally::usbcontrol::USB_IO usb{loop, hid};
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<skytally::Program> program_;
+  StreamProgram program;
 };
 
 void qtLoop(benchmark::State& state, const bench::Stream& s, bool decoded, bool clean) {
-  QtProgram q;
-  serialPath(q.p(), s.binary, decoded);
-  feed(state, q.p(), q.port, s, clean);
+  QtProgram q(s);
+  serialPath(q.program.p(), s.binary, decoded);
+  feed(state, q.program.p(), q.program.port, s, clean);
 }
 #endif
 
@@ -585,6 +689,7 @@ int main(int argc, char** argv) {
   static char fileFilter[] = "--benchmark_filter=^file/";
   if (!args.file.empty()) {
     streams.push_back(bench::fileStream(args.file, args.binary));
+    trimToWhatIsRead(streams.back());
     if (streams.back().bytes.empty()) {
       std::fprintf(stderr, "bench_link: %s: no bytes to read\n", args.file.c_str());
       return 1;
@@ -594,6 +699,7 @@ int main(int argc, char** argv) {
   } else {
     streams.push_back(bench::simStream(true, args.seconds));
     streams.push_back(bench::simStream(false, args.seconds));
+    for (auto& s : streams) trimToWhatIsRead(s);
   }
   for (const auto& s : streams) {
     std::printf("%s: %zu bytes, %lld %s, %zu receive passes\n", s.name.c_str(), s.bytes.size(),

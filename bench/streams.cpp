@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <string_view>
 
 #include "tools/sim/receiver.h"
 
@@ -54,40 +53,19 @@ std::size_t sentenceEnd(const Bytes& b, std::size_t i) {
   return lf == b.end() ? 0 : static_cast<std::size_t>(lf - b.begin()) + 1;
 }
 
-// Further sentences the serial reader takes with this one: the rest of a
-// GPGSV group, found the way the reader finds it.
-int followOns(std::string_view sentence) {
-  if (sentence.find("GSV") == std::string_view::npos || sentence.find('*') == std::string_view::npos) return 0;
-  const std::size_t comma = sentence.find(',');
-  const auto digit = [&](std::size_t at) {
-    return at < sentence.size() && sentence[at] >= '0' && sentence[at] <= '9' ? sentence[at] - '0' : 0;
-  };
-  const std::size_t at = comma == std::string_view::npos ? 0 : comma + 1;
-  const int total = digit(at);
-  switch (digit(at + 2)) {
-    case 1: return std::clamp(total - 1, 0, 2);
-    case 2: return 1;
-    default: return 0;
-  }
-}
-
-// Sentences (a GPGSV group together) with what came before them; a sentence
-// or group the stream cuts off is left out.
+// Sentences, each with what came before it; one the stream cuts off is left
+// out. The rest of a GPGSV group is the reader's to take from the pieces
+// that follow (the benchmark's port hands them over when it asks).
 void cutNmea(Stream& s) {
   const Bytes& b = s.bytes;
   std::size_t begin = 0;
   for (;;) {
     const auto dollar = std::find(b.begin() + static_cast<std::ptrdiff_t>(begin), b.end(), '$');
     if (dollar == b.end()) break;
-    const auto start = static_cast<std::size_t>(dollar - b.begin());
-    std::size_t end = sentenceEnd(b, start);
-    if (end == 0) break;
-    std::int64_t sentences = 1;
-    const std::string_view first(reinterpret_cast<const char*>(b.data()) + start, end - start);
-    for (int k = followOns(first); k > 0 && end != 0; --k, ++sentences) end = sentenceEnd(b, end);
+    const std::size_t end = sentenceEnd(b, static_cast<std::size_t>(dollar - b.begin()));
     if (end == 0) break;
     s.pieces.push_back({begin, end});
-    s.messages += sentences;
+    ++s.messages;
     begin = end;
   }
   s.bytes.resize(begin);

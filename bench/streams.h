@@ -16,8 +16,9 @@ struct Stream {
   bool binary = false;
   Bytes bytes;
   // Where each receive pass's bytes begin and end in `bytes`: a whole binary
-  // message (with any bytes before it) or a whole NMEA sentence, a GPGSV
-  // group together, since the serial path reads the group in one pass.
+  // message or NMEA sentence, with any bytes before it. A reader may take
+  // more than its pass's piece (the serial path reads a GPGSV group in one
+  // pass): it takes it from the pieces that follow.
   struct Piece {
     std::size_t begin;
     std::size_t end;

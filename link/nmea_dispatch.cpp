@@ -1,7 +1,9 @@
 #include "link/nmea_dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "link/input.h"
@@ -94,54 +96,31 @@ void refreshLists(Program& p) {
   if (p.hooks.UpdateChannelList) p.hooks.UpdateChannelList();
 }
 
-bool holdsGroupLine(const std::string& line) {
-  return line.find('*') != npos && line.find("GSV") != npos;
-}
-
-// One stored group line; false when it failed its check (it is then emptied).
-bool readGroupLine(Program& p, std::string ReceiveState::*line, const NmeaKind& kind, std::size_t pos) {
-  // Cut into copies: the line may change in the reader's yields.
-  const Cut c = cutAt(p.rx.*line, pos);
-  if (!ReadNmeaSentence(p, kind, c.text, c.covered)) {
-    (p.rx.*line).clear();
-    return false;
-  }
-  p.rx.*kind.seen = 1;
-  return true;
-}
-
-// Step 5: the stored GPGSV group lines, each checked and decoded on its own,
-// then the lists refreshed once. False when a line failed.
+// Step 5: the group lines, each member checked and decoded on its own, in
+// order (one that fails costs only itself), then the lists refreshed once.
+// The lines are this dispatch's: taken out first, so that they are empty on
+// every way out and a member is never read twice. False when one failed.
 bool readGroupLines(Program& p) {
-  ReceiveState& rx = p.rx;
   bool any = false;
-  if (const std::size_t p1 = rx.NmeaGSV1Line.find("GPGSV"); p1 != npos) {
+  bool good = true;
+  std::array<std::string, kGsvGroupLines> lines;
+  for (int n = 1; n <= kGsvGroupLines; ++n) {
+    lines[static_cast<std::size_t>(n - 1)] = std::exchange(GsvGroupLine(p.rx, n), {});
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t pos = lines[i].find("GPGSV");
+    if (pos == npos) continue;
     any = true;
-    // A group cut short: the first line that is not a whole GPGSV sentence goes.
-    if (!holdsGroupLine(rx.NmeaGSV1Line)) {
-      rx.NmeaGSV1Line.clear();
-    } else if (!holdsGroupLine(rx.NmeaGSV2Line)) {
-      rx.NmeaGSV2Line.clear();
-    } else if (!holdsGroupLine(rx.NmeaGSV3Line)) {
-      rx.NmeaGSV3Line.clear();
+    const NmeaKind& kind = kKinds[kGSV1 + i];
+    const Cut c = cutAt(lines[i], pos);
+    if (ReadNmeaSentence(p, kind, c.text, c.covered)) {
+      p.rx.*kind.seen = 1;
+    } else {
+      good = false;
     }
-    if (!readGroupLine(p, &RS::NmeaGSV1Line, kKinds[kGSV1], p1)) return false;
   }
-  if (const std::size_t p2 = rx.NmeaGSV2Line.find("GPGSV"); p2 != npos) {
-    any = true;
-    if (!readGroupLine(p, &RS::NmeaGSV2Line, kKinds[kGSV2], p2)) return false;
-  }
-  if (const std::size_t p3 = rx.NmeaGSV3Line.find("GPGSV"); p3 != npos) {
-    any = true;
-    if (!readGroupLine(p, &RS::NmeaGSV3Line, kKinds[kGSV3], p3)) return false;
-  }
-  if (any) {
-    refreshLists(p);
-    rx.NmeaGSV1Line.clear();
-    rx.NmeaGSV2Line.clear();
-    rx.NmeaGSV3Line.clear();
-  }
-  return true;
+  if (any) refreshLists(p);
+  return good;
 }
 
 // Steps 1 to 7; false when a check failed (the dispatch then closes at once).
@@ -152,19 +131,16 @@ bool dispatchKinds(Program& p, const std::string& s) {
     p.loop.doEvents();
   }
 
-  // A GPGSV sentence that came alone (USB, replay) takes its place in the group.
-  if (s.find("GPGSV,3,1") != npos || s.find("GPGSV,2,1") != npos || s.find("GPGSV,1,1") != npos) {
-    rx.NmeaGSV1Line = s;
-  } else if (s.find("GPGSV,3,2") != npos || s.find("GPGSV,2,2") != npos) {
-    rx.NmeaGSV2Line = s;
-  } else if (s.find("GPGSV,3,3") != npos) {
-    rx.NmeaGSV3Line = s;
+  // A GPGSV sentence that came alone (USB, replay) takes its place in the
+  // group by its own number, whatever the group's size.
+  if (s.find("GPGSV") != npos) {
+    if (const int line = GsvLineOf(GsvPlaceOf(s)); line != 0) GsvGroupLine(rx, line) = s;
   }
   // A group of one or two has no later sentences to wait for.
-  if (rx.NmeaGSV1Line.size() >= 8) {
-    const char total = rx.NmeaGSV1Line[7];
-    if (total == '2') rx.NmeaSeenGSV3 = 1;
-    if (total == '1') rx.NmeaSeenGSV2 = rx.NmeaSeenGSV3 = 1;
+  if (!rx.NmeaGSV1Line.empty()) {
+    const int total = GsvPlaceOf(rx.NmeaGSV1Line).total;
+    if (total == 2) rx.NmeaSeenGSV3 = 1;
+    if (total == 1) rx.NmeaSeenGSV2 = rx.NmeaSeenGSV3 = 1;
   }
   p.loop.doEvents();
   if (!readGroupLines(p)) return false;
@@ -187,6 +163,41 @@ bool dispatchKinds(Program& p, const std::string& s) {
 }  // namespace
 
 std::span<const NmeaKind> NmeaKindTable() { return kKinds; }
+
+GsvPlace GsvPlaceOf(std::string_view sentence) {
+  GsvPlace place;
+  const std::size_t at = sentence.find("GPGSV,");
+  if (at == npos) return place;
+  std::string_view rest = sentence.substr(at + 6);
+  // A field of more digits than a group can count is no number either.
+  const auto field = [&rest] {
+    const std::size_t end = std::min(rest.find(','), rest.size());
+    const std::string_view digits = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (digits.empty() || digits.size() > 2) return 0;
+    int n = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return 0;
+      n = n * 10 + (c - '0');
+    }
+    return n;
+  };
+  place.total = field();
+  place.number = field();
+  return place;
+}
+
+int GsvLineOf(const GsvPlace& place) {
+  return place.number >= 1 && place.number <= std::min(place.total, kGsvGroupLines) ? place.number : 0;
+}
+
+std::string& GsvGroupLine(ReceiveState& rx, int line) {
+  switch (line) {
+    case 1: return rx.NmeaGSV1Line;
+    case 2: return rx.NmeaGSV2Line;
+    default: return rx.NmeaGSV3Line;
+  }
+}
 
 const NmeaKind* FindNmeaKind(std::string_view name) {
   for (const auto& k : kKinds) {
@@ -219,10 +230,10 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
     std::string_view body = text.substr(0, star);
     const std::string_view checksum = star == npos ? std::string_view() : text.substr(star + 1, 2);
     // A recorded sentence carries one comma more before "*" than it had on
-    // the wire; a line written by hand or by another tool may not (its last
-    // field empty, ",M,,*47"): the comma goes only when the line as it stands
-    // fails its checksum.
-    if (replaying(p) && covered.ends_with(',') && NmeaChecksumText(NmeaXor(covered)) != checksum) {
+    // the wire: it goes, always. (Read as it stands, a sentence that lost a
+    // comma on the line would pass on replay the check it failed live: the
+    // two commas cancel in its checksum.)
+    if (replaying(p) && covered.ends_with(',')) {
       if (body.ends_with(',')) body.remove_suffix(1);
       covered.remove_suffix(1);
     }
@@ -273,6 +284,8 @@ void DispatchNmeaSentence(Program& p, std::string_view sentence) {
   // What waits behind the sentence is the receiver's next output, read in
   // its turn; a failed check leaves DataBad at 1 until the next check.
   dispatchKinds(p, s);
+  // A group's lines are read by the dispatch they came with, or not at all.
+  for (int n = 1; n <= kGsvGroupLines; ++n) GsvGroupLine(p.rx, n).clear();
   p.loop.doEvents();
   if (!p.binaryData()) ShowNmeaNotAvailable(p);
 }

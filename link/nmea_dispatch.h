@@ -45,6 +45,21 @@ void SplitNmeaFields(std::string_view body, const NmeaKind& kind, decode::NmeaFi
 // received characters between "$" and "*"). Returns whether it passed.
 bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, std::string_view covered);
 
+// A GPGSV sentence's place in its group: the group's total and its own
+// number, the two fields after "GPGSV" (0 where a field is no number).
+struct GsvPlace {
+  int total = 0;
+  int number = 0;
+};
+GsvPlace GsvPlaceOf(std::string_view sentence);
+
+// The group lines hold members 1 to 3 (NmeaGSV1Line to NmeaGSV3Line); a
+// group's later members are not read. The line of a member (1 to 3), or 0
+// for a sentence that has none.
+inline constexpr int kGsvGroupLines = 3;
+int GsvLineOf(const GsvPlace& place);
+std::string& GsvGroupLine(ReceiveState& rx, int line);
+
 // Handles one sentence (or, on the serial path, the GPGSV group read with it).
 // Nothing that waits behind it is touched: every sentence is read in turn.
 void DispatchNmeaSentence(Program& p, std::string_view sentence);

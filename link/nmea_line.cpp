@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/input.h"
+#include "link/nmea_dispatch.h"
 #include "state/program.h"
 #include "windows/gps.h"
 #include "windows/navigation_fm.h"
@@ -50,71 +51,41 @@ bool readThroughLf(Program& p, std::string& line, bool yield) {
   }
 }
 
-// The numeric value of one character of the line (a digit; anything else 0).
-int digitAt(const std::string& line, std::size_t i) {
-  if (i >= line.size()) return 0;
-  const char c = line[i];
-  return c >= '0' && c <= '9' ? c - '0' : 0;
-}
-
-// A GPGSV sentence's group total and own number: the single characters one
-// and three places after its first comma.
-struct GroupPlace {
-  int total = 0;
-  int number = 0;
-};
-GroupPlace groupPlaceOf(const std::string& line) {
-  const std::size_t comma = line.find(',');
-  const std::size_t at = comma == std::string::npos ? 0 : comma + 1;
-  return {digitAt(line, at), digitAt(line, at + 2)};
-}
-
 bool isGroupSentence(const std::string& line) {
-  return line.find("GSV") != std::string::npos && line.find('*') != std::string::npos;
+  return line.find("GPGSV") != std::string::npos && line.find('*') != std::string::npos;
 }
 
-// Reads the next sentence into `line` when it is member `number` of a group
-// of `total`. Any other whole sentence is the receiver's next output, not a
-// member: it is held back for a dispatch of its own. One that stalls or runs
-// too long is dropped. False when the group ends here.
-bool readMember(Program& p, std::string& line, int total, int number) {
-  std::string next;
-  if (!readThroughLf(p, next, false)) return false;
-  const GroupPlace place = groupPlaceOf(next);
-  if (next.find("GPGSV") != std::string::npos && place.total == total && place.number == number) {
-    line = std::move(next);
-    return true;
-  }
-  if (next.find('$') != std::string::npos) p.rx.NmeaHeldLine = next.substr(next.find('$'));
-  return false;
-}
+// A line with nothing on it but its end, as some logs hold between sentences.
+bool isBlank(const std::string& line) { return line.find_first_not_of("\r\n") == std::string::npos; }
 
-// The members of a GPGSV group that follow the one just read, as many as its
-// total announces.
+// The members of a GPGSV group that follow the one in NmeaLine, each into
+// its own line, up to the third (later members are not read). A member
+// lost on the line leaves its line empty and the group goes on with the next
+// one; a sentence that is no later member of the group is the receiver's
+// next output: it is held back for a dispatch of its own and the group ends
+// there, as it does at a sentence that stalls or runs too long.
 void readGsvGroup(Program& p) {
   ReceiveState& rx = p.rx;
-  const std::string& line = rx.NmeaLine;
-  const GroupPlace place = groupPlaceOf(line);
-  switch (place.number) {
-    case 1:
-      rx.NmeaGSV1Line = line;
-      rx.NmeaGSV2Line.clear();
-      if (place.total > 1) {
-        if (!readMember(p, rx.NmeaGSV2Line, place.total, 2)) return;
-        rx.NmeaGSV3Line.clear();
-      }
-      if (place.total > 2) readMember(p, rx.NmeaGSV3Line, place.total, 3);
-      break;
-    case 2:
-      rx.NmeaGSV2Line = line;
-      rx.NmeaGSV3Line.clear();
-      if (place.total > 2) readMember(p, rx.NmeaGSV3Line, place.total, 3);
-      break;
-    case 3:
-      rx.NmeaGSV3Line = line;
-      break;
-    default:
-      break;
+  for (int n = 1; n <= kGsvGroupLines; ++n) GsvGroupLine(rx, n).clear();
+  const GsvPlace first = GsvPlaceOf(rx.NmeaLine);
+  int last = GsvLineOf(first);
+  if (last == 0) return;
+  GsvGroupLine(rx, last) = rx.NmeaLine;
+  const int end = std::min(first.total, kGsvGroupLines);
+  // Blank lines between sentences are skipped, a few of them.
+  int blanks = 2 * kGsvGroupLines;
+  while (last < end) {
+    std::string next;
+    if (!readThroughLf(p, next, false)) return;
+    if (isBlank(next) && blanks-- > 0) continue;
+    const GsvPlace place = GsvPlaceOf(next);
+    if (place.total == first.total && place.number > last && GsvLineOf(place) != 0) {
+      last = place.number;
+      GsvGroupLine(rx, last) = std::move(next);
+      continue;
+    }
+    if (next.find('$') != std::string::npos) rx.NmeaHeldLine = next.substr(next.find('$'));
+    return;
   }
 }
 

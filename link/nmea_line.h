@@ -17,8 +17,8 @@ inline constexpr std::uint32_t kNmeaSilenceMs = 1000;
 
 // Given one received character. On "$" reads the sentence into NmeaLine and
 // sets RxState 7; a GPGSV sentence also reads the members of its group that
-// follow it into the group lines (a sentence that is not the next member is
-// held back, NmeaHeldLine). A sentence that stalls or runs too long is
+// follow it into the group lines, up to the third (a sentence that is no
+// later member is held back, NmeaHeldLine). A sentence that stalls or runs too long is
 // dropped (RxState back to 1). Shows NmeaLine in the main window.
 void ReadNmeaLine(Program& p, std::uint8_t ch);
 

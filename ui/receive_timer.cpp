@@ -58,10 +58,10 @@ void watchTestStep(Program& p, std::string_view status, std::int16_t prodtest::T
   p.test.*ticks = 0;
 }
 
-// The port holds over an hour of input while the program waits (on a box
-// left open): what did not fit is said once a run.
+// The serial port and the USB control each hold over an hour of input while
+// the program waits (on a box left open): what did not fit is said once a run.
 void tellInputOverflow(Program& p) {
-  const std::size_t lost = p.gps().Comm1.takeOverflowCount();
+  const std::size_t lost = p.gps().Comm1.takeOverflowCount() + p.USB_IO1.takeOverflowCount();
   if (lost == 0 || p.ui.toldInputOverflow) return;
   p.ui.toldInputOverflow = true;
   p.prompts.messageBox("The receiver sent more than the program could hold while it waited: " +
@@ -88,6 +88,7 @@ void Timer1_Timer(Program& p) {
   }
 
   if (!p.rs232()) {
+    tellInputOverflow(p);
     // The test's step machine does its own switching.
     if (p.test.TestRunning == 1) return;
     if (!p.binaryData()) return;

@@ -1,6 +1,7 @@
 #pragma once
 // The USB receiver control as the program hosts it on its main window
 // ("USB_IO1"): driven only through its properties and its data event.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +47,10 @@ class UsbIo {
   // "$..." goes out character by character; other text as hex pairs, one
   // byte each; the empty text sends nothing. Fails while the port is closed.
   virtual platform::Status setOutputData(std::string_view text) = 0;
+
+  // Data bytes the receiver sent behind a box that did not fit in the
+  // control's own input (see VelmiraSysCalls::TakeWaiting), since last asked.
+  virtual std::size_t takeOverflowCount() { return 0; }
 
   // Raised once per complete sentence ("$" through LF) or binary packet (hex
   // text of the header words, the data words and checksum as received, then

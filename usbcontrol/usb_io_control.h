@@ -48,6 +48,9 @@ class USB_IO final : public UsbIo {
   std::string dataType() const override { return dataType_; }
   platform::Status setOutputData(std::string_view text) override;
   const std::string& outputData() const { return outputData_; }
+  std::size_t takeOverflowCount() override { return sys_.takeOverflowCount(); }
+  // The most data bytes kept behind a box (tests make it small).
+  void setInputBound(std::size_t bytes) { sys_.setInputBound(bytes); }
   // Let-only: the open sequence, then PortOpen := value (True opens once).
   void USBPortOpen(bool value);
   // Let-only: the power command, then PowerControl := value (sent again).

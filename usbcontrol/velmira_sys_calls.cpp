@@ -11,9 +11,6 @@ constexpr std::size_t kCommandReportBytes = 3;
 // Report ID and sequence byte in front of the data bytes.
 constexpr std::size_t kDataOffset = 2;
 constexpr std::uint8_t kCountBits = 0x0F;
-// Reports kept behind a box: over an hour of a receiver's output. Past it
-// none is read, and the receiver holds what it has.
-constexpr std::size_t kMaxKeptReports = 256 * 1024;
 }  // namespace
 
 std::uint8_t ReportSequence(std::span<const std::uint8_t> report) { return report.size() > 1 ? report[1] : 0; }
@@ -31,8 +28,11 @@ std::string usbIdText(std::uint16_t id) {
   return s;
 }
 
-VelmiraSysCalls::VelmiraSysCalls(platform::Hid& hid, platform::EventLoop& pumpLoop)
-    : hid_(hid), pumpLoop_(&pumpLoop), pump_(pumpLoop.addInputPump([this] { TakeWaiting(); })) {}
+VelmiraSysCalls::VelmiraSysCalls(platform::Hid& hid, platform::EventLoop& pumpLoop, std::size_t inputBound)
+    : hid_(hid),
+      pumpLoop_(&pumpLoop),
+      pump_(pumpLoop.addInputPump([this] { TakeWaiting(); })),
+      inputBound_(inputBound) {}
 
 VelmiraSysCalls::~VelmiraSysCalls() {
   if (pumpLoop_ != nullptr) pumpLoop_->removeInputPump(pump_);
@@ -59,6 +59,7 @@ bool VelmiraSysCalls::FindTheHid(std::uint16_t vendorId, std::uint16_t productId
 bool VelmiraSysCalls::search(std::uint16_t vendorId, std::uint16_t productId, bool keepResults) {
   // A handle still open from an earlier search is given up, not lost.
   CloseHid();
+  overflow_ = 0;
   lengths_ = {};
   lastDevice_ = false;
   const std::string ids = usbIdText(vendorId) + ":" + usbIdText(productId);
@@ -151,15 +152,51 @@ VelmiraSysCalls::Pass VelmiraSysCalls::ReceivePass(std::uint8_t& lastSeq, const 
 
 void VelmiraSysCalls::TakeWaiting() {
   std::vector<std::uint8_t> report;
-  while (device_ && kept_.size() < kMaxKeptReports) {
+  while (device_) {
     switch (ReadUSBReport(report)) {
       case ReadOutcome::Failed: lostWhileKept_ = true; return;
       case ReadOutcome::Nothing: return;
       case ReadOutcome::Report: break;
     }
-    (void)VelmiraUSBReadComplete(ReportSequence(report));
-    kept_.push_back(std::move(report));
+    // Every report is acknowledged, kept or not: the receiver goes on talking.
+    const std::uint8_t seq = ReportSequence(report);
+    (void)VelmiraUSBReadComplete(seq);
+    // A report offered again is no new data.
+    const bool repeat = takenSinceRead_ && seq == lastTakenSeq_;
+    lastTakenSeq_ = seq;
+    takenSinceRead_ = true;
+    if (repeat) continue;
+    // Past the bound every report is dropped until a pass has taken one of
+    // those kept: what is kept never has a hole in it.
+    const std::span<const std::uint8_t> data = ReportData(report);
+    if (dropping_ || keptData_ + data.size() > inputBound_) {
+      dropping_ = true;
+      overflow_ += data.size();
+      continue;
+    }
+    keepReport(seq, data);
   }
+}
+
+void VelmiraSysCalls::keepReport(std::uint8_t seq, std::span<const std::uint8_t> data) {
+  kept_.push_back(seq);
+  kept_.push_back(static_cast<std::uint8_t>(data.size()));
+  kept_.insert(kept_.end(), data.begin(), data.end());
+  ++keptReports_;
+  keptData_ += data.size();
+}
+
+// The oldest kept report, as the device gave it: report ID, sequence byte,
+// data bytes.
+void VelmiraSysCalls::takeKept(std::vector<std::uint8_t>& report) {
+  const std::uint8_t seq = kept_[0];
+  const std::size_t n = kept_[1];
+  report.assign({0, seq});
+  report.insert(report.end(), kept_.begin() + 2, kept_.begin() + 2 + static_cast<std::ptrdiff_t>(n));
+  kept_.erase(kept_.begin(), kept_.begin() + 2 + static_cast<std::ptrdiff_t>(n));
+  --keptReports_;
+  keptData_ -= n;
+  dropping_ = false;
 }
 
 VelmiraSysCalls::Pass VelmiraSysCalls::receive(std::uint8_t& lastSeq, const Use& use, platform::EventLoop* loop,
@@ -167,9 +204,8 @@ VelmiraSysCalls::Pass VelmiraSysCalls::receive(std::uint8_t& lastSeq, const Use&
   std::vector<std::uint8_t> report;
   Pass got = Pass::Nothing;
   const auto read = [&] {
-    if (!kept_.empty()) {
-      report = std::move(kept_.front());
-      kept_.pop_front();
+    if (keptReports_ != 0) {
+      takeKept(report);
       got = Pass::Report;
       return;
     }
@@ -189,6 +225,10 @@ VelmiraSysCalls::Pass VelmiraSysCalls::receive(std::uint8_t& lastSeq, const Use&
       case ReadOutcome::Report:
         got = Pass::Report;
         (void)VelmiraUSBReadComplete(ReportSequence(report));
+        // The device's last report before this one was the last taken
+        // behind the box, kept or dropped.
+        if (takenSinceRead_) lastSeq = lastTakenSeq_;
+        takenSinceRead_ = false;
         break;
     }
   };
@@ -213,6 +253,10 @@ VelmiraSysCalls::Pass VelmiraSysCalls::receive(std::uint8_t& lastSeq, const Use&
 void VelmiraSysCalls::CloseHid() {
   device_.reset();
   kept_.clear();
+  keptReports_ = 0;
+  keptData_ = 0;
+  dropping_ = false;
+  takenSinceRead_ = false;
   lostWhileKept_ = false;
 }
 

@@ -15,10 +15,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/event_loop.h"
 #include "platform/hid.h"
+#include "platform/serial_port.h"
 
 namespace skytally::usbcontrol {
 
@@ -38,8 +40,8 @@ class VelmiraSysCalls {
 
   explicit VelmiraSysCalls(platform::Hid& hid) : hid_(hid) {}
   // With a loop: behind its modal boxes the reports keep being taken (see
-  // TakeWaiting), by the loop's input pump.
-  VelmiraSysCalls(platform::Hid& hid, platform::EventLoop& pumpLoop);
+  // TakeWaiting), by the loop's input pump, up to inputBound data bytes kept.
+  VelmiraSysCalls(platform::Hid& hid, platform::EventLoop& pumpLoop, std::size_t inputBound = platform::kInputBound);
   ~VelmiraSysCalls();
   VelmiraSysCalls(const VelmiraSysCalls&) = delete;
   VelmiraSysCalls& operator=(const VelmiraSysCalls&) = delete;
@@ -80,8 +82,15 @@ class VelmiraSysCalls {
   // Reads and acknowledges every report the device has ready and keeps it
   // for the passes that follow: a receiver offers its next report only
   // after an acknowledge, so while a box is open and no pass runs it would
-  // otherwise stop and lose what it says. Runs no handler.
+  // otherwise stop and lose what it says. Runs no handler. A report whose
+  // data bytes would take those kept past the bound is dropped, its bytes
+  // counted (takeOverflowCount).
   void TakeWaiting();
+  // Data bytes of new reports dropped behind a box since last asked.
+  std::size_t takeOverflowCount() { return std::exchange(overflow_, 0); }
+  // The most data bytes kept behind a box (by default the serial port's
+  // bound: over an hour of the fastest receiver).
+  void setInputBound(std::size_t bytes) { inputBound_ = bytes; }
   // Gives the device up, and the reports kept; the result texts stay.
   void CloseHid();
   // Stores a result text.
@@ -103,14 +112,32 @@ class VelmiraSysCalls {
   // The result text of one step: the success text, or context - reason.
   std::string ShowAPIResult(std::string_view context, const platform::Status& st) const;
   void keep(bool keepResults, std::string_view context, const platform::Status& st);
+  void keepReport(std::uint8_t seq, std::span<const std::uint8_t> data);
+  // The oldest kept report, as the device gave it.
+  void takeKept(std::vector<std::uint8_t>& report);
 
   platform::Hid& hid_;
   platform::EventLoop* pumpLoop_ = nullptr;
   platform::EventLoop::PumpId pump_ = 0;
   std::unique_ptr<platform::HidDevice> device_;
-  // Reports TakeWaiting read and acknowledged, oldest first; and that a read
-  // of it failed (the device went away), for the pass that comes to it.
-  std::deque<std::vector<std::uint8_t>> kept_;
+  // Reports TakeWaiting read and acknowledged, oldest first, each as its
+  // sequence byte, its count of data bytes and those bytes (an hour of small
+  // reports kept whole would take far more room than their data).
+  std::deque<std::uint8_t> kept_;
+  std::size_t keptReports_ = 0;
+  std::size_t keptData_ = 0;
+  std::size_t inputBound_ = platform::kInputBound;
+  // Data bytes dropped past the bound since last asked; and that reports are
+  // dropped until a pass has taken one of those kept.
+  std::size_t overflow_ = 0;
+  bool dropping_ = false;
+  // The sequence byte of the last report TakeWaiting read; the next pass to
+  // read the device after the kept reports compares with it, since reports
+  // dropped in between were the device's last word.
+  std::uint8_t lastTakenSeq_ = 0;
+  bool takenSinceRead_ = false;
+  // A read behind the box failed (the device went away), for the pass that
+  // comes to it.
   bool lostWhileKept_ = false;
   platform::HidReportLengths lengths_;
   bool lastDevice_ = false;

@@ -202,14 +202,16 @@ TEST_F(Replay, ABinaryLineOfMessage4040IsReadAsBinary) {
 }
 
 TEST_F(Replay, NmeaLinesGoToTheDispatcherWithoutTheirLineEnd) {
-  // As recorded (a comma before "*"), and as written by hand or another tool.
+  // As recorded: a comma before "*", one more than on the wire.
   const std::string recorded = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,,*47";
-  const std::string byHand = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
-  replay(recording("nmea", {recorded, byHand}, kNmeaRs232));
+  // A sentence that lost a comma on the line (bad live), as recorded: its
+  // checksum over the line as it stands would pass, the two commas cancelling.
+  const std::string lostComma = "$GPGGA,1235194807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,,*47";
+  replay(recording("nmea", {recorded, lostComma}, kNmeaRs232));
   const std::string fields = "GGA: GPGGA|123519|4807.038|N|01131.000|E|1|08|0.9|545.4|M|46.9|M|||47";
-  EXPECT_EQ(decodes, (std::vector<std::string>{fields, fields}));
-  EXPECT_EQ(shownAtDecode, (std::vector<std::string>{recorded, byHand}));
-  EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
+  EXPECT_EQ(decodes, (std::vector<std::string>{fields}));
+  EXPECT_EQ(shownAtDecode, (std::vector<std::string>{recorded}));
+  EXPECT_EQ(p.options().NavPktStats.caption(), "Bad Data Pkts: 1/2 = 50.00%");
 }
 
 TEST_F(Replay, ReplayingTwiceStartsAtTheFirstLineEachTime) {

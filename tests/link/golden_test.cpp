@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "commands/run_choice.h"
+#include "link/nmea_dispatch.h"
 #include "link/receive_loop.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/text_escapes.h"
@@ -85,6 +88,65 @@ class GoldenStream : public linktest::LinkTest {
     return out;
   }
 
+  // A GPGSV stream three ways: through the serial receive loop in one pass,
+  // one sentence a call (as the USB control and the sample application hand
+  // them over), and the serial path's recording replayed. Each path's
+  // decodes ("GSV2*74": the kind and its checksum item) and list refreshes
+  // in order, with the block's bad and total sentence counts.
+  std::vector<std::string> runGsv(const Block& b) {
+    std::string trace;
+    p.hooks.DecodeNMEAMsg = [&](std::string_view kind, skytally::decode::NmeaFields& fields) {
+      trace += " " + std::string(kind) + "*" + fields.back();
+    };
+    p.hooks.UpdateSatelliteList = [&] { trace += " lists"; };
+    p.hooks.UpdateChannelList = [] {};
+    const auto path = [&](const char* name, const std::function<void()>& feed) {
+      trace = name;
+      const auto& stats = p.stats.DataPktStats;
+      const auto bad = stats.BadCount;
+      const auto total = stats.TotalCount;
+      feed();
+      return trace + " | bad " + std::to_string(stats.BadCount - bad) + "/" + std::to_string(stats.TotalCount - total);
+    };
+    const auto recording = [&](const std::function<void()>& feed) {
+      record.clear();
+      skytally::commands::RecordingOpened(p, "gsv.gps", "");
+      feed();
+      skytally::commands::EndRecording(p);
+      return record;
+    };
+    std::vector<std::string> out;
+    std::string serialRecord;
+    out.push_back(path("serial:", [&] {
+      serialRecord = recording([&] {
+        for (const auto& in : b.inputs) port().arrive(unescape(in));
+        skytally::link::ReceiveLoop(p);
+      });
+    }));
+    std::vector<std::string> recorded;
+    for (std::size_t at = 0, end; (end = serialRecord.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      recorded.push_back(serialRecord.substr(at, end - at));
+      out.push_back("record " + recorded.back());
+    }
+    std::string oneByOneRecord;
+    out.push_back(path("one by one:", [&] {
+      oneByOneRecord = recording([&] {
+        for (const auto& in : b.inputs) skytally::link::DispatchNmeaSentence(p, unescape(in));
+      });
+    }));
+    out.push_back(oneByOneRecord == serialRecord ? "one by one records the same"
+                                                 : "one by one records " + oneByOneRecord);
+    out.push_back(path("replay:", [&] {
+      skytally::commands::ReplayStarted(p);
+      for (const auto& line : recorded) {
+        p.rec.ReplayBuffer = line;
+        skytally::link::DispatchNmeaSentence(p, line);
+      }
+      skytally::commands::ReplayEnded(p, true);
+    }));
+    return out;
+  }
+
   void check(const std::string& name) {
     const std::string path = std::string(SKYTALLY_TEST_DATA_DIR) + "/link/" + name;
     const Golden g = load(path);
@@ -95,7 +157,7 @@ class GoldenStream : public linktest::LinkTest {
       serialNmea();
     }
     std::vector<std::vector<std::string>> actual;
-    for (const auto& b : g.blocks) actual.push_back(run(g, b));
+    for (const auto& b : g.blocks) actual.push_back(g.mode == "gsv" ? runGsv(b) : run(g, b));
     if (std::getenv("SKYTALLY_UPDATE_GOLDEN") != nullptr) {
       rewrite(path, g, actual);
       return;
@@ -126,5 +188,6 @@ class GoldenStream : public linktest::LinkTest {
 
 TEST_F(GoldenStream, SerialBinary) { check("binary_serial.golden"); }
 TEST_F(GoldenStream, SerialNmea) { check("nmea_serial.golden"); }
+TEST_F(GoldenStream, GsvGroups) { check("gsv_groups.golden"); }
 
 }  // namespace

@@ -186,19 +186,39 @@ TEST_F(Dispatch, GsvTestFlagsWhileATestRuns) {
   EXPECT_EQ(p.test.TestGotGsv3, 0);
 }
 
-TEST_F(Dispatch, AFailedSecondGroupLineIsDecodedAgainNextTime) {
+// A member that fails its check costs only itself: the others are decoded
+// in order, the lists refreshed once, and the lines emptied, so that the
+// next dispatch decodes nothing of the group again.
+TEST_F(Dispatch, AFailedSecondGroupLineCostsOnlyItself) {
   const std::string s1 = sentence("GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00");
   const std::string s3 = sentence("GPGSV,3,3,11,22,42,067,42,24,14,311,43,27,05,244,00,,,,");
   p.rx.NmeaGSV1Line = s1;
   p.rx.NmeaGSV2Line = "$GPGSV,3,2,11,14,25,170,00*00\r\n";
-  p.rx.NmeaGSV3Line = "\n" + s3;
+  p.rx.NmeaGSV3Line = s3;
   dispatch(s1);
-  EXPECT_EQ(kinds(), std::vector<std::string>{"GSV1"});
-  EXPECT_TRUE(listUpdates.empty());
-  EXPECT_TRUE(p.rx.NmeaGSV2Line.empty());
-  dispatch(sentence(kGgaBody));
-  EXPECT_EQ(kinds(), (std::vector<std::string>{"GSV1", "GGA", "GSV1", "GSV3"}));
+  EXPECT_EQ(kinds(), (std::vector<std::string>{"GSV1", "GSV3"}));
   EXPECT_EQ(listUpdates.size(), 2u);
+  EXPECT_EQ(p.rx.NmeaSeenGSV2, 0);
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 1);
+  EXPECT_TRUE(p.rx.NmeaGSV1Line.empty() && p.rx.NmeaGSV2Line.empty() && p.rx.NmeaGSV3Line.empty());
+  dispatch(sentence(kGgaBody));
+  EXPECT_EQ(kinds(), (std::vector<std::string>{"GSV1", "GSV3", "GGA"}));
+  EXPECT_EQ(listUpdates.size(), 2u);
+}
+
+// A sentence of a larger group that comes alone takes its place by its own
+// number: members 1 to 3 are read, later ones are not.
+TEST_F(Dispatch, MembersOfALargerGroupAreReadUpToTheThird) {
+  for (const char* body : {"GPGSV,5,1,18,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45",
+                           "GPGSV,5,2,18,05,62,025,49,06,11,160,38,07,75,290,44,08,02,301,30",
+                           "GPGSV,5,3,18,09,33,045,42,10,54,120,47,11,21,200,36,12,65,010,48",
+                           "GPGSV,5,4,18,13,12,260,33,14,48,330,44,15,05,100,28,16,70,180,47",
+                           "GPGSV,5,5,18,17,25,040,39,18,44,290,45", "GPGSV,,1,05,15,62,025,49",
+                           "GPGSV,2,3,05,15,62,025,49"}) {
+    dispatch(sentence(body));
+  }
+  EXPECT_EQ(kinds(), (std::vector<std::string>{"GSV1", "GSV2", "GSV3"}));
+  EXPECT_EQ(p.stats.DataPktStats.TotalCount, 3);
 }
 
 TEST_F(Dispatch, AChannelSentenceRefreshesTheLists) {

@@ -127,15 +127,20 @@ TEST_F(LineReader, AnotherStateDropsTheCharacter) {
   EXPECT_EQ(port().waiting(), kGga.size() - 1);
 }
 
-// A GPGSV sentence reads the members of its group that follow it; a sentence
-// found where a member was due is held back for a dispatch of its own, and
-// nothing beyond what the group announces is read.
+// A GPGSV sentence reads the members of its group that follow it, up to the
+// third (a member lost on the line leaves its line empty); a sentence that
+// is no later member is held back for a dispatch of its own, and nothing
+// beyond what the group announces is read.
 const std::string kGsv31 = sentence("GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00");
 const std::string kGsv32 = sentence("GPGSV,3,2,11,14,25,170,00,16,57,208,39,18,67,296,40,19,40,246,00");
 const std::string kGsv33 = sentence("GPGSV,3,3,11,22,42,067,42,24,14,311,43,27,05,244,00,,,,");
 const std::string kGsv21 = sentence("GPGSV,2,1,05,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45");
 const std::string kGsv22 = sentence("GPGSV,2,2,05,15,62,025,49");
 const std::string kGsv11 = sentence("GPGSV,1,1,02,01,40,083,46,02,17,308,41");
+const std::string kGsv41 = sentence("GPGSV,4,1,14,01,40,083,46,02,17,308,41,03,07,344,39,04,22,228,45");
+const std::string kGsv42 = sentence("GPGSV,4,2,14,05,62,025,49,06,11,160,38,07,75,290,44,08,02,301,30");
+const std::string kGsv43 = sentence("GPGSV,4,3,14,09,33,045,42,10,54,120,47,11,21,200,36,12,65,010,48");
+const std::string kGsv44 = sentence("GPGSV,4,4,14,13,12,260,33,14,48,330,44");
 
 struct GroupRow {
   const char* name;
@@ -163,11 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GroupRow{"WholeGroupOfThree", kGsv31 + kGsv32 + kGsv33 + kGga, kGsv31, kGsv32, kGsv33, "",
                                kGga.size()},
                       GroupRow{"WholeGroupOfTwo", kGsv21 + kGsv22 + kGga, kGsv21, kGsv22, "", "", kGga.size()},
-                      GroupRow{"GroupOfOneLeavesTheNextSentenceWhole", kGsv11 + kGga, kGsv11, "", "kept", "",
+                      GroupRow{"GroupOfOneLeavesTheNextSentenceWhole", kGsv11 + kGga, kGsv11, "", "", "",
                                kGga.size()},
                       GroupRow{"ThirdMemberLost", kGsv31 + kGsv32 + kGga + kRmc, kGsv31, kGsv32, "", kGga,
                                kRmc.size()},
-                      GroupRow{"SecondMemberLost", kGsv31 + kGsv33 + kRmc, kGsv31, "", "kept", kGsv33, kRmc.size()},
+                      GroupRow{"SecondMemberLost", kGsv31 + kGsv33 + kRmc, kGsv31, "", kGsv33, "", kRmc.size()},
+                      GroupRow{"BlankLinesBetweenMembers", kGsv31 + "\r\n" + kGsv32 + "\r\n" + kGsv33 + kGga, kGsv31,
+                               kGsv32, kGsv33, "", kGga.size()},
+                      GroupRow{"GroupOfFourReadsItsFirstThree", kGsv41 + kGsv42 + kGsv43 + kGsv44 + kGga, kGsv41,
+                               kGsv42, kGsv43, "", kGsv44.size() + kGga.size()},
+                      GroupRow{"AFourthMemberReadsNoGroup", kGsv44 + kGga, "", "", "", "", kGga.size()},
+                      GroupRow{"AMemberOfAnotherGroupIsHeldBack", kGsv31 + kGsv22 + kRmc, kGsv31, "", "", kGsv22,
+                               kRmc.size()},
                       GroupRow{"ReadFromItsSecondMember", kGsv32 + kGsv33 + kGga, "", kGsv32, kGsv33, "",
                                kGga.size()},
                       GroupRow{"ReadFromTheSecondOfTwo", kGsv22 + kGga, "", kGsv22, "", "", kGga.size()},

@@ -655,7 +655,7 @@ TEST_P(DamagedLine, CostsTheDamagedMessagesOnly) {
     replayed.push_back(std::to_string(id) + "*" + skytally::link::wordText(sum.value));
   };
   fresh.playRecording(gps().string());
-  EXPECT_EQ(replayed, decoded);
+  EXPECT_EQ(replayed, decoded) << firstDifference(replayed, decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -671,5 +671,80 @@ INSTANTIATE_TEST_SUITE_P(
                       NoiseCase{"UsbBinary", sim::Protocol::Binary, true, false, 0.05},
                       NoiseCase{"UsbBinaryBehindABox", sim::Protocol::Binary, true, true, 0.05}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The USB control's own input, made small here, overflows behind a box held
+// open: what the receiver sent up to the bound is decoded once the box has
+// closed, the rest is counted and said once a run in a box, and reading goes
+// on after it. Nothing is decoded twice or out of order.
+TEST_F(ReceiveStream, AUsbOverflowBehindABoxIsCountedAndToldOnceARun) {
+  setUp(sim::Protocol::Nmea, true, 19200);
+  constexpr std::size_t kBound = 2048;
+  parts_->usb.setInputBound(kBound);
+  std::vector<std::string> overflowTexts;
+  parts_->prompts.answerUnscripted([&](const testsupport::ScriptedPrompts::Box& b) {
+    if (b.text.starts_with("The receiver sent more")) {
+      overflowTexts.push_back(b.text);
+      EXPECT_EQ(b.title, "Skytally - Error");
+    }
+    return platform::MsgAnswer::Ok;
+  });
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> boxes;  // open from, to
+  const auto holdABox = [&] {
+    p().nav().NavInitPosLAT.setText("north");
+    parts_->prompts.whileOpen([&] {
+      const std::uint64_t from = loop().elapsed();
+      loop().advance(20000);
+      boxes.emplace_back(from, loop().elapsed());
+    });
+    parts_->prompts.answer(platform::MsgAnswer::Ok);
+    p().nav().NavInitPosCmd.click();
+  };
+  run(50000, {{5000, holdABox}, {27000, holdABox}});
+  ASSERT_EQ(boxes.size(), 2u);
+
+  // Said once, after the first box: its loss is what the receiver offered
+  // while it was open, less what was kept (the bound, short of a report at
+  // most), give or take the messages cut at either end.
+  ASSERT_EQ(overflowTexts.size(), 1u);
+  const std::string prefix = "The receiver sent more than the program could hold while it waited: ";
+  const std::string& text = overflowTexts[0];
+  ASSERT_TRUE(text.starts_with(prefix) && text.ends_with(" bytes were lost.")) << text;
+  const std::size_t lost = std::stoul(text.substr(prefix.size()));
+  std::size_t offered = 0;
+  std::size_t longest = 0;
+  for (const auto& said : usbReceiver_->said()) {
+    longest = std::max(longest, said.bytes.size());
+    if (said.offeredAtMs && *said.offeredAtMs > boxes[0].first && *said.offeredAtMs <= boxes[0].second) {
+      offered += said.bytes.size();
+    }
+  }
+  ASSERT_GT(offered, 4 * kBound);
+  EXPECT_LE(lost, offered + longest - kBound + 15);
+  EXPECT_GE(lost + 2 * longest, offered - kBound);
+
+  // What was recorded (and decoded) is what the receiver said, in order, each
+  // once: up to the first box's bound, then again from the first box's end
+  // to the second's bound, then from its end on.
+  std::vector<std::string> said;
+  for (const auto& m : usbReceiver_->said()) {
+    for (const std::string& sentence : sentencesIn(m.bytes)) {
+      if (!kindOf(sentence).empty()) said.push_back(recordedForm(sentence));
+    }
+  }
+  const std::vector<std::string> got = recordedLines(gps());
+  std::size_t i = 0;
+  std::size_t skipped = 0;
+  for (std::size_t k = 0; i < got.size() && k < said.size(); ++k) {
+    if (got[i] == said[k]) {
+      ++i;
+    } else {
+      ++skipped;
+    }
+  }
+  EXPECT_EQ(i, got.size()) << "recorded out of order or twice: " << got[std::min(i, got.size() - 1)];
+  EXPECT_GT(skipped, 20u);
+  EXPECT_EQ(decoded.size(), got.size());
+  EXPECT_EQ(p().stats.DataPktStats.BadCount, 0);
+}
 
 }  // namespace

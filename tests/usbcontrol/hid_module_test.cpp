@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fake_hid.h"
+#include "platform/virtual_event_loop.h"
 #include "tests/usbcontrol/usb_fixture.h"
 #include "usbcontrol/velmira_sys_calls.h"
 
@@ -123,6 +124,55 @@ TEST_F(HidModule, AFailedReadGivesTheDeviceUp) {
   EXPECT_FALSE(sys.MyDeviceDetected());
   EXPECT_TRUE(sys.lastResult().starts_with("ReadFile - ")) << sys.lastResult();
   EXPECT_TRUE(sys.failure().starts_with("the USB receiver stopped answering")) << sys.failure();
+}
+
+// Behind a box the reports are taken into the module's own input up to its
+// bound of data bytes; past it they are still read and acknowledged, so the
+// receiver goes on, and their data bytes are counted as lost. Once the box
+// has closed the passes hand over what was kept, in order, then what the
+// device says next.
+TEST(KeptBehindABox, UpToTheBoundThenCountedAndAcknowledged) {
+  platform::VirtualEventLoop loop;
+  platform::FakeHid hid;
+  VelmiraSysCalls sys{hid, loop, 28};
+  auto& d = hid.plugIn("/dev/hidraw0", 0x1240, 0x1000);
+  ASSERT_TRUE(sys.OpenReceiver(0x1240, 0x1000, false));
+  d.clearOutputs();
+  // Ten data bytes each; the third is offered twice (a repeat is no new data).
+  const std::vector<Bytes> reports{
+      usbtest::inputReport(0x1A, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}),
+      usbtest::inputReport(0x2A, {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'}),
+      usbtest::inputReport(0x35, {'k', 'l', 'm', 'n', 'o'}),
+      usbtest::inputReport(0x35, {'k', 'l', 'm', 'n', 'o'}),
+      usbtest::inputReport(0x4A, {'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x', 'y'}),
+      usbtest::inputReport(0x53, {'z', 'Z', 'Y'}),
+  };
+  for (const Bytes& r : reports) d.queueInput(r);
+  loop.beginModal();
+  loop.advance(10);
+  loop.endModal();
+  EXPECT_EQ(d.queuedInput(), 0u);
+  std::vector<std::string> acks;
+  for (const Bytes& out : d.outputs()) acks.push_back(usbtest::describe(out));
+  EXPECT_EQ(acks, (std::vector<std::string>{"ack 1A", "ack 2A", "ack 35", "ack 35", "ack 4A", "ack 53"}));
+  // 10 + 10 + 5 bytes kept; the next report did not fit, and the one after
+  // it, which would, is dropped too: what is kept has no hole.
+  EXPECT_EQ(sys.takeOverflowCount(), 13u);
+  EXPECT_EQ(sys.takeOverflowCount(), 0u);
+
+  // The device's next report has the sequence byte of the last one kept:
+  // it is new all the same, since reports were dropped in between.
+  d.queueInput(usbtest::inputReport(0x35, {'!', '?', '#', '%', '&'}));
+  std::string used;
+  std::uint8_t lastSeq = 0;
+  for (int i = 0; i < 5; ++i) {
+    (void)sys.ReceivePass(lastSeq, [&](std::span<const std::uint8_t> data) {
+      used.append(data.begin(), data.end());
+      used += '|';
+    });
+  }
+  EXPECT_EQ(used, "0123456789|abcdefghij|klmno|!?#%&|");
+  EXPECT_EQ(lastSeq, 0x35);
 }
 
 TEST(ReportData, TheCountIsTheLowNibbleCutToTheReport) {
