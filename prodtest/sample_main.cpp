@@ -314,8 +314,19 @@ void HexReportToBinary(Program& p, std::span<const std::uint8_t> data) {
     // follows it starts the next packet.
     if (rx.UsbRxHex.size() < kHeaderChars + bodyWords(rx) * 4) continue;
     rx.UsbRxHex.erase(0, kHeaderChars);
+    const std::string body = rx.UsbRxHex;
     link::DispatchBinaryMsg(p, rx.RxMsgId, rx.RxWordCount, link::BinarySource::OwnUsb);
     endPacket(p);
+    // A damaged packet costs itself only: the next one may start in its body
+    // (a byte lost on the line), which is hunted through again.
+    if (rx.DataBad == 1) {
+      rx.DataBad = 0;
+      std::vector<std::uint8_t> again;
+      for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
+        again.push_back(static_cast<std::uint8_t>(platform::hexDigit(body[i]) << 4 | platform::hexDigit(body[i + 1])));
+      }
+      HexReportToBinary(p, again);
+    }
   }
 }
 

@@ -253,6 +253,19 @@ TEST_P(SamplePacket, APacketGoesToTheBinaryDispatchWithoutItsHeader) {
   EXPECT_EQ(p.stats.DataPktStats.BadCount, 0);
 }
 
+// A packet that lost a byte takes the next one's FF for its checksum: it is
+// counted bad, and the next packet is found in its bytes and read.
+TEST_P(SamplePacket, APacketThatLostAByteCostsItselfOnly) {
+  p.options().GPSDataType[1].setValue(true);
+  auto& d = openReceiver();
+  d.queueInput(usbtest::inputReport(0x1F, usbtest::hexBytes("FF 81 E8 03 02 00 00 00 17 7A 34 12 CD AB FF")));
+  d.queueInput(usbtest::inputReport(0x2E, usbtest::hexBytes("FF 81 EB 03 01 00 00 00 15 7A 05 0A FB F5")));
+  skytally::prodtest::ReadHidReports(p);
+  skytally::prodtest::ReadHidReports(p);
+  EXPECT_EQ(binary, Strings{"1003 2565 62971"});
+  EXPECT_EQ(p.stats.DataPktStats.BadCount, 1);
+}
+
 // While the main window records, the sample application's packets go into
 // the recording whole, header and words, in the form a packet takes on the
 // recording's bus (as received on USB, high byte first on RS232), and the
