@@ -27,6 +27,7 @@ namespace {
 void quiet(skytally::Program& p) {
   p.hooks.RecordItem = [](std::string_view) {};
   p.hooks.RecordLine = [](std::string_view) {};
+  p.hooks.RecordLineStart = [](std::string_view) {};
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.pps.counter.setFileName("/nonexistent/libkvcnt95.so");
   p.hooks.RecordItem = [](std::string_view) {};
   p.hooks.RecordLine = [](std::string_view) {};
+  p.hooks.RecordLineStart = [](std::string_view) {};
   p.options().IO_Mode[0].setValue(true);
   p.options().GPSDataType[1].setValue(true);
   // Recording into the quiet sink above.

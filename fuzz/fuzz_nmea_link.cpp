@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   h.freshInput();
   p.hooks.RecordItem = [](std::string_view) {};
   p.hooks.RecordLine = [](std::string_view) {};
+  p.hooks.RecordLineStart = [](std::string_view) {};
   p.options().IO_Mode[0].setValue(true);
   p.options().GPSDataType[(mode & 0x04) != 0 ? 1 : 0].setValue(true);
   // Recording into the quiet sink above.
