@@ -376,7 +376,16 @@ class Session {
     watch_ = std::make_unique<ControlWatch>(p.forms, [this](forms::Control& c, forms::Prop prop) {
       if (prop != forms::Prop::Caption) return;
       if (c.name() == "NavPktStats") {
-        // Each packet counted shows here; a reset of the counts may not.
+        // Each packet counted shows here. Every reset of the counts (File >
+        // Run, a Set Rcvr restart, the restart message) shows the idle text
+        // first: the baseline starts again from nothing there. Told only by a
+        // count that went down, a reset whose first packet is bad again
+        // would show the same figures as before it, and read as nothing new.
+        if (c.caption().find('*') != std::string::npos) {
+          lastBad_ = 0;
+          lastTotal_ = 0;
+          return;
+        }
         const std::int32_t bad = p.stats.DataPktStats.BadCount, total = p.stats.DataPktStats.TotalCount;
         std::int32_t newlyBad = bad;  // since a reset
         if (total >= lastTotal_ && bad >= lastBad_) newlyBad = bad - lastBad_;
