@@ -12,6 +12,7 @@
 
 #include "commands/replay.h"
 #include "commands/run_choice.h"
+#include "commands/settings_ini.h"
 #include "tests/commands/record_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -120,7 +121,9 @@ TEST_F(Replay, ACancelledOrEmptyChoiceLeavesTheReplayStateAlone) {
 }
 
 TEST_F(Replay, TheOptionsMenuChoosesTheRecordingAndTheReplay) {
+  // The user's entry, sent and so kept in the settings file.
   p.nav().NavInitPosLAT.setText("33d 45m 0s");
+  skytally::commands::WriteIniValue(p, skytally::commands::ini::InitLat, "33d 45m 0s");
   prompts().answerFile(file("menu.gps"));
   p.nav().MnuOptionsType[1].click();  // "&Datalog to a File"
   EXPECT_EQ(status(), "LOGGING");
@@ -264,7 +267,7 @@ TEST_F(Replay, TheSettingsComeBackFromTheFileTheFirstLineNames) {
 }
 
 TEST_F(Replay, ARecordingAt19200ReplaysWithThe9600Option) {
-  p.options().BaudRate[2].setValue(true);
+  p.nav().MnuComSpeed[6].click();  // the user's 19200
   bool at9600 = false;
   atFirstLine([&] { at9600 = p.options().BaudRate[1].value(); });
   replay(recording("fast", {kMsg1000}, "[GPS]\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n"));
