@@ -165,7 +165,8 @@ class Session {
     std::ofstream(p.paths.settingsIni(), std::ios::binary)
         << "[COM]\r\nPORT= 1\r\n[BAUD]\r\nRATE=19200,n,8,1\r\n[DATA]\r\nTYPE="
         << (setup.binarySelected ? "BINARY" : "NMEA") << "\r\n[SERIAL]\r\nMODE="
-        << (setup.bus == Bus::Rs232 ? "RS232" : "USB") << "\r\n";
+        << (setup.bus == Bus::Rs232 ? "RS232" : "USB") << "\r\n"
+        << "[GPS]\r\nINIT_LAT=33d 45m 0s\r\nINIT_UTC_YR=2024\r\nSAT_MASK_ANG=10\r\n";
     parts_.prompts.answerUnscripted([this](const testsupport::ScriptedPrompts::Box& b) {
       boxes.push_back(b);
       return platform::MsgAnswer::Ok;
@@ -177,6 +178,7 @@ class Session {
       starts.push_back(playing);
       if (onReplayStart) onReplayStart(playing);
       startReplay();
+      if (onReplayEnded) onReplayEnded();
     };
     skytally::ui::StartProgram(p);
     // The Keldor build listens for "@@" until told otherwise; the simulated
@@ -304,8 +306,10 @@ class Session {
   // The file the replay engine was given at its last start, and at each.
   std::string playing;
   std::vector<std::string> starts;
-  // Called at each start of the replay engine with its file.
+  // Called at each start of the replay engine with its file, and as it
+  // returns, the replay ended.
   std::function<void(const std::string&)> onReplayStart;
+  std::function<void()> onReplayEnded;
   // When the receive timer last ticked, and the USB control last raised its
   // data event.
   std::uint64_t lastTickAt = 0;
