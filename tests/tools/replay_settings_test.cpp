@@ -251,8 +251,14 @@ class UsersChoiceDuringReplay : public ::testing::TestWithParam<Choice> {
         p.options().GPSDataType[0].click();
         p.options().cmdOK.click();
         break;
-      case Change::SetRcvrNmeaWhileChosen: nav.MnuSetRcvr[0].click(); break;
-      case Change::SetRcvrSpeedWhileChosen: nav.MnuSetRcvr[3].click(); break;
+      case Change::SetRcvrNmeaWhileChosen:
+        ASSERT_TRUE(nav.MnuSet.enabled());
+        nav.MnuSetRcvr[0].click();
+        break;
+      case Change::SetRcvrSpeedWhileChosen:
+        ASSERT_TRUE(nav.MnuSet.enabled());
+        nav.MnuSetRcvr[3].click();
+        break;
       case Change::MaskAngleWhileChosen:
         p.satellites().SatMaskAngEntry.setText("20");
         p.satellites().SatMaskAngSet.click();
@@ -275,9 +281,6 @@ TEST_P(UsersChoiceDuringReplay, IsInForceAfterItAndInTheSettingsFileAndAtTheNext
     nav.MnuFileTypeRun[0].click();
     loop.advance(1500);
     ASSERT_EQ(p.rec.running(), Running::Live);
-    // The Keldor build offers no Set Rcvr on the serial port.
-    const bool setRcvr = c.change == Change::SetRcvrNmeaWhileChosen || c.change == Change::SetRcvrSpeedWhileChosen;
-    if (setRcvr && !nav.MnuSet.enabled()) GTEST_SKIP() << "the Set Rcvr menu is not offered in this run";
   }
   bench_.parts_.prompts.answerFile(bench_.recording("nmea", false));
   nav.MnuOptionsType[2].click();
@@ -357,6 +360,9 @@ std::vector<Choice> choices() {
   };
   std::vector<Choice> v;
   for (const Row& r : rows) {
+    // The Keldor build offers Set Rcvr on USB only, which it does not offer.
+    const bool setRcvr = r.change == Change::SetRcvrNmeaWhileChosen || r.change == Change::SetRcvrSpeedWhileChosen;
+    if (setRcvr && skytally::kKeldorDefault) continue;
     for (const auto& [name, ending] : endings) {
       if (ending == Ending::Dropped && duringPlay(r.change)) continue;
       v.push_back({std::string(r.name) + "_" + name, r.change, ending, r.type, r.rate, r.maskAngle});
