@@ -279,7 +279,7 @@ class Sequence {
         s_.setup().keldor ? offered(nav.mnuKeldor, keldorWeight(live)) : 0.0,  // KeldorMenu
         recording || replaying ? 0.2 : 0.05,                                  // Exit
         live ? 1.5 : 0.3,                                                     // BoxHeldOpen
-        replaying && rec.ReplayPause == 1 ? 4.0 : 0.0,                        // PauseEnded
+        replaying && rec.ReplayPause == 1 ? 8.0 : 0.0,                        // PauseEnded
     };
     std::discrete_distribution<int> d(std::begin(weights), std::end(weights));
     return static_cast<Action>(d(rng_));
@@ -332,8 +332,11 @@ class Sequence {
         break;
       }
       case Action::Bar: {
-        const runchoice::Button b = std::array{runchoice::Button::Play, runchoice::Button::Pause,
-                                               runchoice::Button::Stop, runchoice::Button::Play}[pick(4)];
+        // A replay that plays is paused more often than it is played again.
+        using runchoice::Button;
+        const bool playing = p.rec.replaying() && p.nav().LogFileNameStatus.caption().starts_with("REPLAY ");
+        const Button b = playing ? std::array{Button::Play, Button::Pause, Button::Pause, Button::Stop}[pick(4)]
+                                 : std::array{Button::Play, Button::Pause, Button::Stop, Button::Play}[pick(4)];
         if (!p.nav().NavReplayControl.visible()) {
           note("(replay bar hidden)", "greyed");
           break;
