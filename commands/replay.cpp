@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "commands/file_dialog.h"
 #include "commands/record.h"
 #include "commands/run_choice.h"
+#include "commands/settings_ini.h"
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"
 #include "platform/file_slots.h"
@@ -88,7 +88,6 @@ void holdWhilePaused(Program& p) {
 }
 
 using Buttons = forms::ControlArray<forms::OptionButton>;
-using Menu = forms::ControlArray<forms::MenuItem>;
 
 // The three settings a recording keeps as buttons (the others are entries).
 bool isButtons(const RecordSetting& s) { return s.key == "NMEA_BINARY" || s.key == "RS232_USB" || s.key == "BAUD"; }
@@ -100,27 +99,23 @@ int selected(const Buttons& buttons) {
   return -1;
 }
 
-void select(const Buttons& buttons, int index) {
-  if (forms::OptionButton* b = buttons.at(index)) b->setValue(true);
-}
+bool sameKey(IniKey a, IniKey b) { return a.section == b.section && a.key == b.key; }
 
-std::map<int, bool> checks(const Menu& menu) {
-  std::map<int, bool> c;
-  for (const auto& [index, item] : menu) c[index] = item->checked();
-  return c;
-}
-
-void setChecks(const Menu& menu, const std::map<int, bool>& c) {
-  for (const auto& [index, checked] : c) {
-    if (forms::MenuItem* item = menu.at(index)) item->setChecked(checked);
-  }
+// What the recording selected of the setting of this key; null for a key
+// that no buttons show.
+std::optional<int>* recordingsChoice(Program& p, IniKey key) {
+  RecordingsChoices& c = p.rec.recordingsChoices;
+  if (sameKey(key, ini::DataType)) return &c.dataType;
+  if (sameKey(key, ini::SerialMode)) return &c.bus;
+  if (sameKey(key, ini::BaudRate)) return &c.baud;
+  return nullptr;
 }
 
 enum class Played { ToTheEnd, Stopped };
 
 // Steps 3 to 6: the file opened afresh (so every replay starts at line 1),
-// the settings restored (the user's put aside first), then the lines one per
-// step.
+// the recording's settings restored (the user's stay in the settings file),
+// then the lines one per step.
 Played play(Program& p) {
   const std::string path = p.rec.replayFile();
   if (platform::Status st = p.files.openRead(kReplayFile, path); !st) {
@@ -149,9 +144,11 @@ Played play(Program& p) {
       settingsName = std::move(line->text);
     }
   }
-  PutLiveSettingsAside(p);
   const RecordSettingsSource settings = FindRecordSettings(p, settingsName, path);
   RestoreRecordSettings(p, settings.file);
+  // Until the user chooses them, these are the recording's.
+  p.rec.recordingsChoices = {selected(p.options().GPSDataType), selected(p.options().IO_Mode),
+                             selected(p.options().BaudRate)};
   if (!settings.why.empty()) {
     p.prompts.messageBox("The recording's settings file " + settings.refused.string() + " cannot be used: " +
                              settings.why + ".\r\rThe replay runs on default settings.",
@@ -201,46 +198,43 @@ void OpenReplayFile(Program& p) {
   const std::optional<std::string> chosen = ChooseFile(p, request, FileKind::Recording);
   // A cancel leaves everything as it was, the choice before included.
   if (!chosen || chosen->empty()) return;
-  // A recording ends (with the settings it ran with: the menu empties the
-  // entries for the replay next, so the user's are put aside first), a
-  // replay that plays gives way.
+  // A recording ends (with the settings it ran with, before the menu
+  // empties the entries for the replay), a replay that plays gives way.
   ReplayChosen(p, *chosen);
-  PutLiveSettingsAside(p);
-}
-
-void PutLiveSettingsAside(Program& p) {
-  if (p.rec.liveBeforeReplay) return;
-  LiveSettings& live = p.rec.liveBeforeReplay.emplace();
-  for (const RecordSetting& s : RecordSettings()) {
-    if (!isButtons(s)) live.entries.emplace_back(s.key, s.current(p));
-  }
-  live.dataType = selected(p.options().GPSDataType);
-  live.bus = selected(p.options().IO_Mode);
-  live.baud = selected(p.options().BaudRate);
-  live.portSettings = p.gps().Comm1.settings();
-  live.pollMs = p.nav().Timer1.interval();
-  live.setRcvrChecks = checks(p.nav().MnuSetRcvr);
-  live.speedChecks = checks(p.nav().MnuComSpeed);
 }
 
 void PutLiveSettingsBack(Program& p) {
-  if (!p.rec.liveBeforeReplay) return;
-  const LiveSettings live = std::move(*p.rec.liveBeforeReplay);
-  p.rec.liveBeforeReplay.reset();
-  // The buttons first: their clicks set the port, the polling and the menus
-  // as a bus or speed of their own wants, which the rest then puts right.
-  select(p.options().GPSDataType, live.dataType);
-  select(p.options().IO_Mode, live.bus);
-  select(p.options().BaudRate, live.baud);
-  (void)p.gps().Comm1.setSettings(live.portSettings);
-  p.nav().Timer1.setInterval(live.pollMs);
-  setChecks(p.nav().MnuSetRcvr, live.setRcvrChecks);
-  setChecks(p.nav().MnuComSpeed, live.speedChecks);
-  for (const auto& [key, value] : live.entries) {
-    for (const RecordSetting& s : RecordSettings()) {
-      if (s.key == key) s.restore(p, value);
-    }
+  p.rec.recordingsChoices = {};
+  // The settings file keeps the entries in its [GPS] section, under the
+  // keys a recording's settings have.
+  std::vector<IniKey> keys;
+  for (const RecordSetting& s : RecordSettings()) {
+    if (!isButtons(s)) keys.push_back({ini::InitLat.section, s.key});
   }
+  const std::size_t link = keys.size();
+  keys.insert(keys.end(), {ini::BaudRate, ini::DataType, ini::SerialMode});
+  const std::vector<std::string> stored = UsersSettings(p, keys);
+  std::size_t i = 0;
+  for (const RecordSetting& s : RecordSettings()) {
+    if (!isButtons(s)) s.restore(p, stored[i++]);
+  }
+  ApplyLinkSettings(p, stored[link], stored[link + 1], stored[link + 2]);
+  // A recording chosen meanwhile names the settings in force from here on.
+  SaveRecordSettings(p);
+}
+
+void UserChoseSetting(Program& p, IniKey key) {
+  if (std::optional<int>* chosen = recordingsChoice(p, key)) chosen->reset();
+}
+
+bool RecordingsChoiceStands(Program& p, IniKey key) {
+  const std::optional<int>* chosen = recordingsChoice(p, key);
+  if (chosen == nullptr || !chosen->has_value()) return false;
+  const ui::frmOptions& o = p.options();
+  const Buttons& buttons = sameKey(key, ini::DataType)     ? o.GPSDataType
+                           : sameKey(key, ini::SerialMode) ? o.IO_Mode
+                                                           : o.BaudRate;
+  return **chosen == selected(buttons);
 }
 
 void StartReplay(Program& p) {

@@ -27,14 +27,28 @@ void OpenReplayFile(Program& p);
 // closed on every way out.
 void StartReplay(Program& p);
 
-// The user's live settings (entries, data type, bus and speed, the port's
-// speed, the polling and the menu checks) are put aside when a replay is
-// chosen or starts to play, unless they already are, and put back when it
-// ends or the choice is dropped: a replay never leaves the recording's
-// settings in force, and the program's settings file is not written with
-// them.
-void PutLiveSettingsAside(Program& p);
+// While a replay is chosen or plays, the user's settings (entries, data
+// type, bus and speed, and with them the port's speed, the polling and the
+// menu checks) are the settings file's: every setting the user chooses
+// meanwhile is written there as ever. When the replay ends, however it
+// ends, or a choice is dropped unplayed, they are put back from there as
+// the next start will apply them: a replay never leaves the recording's
+// settings in force, and what the user chose stays.
 void PutLiveSettingsBack(Program& p);
+
+// The user chose the setting of this key of the settings file, which is
+// being written with it: a replay's recording no longer holds it, and the
+// put-back leaves it as chosen. The settings file's writer calls it for
+// every key it writes, so that no handler can change a setting a replay
+// undoes.
+struct IniKey;
+void UserChoseSetting(Program& p, IniKey key);
+
+// Whether the recording being replayed selected this setting (data type,
+// bus or speed) and it still stands as it chose: it is the recording's, not
+// the user's, and the options dialog's OK leaves it out of the settings
+// file.
+bool RecordingsChoiceStands(Program& p, IniKey key);
 
 // File > Stop while a replay runs: it ends at its next step.
 void StopReplay(Program& p);

@@ -38,12 +38,13 @@ constexpr std::string_view kIdle = "IDLE";
 void setStatus(Program& p, std::string_view text) { p.nav().LogFileNameStatus.setCaption(std::string(text)); }
 
 // Nothing is chosen for replay any more, nor named for the bar's Play. A
-// choice that never played gives the user's settings back here (a replay
-// that ends gives them back itself).
+// choice dropped unplayed gives the user's settings back here (the entries
+// were emptied for it; a replay that ends gives them back itself).
 void dropReplayChoice(Program& p) {
+  const bool dropped = p.rec.ReplayMode() == 1;
   A::replayChosen(p.rec) = false;
   A::replayFile(p.rec).clear();
-  if (!p.rec.replaying()) PutLiveSettingsBack(p);
+  if (dropped) PutLiveSettingsBack(p);
 }
 
 // The file box names nothing: nothing chosen for replay, no status, no bar.

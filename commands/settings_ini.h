@@ -60,11 +60,29 @@ std::string ReadIniValue(Program& p, IniKey key);
 // Several keys from one read of the file, in the order given, each as
 // ReadIniValue gives it (a load reads a large file once, not once a key).
 std::vector<std::string> ReadIniValues(Program& p, std::span<const IniKey> keys);
+// The user's settings of these keys, as ReadIniValues gives them, but a
+// value whose write failed this run as it was written: the program goes on
+// with it for the run.
+std::vector<std::string> UsersSettings(Program& p, std::span<const IniKey> keys);
 // A write that fails tells the user once (a box naming the file and the
 // reason); further failures stay quiet until a write succeeds again. The
-// caller goes on either way: the control keeps the value for this run.
+// caller goes on either way: the control keeps the value for this run (and
+// UsersSettings gives it). Every setting the user chooses is written here,
+// a replay or not (see UserChoseSetting).
 void WriteIniValue(Program& p, std::string_view section, std::string_view key, std::string_view value);
 void WriteIniValue(Program& p, IniKey key, std::string_view value);
+
+// The port settings text of speed 0, 1 or 2 ("4800,n,8,1", "9600,n,8,1",
+// "19200,n,8,1"); the last for any other number.
+const char* SpeedSettings(int speed);
+
+// The speed, data type and bus of the settings file's [BAUD] RATE, [DATA]
+// TYPE and [SERIAL] MODE in force, as the main window's load puts them:
+// the port's settings, the buttons, the Com and Set Rcvr checks, the
+// polling, the Messages menu and the entries of the binary protocol. The
+// bus's own click always runs, so that USB brings 4800 baud and its polling
+// whatever was selected before.
+void ApplyLinkSettings(Program& p, std::string_view rate, std::string_view type, std::string_view mode);
 
 // The outcome of a save to a store, told as WriteIniValue tells it: the first
 // failure in a box naming the file and the reason, then nothing until a save

@@ -5,11 +5,8 @@
 // handler can leave the menus, the lamps and the file box telling another
 // story than the state.
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace skytally::commands {
 
@@ -28,16 +25,12 @@ enum class ReplayEnd : std::uint8_t {
   NewChoice,  // another file was chosen to record or replay: it owns the file box now
 };
 
-// The live settings a replay puts aside while the recording's are in force:
-// the entries (by the recording's settings key), the data type, bus and
-// speed buttons chosen, the port's settings, the polling interval and the
-// menu checks that follow them.
-struct LiveSettings {
-  std::vector<std::pair<std::string, std::string>> entries;
-  int dataType = -1, bus = -1, baud = -1;
-  std::string portSettings;
-  std::uint32_t pollMs = 0;
-  std::map<int, bool> setRcvrChecks, speedChecks;
+// What the recording being replayed selected of the data type, bus and
+// speed buttons (their indexes), each until the user's own choice of that
+// setting is written: the options dialog's OK keeps only what the user
+// changed. None outside a replay.
+struct RecordingsChoices {
+  std::optional<int> dataType, bus, baud;
 };
 
 class RecordReplayState {
@@ -93,8 +86,7 @@ class RecordReplayState {
   bool recordLineOpen = false;
   // The open recording holds received data (more than its first line).
   bool recordHoldsData = false;
-  // The user's live settings while a replay is chosen or plays.
-  std::optional<LiveSettings> liveBeforeReplay;
+  RecordingsChoices recordingsChoices;
 
  private:
   friend class RunChoiceAccess;

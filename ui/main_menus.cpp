@@ -26,9 +26,8 @@ constexpr std::string_view kHowToRun =
 
 constexpr int kPortItems = 4;  // COM1 to COM4
 constexpr int kFirstSpeedItem = 4;
-
 // Speed items 4, 5, 6 in order; also the BaudRate buttons 0, 1, 2.
-constexpr const char* kSpeeds[] = {"4800,n,8,1", "9600,n,8,1", "19200,n,8,1"};
+constexpr int kSpeedItems = 3;
 
 // The item of the port checked, the others not (none for a port the menu
 // does not have).
@@ -77,18 +76,18 @@ void MnuComPort_Click(Program& p, int index) {
 
 void MnuComSpeed_Click(Program& p, int index) {
   const int speed = index - kFirstSpeedItem;
-  if (speed < 0 || speed >= static_cast<int>(std::size(kSpeeds))) return;
+  if (speed < 0 || speed >= kSpeedItems) return;
   platform::SerialPort& comm = p.gps().Comm1;
   // Open again at the new speed only for the run it was open for: a speed
   // chosen with nothing running (a Stop in a handler's pause included)
   // opens nothing for a receive pass to read.
   const bool reopen = comm.portOpen() && p.running();
   (void)comm.setPortOpen(false);
-  (void)comm.setSettings(kSpeeds[speed]);
+  (void)comm.setSettings(commands::SpeedSettings(speed));
   // Its click checks the matching Set Rcvr speed.
   p.options().BaudRate[speed].setValue(true);
   NavigationFm& nav = p.nav();
-  for (int i = 0; i < static_cast<int>(std::size(kSpeeds)); ++i) {
+  for (int i = 0; i < kSpeedItems; ++i) {
     nav.MnuComSpeed[kFirstSpeedItem + i].setChecked(i == speed);
   }
   // From the speed the port took and the bus (USB polls at its own pace).
@@ -96,11 +95,6 @@ void MnuComSpeed_Click(Program& p, int index) {
   platform::SerialPort& reopened = p.gps().Comm1;
   if (reopen) (void)reopened.setPortOpen(true);
   commands::WriteIniValue(p, commands::ini::BaudRate, reopened.settings());
-}
-
-const char* SpeedSettings(int speed) {
-  const int last = static_cast<int>(std::size(kSpeeds)) - 1;
-  return kSpeeds[speed >= 0 && speed < last ? speed : last];
 }
 
 void mnuFileType_Click(Program& p, int index) {

@@ -18,9 +18,6 @@ void ShowPortInUse(Program& p);
 // Speed items 4, 5, 6: 4800, 9600, 19200 baud; the port is reopened with
 // the new speed and the speed stored.
 void MnuComSpeed_Click(Program& p, int index);
-// The port settings text of speed 0, 1 or 2 ("4800,n,8,1", "9600,n,8,1",
-// "19200,n,8,1"); the last for any other number.
-const char* SpeedSettings(int speed);
 // 0 Exit (ends the program at once), 1 the production-test window.
 void mnuFileType_Click(Program& p, int index);
 // 0 the how-to box, 1 the About window.

@@ -36,8 +36,6 @@ int clampToInt(std::int64_t v) {
       std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 void loadSettings(Program& p, NavigationFm& f) {
   // The file is read once; its values are applied in the load's order.
   namespace ini_key = commands::ini;
@@ -81,38 +79,8 @@ void loadSettings(Program& p, NavigationFm& f) {
   if (port >= 1 && port <= 4 && p.hooks.MnuComPort_Click) p.hooks.MnuComPort_Click(static_cast<int>(port) - 1);
   ShowPortInUse(p);
 
-  const std::string& rate = ini(ini_key::BaudRate);
-  (void)p.gps().Comm1.setSettings(rate);
-  const int speed = contains(rate, "4800") ? 0 : contains(rate, "9600") ? 1 : 2;
-  // One speed for the port, the menus and the poll interval: a stored text
-  // the port refuses (or of another speed) gives way to the menus' speed.
-  if (platform::baudOfSettings(p.gps().Comm1.settings()) != platform::baudOfSettings(SpeedSettings(speed))) {
-    (void)p.gps().Comm1.setSettings(SpeedSettings(speed));
-  }
-  p.options().BaudRate[speed].setValue(true);
-  {
-    NavigationFm& nav = p.nav();
-    for (int i = 0; i < 3; ++i) nav.MnuComSpeed[4 + i].setChecked(i == speed);
-    for (int i = 0; i < 3; ++i) nav.MnuSetRcvr[2 + i].setChecked(i == speed);
-    nav.Timer1.setInterval(speed == 2 ? NavigationFm::kFastPollMs : NavigationFm::kSlowPollMs);
-  }
-
-  const bool nmea = contains(ini(ini_key::DataType), "NMEA");
-  p.options().GPSDataType[nmea ? 0 : 1].setValue(true);
-  ShowNativeEntries(p);
-  {
-    NavigationFm& nav = p.nav();
-    nav.MnuSetRcvr[0].setChecked(nmea);
-    nav.MnuSetRcvr[1].setChecked(!nmea);
-    if (nmea) {
-      nav.mnuMessage.setEnabled(false);
-    } else if (nav.Timer1.enabled()) {
-      nav.mnuMessage.setEnabled(true);
-    }
-  }
-
-  // The bus is read from these buttons wherever it is needed.
-  p.options().IO_Mode[contains(ini(ini_key::SerialMode), "RS232") ? 0 : 1].setValue(true);
+  // As a replay's end applies them again.
+  commands::ApplyLinkSettings(p, ini(ini_key::BaudRate), ini(ini_key::DataType), ini(ini_key::SerialMode));
 
   p.satellites().SatMaskAngEntry.setText(ini(ini_key::SatMaskAngle));
   ErrorFm& err = p.errors();

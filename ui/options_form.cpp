@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/record.h"
+#include "commands/replay.h"
 #include "commands/run_choice.h"
 #include "commands/settings_ini.h"
 #include "link/pkt_stats.h"
@@ -84,18 +85,25 @@ void NavPktStatsReset_Click(Program& p) {
 
 void cmdOK_Click(Program& p) {
   frmOptions& f = p.options();
-  commands::WriteIniValue(p, "UNITS", "LATLON", std::to_string(p.ui.LatLonFormat));
+  // A replay's recording selects its own data type, bus and speed: those
+  // the user has not changed in the dialog are not the user's to keep. A
+  // bus brings its speed (USB 4800 baud).
+  namespace ini = commands::ini;
+  const bool keepBus = !commands::RecordingsChoiceStands(p, ini::SerialMode);
+  const bool keepSpeed = keepBus || !commands::RecordingsChoiceStands(p, ini::BaudRate);
+  const bool keepDataType = !commands::RecordingsChoiceStands(p, ini::DataType);
+  commands::WriteIniValue(p, ini::LatLon, std::to_string(p.ui.LatLonFormat));
   const char* settings = f.BaudRate[0].value() ? "4800,n,8,1" : f.BaudRate[1].value() ? "9600,n,8,1" : "19200,n,8,1";
   platform::SerialPort& comm1 = p.gps().Comm1;
   (void)comm1.setSettings(settings);
-  commands::WriteIniValue(p, "BAUD", "RATE", comm1.settings());
+  if (keepSpeed) commands::WriteIniValue(p, ini::BaudRate, comm1.settings());
   // The polling follows the port's new speed.
   p.nav().Timer1.setInterval(PollIntervalMs(p));
   const bool nmea = f.GPSDataType[0].value();
   ShowNativeEntries(p);
-  commands::WriteIniValue(p, "DATA", "TYPE", nmea ? "NMEA" : "BINARY");
+  if (keepDataType) commands::WriteIniValue(p, ini::DataType, nmea ? "NMEA" : "BINARY");
   // The bus is read from the buttons wherever it is needed; OK only keeps it.
-  commands::WriteIniValue(p, "SERIAL", "MODE", p.IoMode());
+  if (keepBus) commands::WriteIniValue(p, ini::SerialMode, p.IoMode());
   f.hide();
   p.nav().show();
 }

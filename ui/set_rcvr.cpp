@@ -122,7 +122,7 @@ bool toSpeed(Program& p, int speed) {
     p.prompts.messageBox(kNmeaSpeed, MsgButtons::Ok, MsgIcon::None, kTitle);
     return false;
   }
-  const char* settings = SpeedSettings(speed);
+  const char* settings = commands::SpeedSettings(speed);
   commands::SendMsg1330(p, settings);
   NavigationFm& nav = p.nav();
   for (int i = 2; i >= 0; --i) nav.MnuSetRcvr[kFirstSpeedItem + i].setChecked(i == speed);

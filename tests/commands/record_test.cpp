@@ -16,6 +16,7 @@
 #include "commands/pps_log.h"
 #include "commands/record.h"
 #include "commands/run_choice.h"
+#include "commands/settings_ini.h"
 #include "tests/commands/record_fixture.h"
 #include "tests/link/link_fixture.h"
 #include "tests/support/file_size_limit.h"
@@ -371,7 +372,9 @@ TEST_F(Recording, ASettingReplayedWithABareCrInsideEndsThereAndBlocksNoRecording
   const std::string old = file("old.gps"), oldIni = file("old.ini");
   writeFile(oldIni, "[GPS]\r\nINIT_LAT=33\r45.0 N\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n");
   writeFile(old, oldIni + "\r\n" + kMsg1000Line + "\r\n");
+  // The user's entry, sent and so kept in the settings file.
   p.nav().NavInitPosLAT.setText("10d 0m 0s");
+  skytally::commands::WriteIniValue(p, skytally::commands::ini::InitLat, "10d 0m 0s");
   chooseReplayFile(old);
   // While it plays the entry shows what was read, up to the line break.
   std::string replayed;

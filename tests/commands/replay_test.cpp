@@ -16,6 +16,7 @@
 
 #include "commands/replay.h"
 #include "commands/run_choice.h"
+#include "commands/settings_ini.h"
 #include "tests/commands/record_fixture.h"
 #include "tests/support/pipe_wait.h"
 #include "ui/gps_form.h"
@@ -125,7 +126,9 @@ TEST_F(Replay, ACancelledOrEmptyChoiceLeavesTheReplayStateAlone) {
 }
 
 TEST_F(Replay, TheOptionsMenuChoosesTheRecordingAndTheReplay) {
+  // The user's entry, sent and so kept in the settings file.
   p.nav().NavInitPosLAT.setText("33d 45m 0s");
+  skytally::commands::WriteIniValue(p, skytally::commands::ini::InitLat, "33d 45m 0s");
   prompts().answerFile(file("menu.gps"));
   p.nav().MnuOptionsType[1].click();  // "&Datalog to a File"
   EXPECT_EQ(status(), "LOGGING");
@@ -271,7 +274,7 @@ TEST_F(Replay, TheSettingsComeBackFromTheFileTheFirstLineNames) {
 }
 
 TEST_F(Replay, ARecordingAt19200ReplaysWithThe9600Option) {
-  p.options().BaudRate[2].setValue(true);
+  p.nav().MnuComSpeed[6].click();  // the user's 19200
   bool at9600 = false;
   atFirstLine([&] { at9600 = p.options().BaudRate[1].value(); });
   replay(recording("fast", {kMsg1000}, "[GPS]\r\nNMEA_BINARY=1\r\nRS232_USB=0\r\nBAUD=1\r\n"));
@@ -401,7 +404,9 @@ TEST_P(ReplayUnusableSettings, RunsOnTheDefaultsAndSaysWhy) {
   const std::string refused = *c.refused == '/' ? std::string(c.refused)
                               : *c.refused       ? file(c.refused)
                                                  : p.paths.settingsIni().string();
+  // The user's entry, saved: what is in force again after the replay.
   p.nav().NavInitPosLAT.setText("10d 0m 0s");
+  skytally::commands::WriteIniValue(p, skytally::commands::ini::InitLat, "10d 0m 0s");
   chooseReplayFile(gps);
   prompts().expect("The recording's settings file " + refused + " cannot be used: " + c.why +
                        ".\r\rThe replay runs on default settings.",

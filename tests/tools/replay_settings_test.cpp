@@ -1,21 +1,28 @@
 // A replay puts the recording's settings in force while it plays and the
 // user's back when it ends, however it ends: the next live run reads the
 // user's receiver in its own data type and speed, and the windows, menus,
-// polling and settings file all say so.
+// polling and settings file all say so. What the user chooses while a
+// replay is chosen or plays is the user's: in the settings file, in force
+// once the replay has ended, and what the next start shows; nothing of the
+// recording's reaches the settings file unless the user chose it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <ostream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands/run_choice.h"
+#include "platform/profile.h"
 #include "state/program.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/serial_receiver.h"
+#include "tests/tools/settings_shown.h"
 #include "tests/tools/sim_support.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -26,56 +33,15 @@
 namespace {
 
 namespace sim = skytally::sim;
+using settingsshown::Shown;
+using settingsshown::shown;
+using settingsshown::startedOn;
 using Button = forms::ReplayBar::Button;
 using skytally::commands::Running;
 
 std::string contents(const std::filesystem::path& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-// What the user sees of the live settings.
-struct Shown {
-  int dataType = -1, bus = -1, baud = -1;
-  std::string port;
-  std::uint32_t pollMs = 0;
-  std::map<int, bool> setRcvr, comSpeed;
-  std::vector<std::string> entries;
-
-  bool operator==(const Shown&) const = default;
-};
-
-void PrintTo(const Shown& s, std::ostream* os) {
-  *os << "data type " << s.dataType << ", bus " << s.bus << ", baud " << s.baud << ", port " << s.port << ", poll "
-      << s.pollMs << " ms, Set Rcvr checks";
-  for (const auto& [i, c] : s.setRcvr) *os << " " << i << (c ? "+" : "-");
-  *os << ", Com speed checks";
-  for (const auto& [i, c] : s.comSpeed) *os << " " << i << (c ? "+" : "-");
-  *os << ", entries";
-  for (const auto& e : s.entries) *os << " \"" << e << "\"";
-}
-
-int selected(const forms::ControlArray<forms::OptionButton>& buttons) {
-  for (const auto& [index, button] : buttons) {
-    if (button->value()) return index;
-  }
-  return -1;
-}
-
-Shown shown(skytally::Program& p) {
-  Shown s;
-  s.dataType = selected(p.options().GPSDataType);
-  s.bus = selected(p.options().IO_Mode);
-  s.baud = selected(p.options().BaudRate);
-  s.port = p.gps().Comm1.settings();
-  s.pollMs = p.nav().Timer1.interval();
-  for (const auto& [i, item] : p.nav().MnuSetRcvr) s.setRcvr[i] = item->checked();
-  for (const auto& [i, item] : p.nav().MnuComSpeed) s.comSpeed[i] = item->checked();
-  auto& n = p.nav();
-  s.entries = {n.NavUTCYear.caption(), n.NavInitPosLAT.text(), n.NavInitPosLON.text(), n.NavInitPosALT.text(),
-               n.NavInitVelSpd.text(), n.NavInitVelDir.text(), p.satellites().SatMaskAngEntry.text(),
-               p.errors().ErrEHPE_Entry.text()};
-  return s;
 }
 
 // How the replay ends.
@@ -87,10 +53,11 @@ struct Case {
   bool usbRecording;  // the recording's bus: USB sets the port to 4800 and polls every 100 ms
 };
 
-class ReplayLeavesSettings : public ::testing::TestWithParam<Case> {
- protected:
-  ReplayLeavesSettings() {
-    // A bench set up for a binary receiver at 19200 baud, with entries of its own.
+// A bench set up for a binary receiver at 19200 baud on RS232, with entries
+// of its own, and its recordings: NMEA at 9600 baud with entries of their
+// own.
+struct Bench {
+  Bench() {
     std::ofstream(p.paths.settingsIni(), std::ios::binary)
         << "[COM]\r\nPORT= 1\r\n[BAUD]\r\nRATE=19200,n,8,1\r\n[DATA]\r\nTYPE=BINARY\r\n[SERIAL]\r\nMODE=RS232\r\n"
         << "[GPS]\r\nINIT_LAT=33d 45m 0s\r\nINIT_LON=-117d 49m 0s\r\nINIT_ALT=150\r\nINIT_SPD=0\r\nINIT_DIR=0\r\n"
@@ -129,12 +96,23 @@ class ReplayLeavesSettings : public ::testing::TestWithParam<Case> {
 
   testsupport::ProgramParts parts_;
   skytally::Program& p = *parts_.program;
+  platform::VirtualEventLoop& loop = parts_.loop;
   struct NmeaDecode {
     std::string kind;
     Shown whileShown;
   };
   std::vector<NmeaDecode> nmeaDecodes;
   int binaryDecodes = 0;
+};
+
+class ReplayLeavesSettings : public ::testing::TestWithParam<Case> {
+ protected:
+  Bench bench_;
+  testsupport::ProgramParts& parts_ = bench_.parts_;
+  skytally::Program& p = bench_.p;
+  std::vector<Bench::NmeaDecode>& nmeaDecodes = bench_.nmeaDecodes;
+  int& binaryDecodes = bench_.binaryDecodes;
+  std::string recording(const std::string& name, bool usb) { return bench_.recording(name, usb); }
 };
 
 TEST_P(ReplayLeavesSettings, TheUsersComeBackWhenItEnds) {
@@ -170,7 +148,7 @@ TEST_P(ReplayLeavesSettings, TheUsersComeBackWhenItEnds) {
   const Shown& during = nmeaDecodes.front().whileShown;
   EXPECT_EQ(during.dataType, 0);
   EXPECT_EQ(during.bus, c.usbRecording ? 1 : 0);
-  EXPECT_EQ(during.entries[1], "10d 0m 0s");
+  EXPECT_EQ(during.entries[6], "10d 0m 0s");
   if (c.end != End::EndOfFile) {
     EXPECT_LT(nmeaDecodes.size(), 6u);
   }
@@ -200,5 +178,232 @@ INSTANTIATE_TEST_SUITE_P(Ends, ReplayLeavesSettings,
                                            Case{"FileStop", End::FileStop, true},
                                            Case{"NewChoice", End::NewChoice, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::string iniValue(skytally::Program& p, const char* section, const char* key) {
+  return platform::readProfileString(p.paths.settingsIni(), section, key, "", 32);
+}
+
+// A setting the user changes while a replay is chosen (the bench's settings
+// in force, the entries emptied for the replay) or plays (the recording's in
+// force).
+enum class Change {
+  OptionsOkDuringPlay,      // Options, OK with nothing changed in the dialog
+  OptionsSpeedDuringPlay,   // Options, 4800, OK
+  OptionsTwiceDuringPlay,   // Options, BINARY, OK; Options, NMEA, OK
+  ComSpeedDuringPlay,       // Com > 9600
+  ComSpeedWhileChosen,      // Com > 9600
+  OptionsNmeaWhileChosen,   // Options, NMEA, OK
+  SetRcvrNmeaWhileChosen,   // Set Rcvr > ...to NMEA, in a live run
+  SetRcvrSpeedWhileChosen,  // Set Rcvr > ...to 9600, in a live run
+  MaskAngleWhileChosen,     // mask angle 20 and its Set, in a live run
+};
+
+bool duringPlay(Change c) {
+  return c == Change::OptionsOkDuringPlay || c == Change::OptionsSpeedDuringPlay ||
+         c == Change::OptionsTwiceDuringPlay || c == Change::ComSpeedDuringPlay;
+}
+bool inALiveRun(Change c) {
+  return c == Change::SetRcvrNmeaWhileChosen || c == Change::SetRcvrSpeedWhileChosen ||
+         c == Change::MaskAngleWhileChosen;
+}
+
+// How the replay ends: it plays and ends so, or (Dropped) the choice goes
+// unplayed to a new recording.
+enum class Ending { EndOfFile, BarStop, FileStop, NewChoice, Exit, Dropped };
+
+struct Choice {
+  std::string name;
+  Change change;
+  Ending ending;
+  // Afterwards, in the settings file and in force.
+  const char* type;
+  const char* rate;
+  const char* maskAngle;
+};
+
+void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
+
+class UsersChoiceDuringReplay : public ::testing::TestWithParam<Choice> {
+ protected:
+  void change(Change c) {
+    auto& nav = p.nav();
+    switch (c) {
+      case Change::OptionsOkDuringPlay:
+        nav.MnuOptionsType[0].click();
+        p.options().cmdOK.click();
+        break;
+      case Change::OptionsSpeedDuringPlay:
+        nav.MnuOptionsType[0].click();
+        p.options().BaudRate[0].click();
+        p.options().cmdOK.click();
+        break;
+      case Change::OptionsTwiceDuringPlay:
+        for (const int type : {1, 0}) {
+          nav.MnuOptionsType[0].click();
+          p.options().GPSDataType[type].click();
+          p.options().cmdOK.click();
+        }
+        break;
+      case Change::ComSpeedDuringPlay:
+      case Change::ComSpeedWhileChosen: nav.MnuComSpeed[5].click(); break;
+      case Change::OptionsNmeaWhileChosen:
+        nav.MnuOptionsType[0].click();
+        p.options().GPSDataType[0].click();
+        p.options().cmdOK.click();
+        break;
+      case Change::SetRcvrNmeaWhileChosen:
+        ASSERT_TRUE(nav.MnuSet.enabled());
+        nav.MnuSetRcvr[0].click();
+        break;
+      case Change::SetRcvrSpeedWhileChosen:
+        ASSERT_TRUE(nav.MnuSet.enabled());
+        nav.MnuSetRcvr[3].click();
+        break;
+      case Change::MaskAngleWhileChosen:
+        p.satellites().SatMaskAngEntry.setText("20");
+        p.satellites().SatMaskAngSet.click();
+        break;
+    }
+  }
+
+  Bench bench_;
+  skytally::Program& p = bench_.p;
+  platform::VirtualEventLoop& loop = bench_.loop;
+};
+
+TEST_P(UsersChoiceDuringReplay, IsInForceAfterItAndInTheSettingsFileAndAtTheNextStart) {
+  const Choice& c = GetParam();
+  auto& nav = p.nav();
+  std::unique_ptr<testsupport::SerialReceiver> receiver;
+  if (inALiveRun(c.change)) {
+    receiver = std::make_unique<testsupport::SerialReceiver>(
+        bench_.parts_.port, loop, simtest::optionsFor(sim::Protocol::Binary, 0.0, 19200));
+    nav.MnuFileTypeRun[0].click();
+    loop.advance(1500);
+    ASSERT_EQ(p.rec.running(), Running::Live);
+  }
+  bench_.parts_.prompts.answerFile(bench_.recording("nmea", false));
+  nav.MnuOptionsType[2].click();
+  if (!duringPlay(c.change)) change(c.change);
+  // File > Stop ends the live run only; the replay stays chosen.
+  if (p.rec.liveRunning()) nav.MnuFileTypeRun[0].click();
+  ASSERT_EQ(p.rec.ReplayMode(), 1);
+
+  bool exited = false;
+  if (c.ending == Ending::Dropped) {
+    bench_.parts_.prompts.answerFile((bench_.parts_.dir.path() / "new.gps").string());
+    nav.MnuOptionsType[1].click();
+    ASSERT_EQ(p.rec.ReplayMode(), 0);
+  } else {
+    const std::string other = bench_.recording("other", false);
+    p.rec.ReplayStepDelay = 100;
+    loop.callAfter(100, [this] { p.nav().NavReplayControl.press(Button::Play); });
+    if (duringPlay(c.change)) loop.callAfter(250, [this, &c] { change(c.change); });
+    loop.callAfter(450, [&, this] {
+      switch (c.ending) {
+        case Ending::BarStop: p.nav().NavReplayControl.press(Button::Stop); break;
+        case Ending::FileStop: p.nav().MnuFileTypeRun[0].click(); break;
+        case Ending::NewChoice:
+          bench_.parts_.prompts.answerFile(other);
+          p.nav().MnuOptionsType[2].click();
+          break;
+        case Ending::Exit: p.nav().mnuFileType[0].click(); break;
+        case Ending::EndOfFile:
+        case Ending::Dropped: break;
+      }
+    });
+    try {
+      nav.MnuFileTypeRun[0].click();  // plays until the replay ends
+    } catch (const platform::ProgramEnded&) {
+      exited = true;
+    }
+    ASSERT_EQ(exited, c.ending == Ending::Exit);
+    ASSERT_FALSE(bench_.nmeaDecodes.empty()) << "the replay did not play";
+  }
+
+  EXPECT_EQ(iniValue(p, "DATA", "TYPE"), c.type);
+  EXPECT_EQ(iniValue(p, "BAUD", "RATE"), c.rate);
+  EXPECT_EQ(iniValue(p, "SERIAL", "MODE"), "RS232");
+  EXPECT_EQ(iniValue(p, "GPS", "SAT_MASK_ANG"), c.maskAngle);
+  EXPECT_EQ(iniValue(p, "GPS", "INIT_LAT"), "33d 45m 0s");
+  const Shown next = startedOn(p.paths.settingsIni());
+  EXPECT_EQ(next.dataType, std::string_view(c.type) == "NMEA" ? 0 : 1);
+  EXPECT_EQ(next.port, c.rate);
+  EXPECT_EQ(next.entries[11], c.maskAngle);
+  if (!exited) {
+    EXPECT_EQ(shown(p), next);
+  }
+}
+
+std::vector<Choice> choices() {
+  struct Row {
+    const char* name;
+    Change change;
+    const char* type;
+    const char* rate;
+    const char* maskAngle;
+  };
+  const Row rows[] = {
+      {"OptionsOkDuringPlay", Change::OptionsOkDuringPlay, "BINARY", "19200,n,8,1", "10"},
+      {"OptionsSpeedDuringPlay", Change::OptionsSpeedDuringPlay, "BINARY", "4800,n,8,1", "10"},
+      {"OptionsTwiceDuringPlay", Change::OptionsTwiceDuringPlay, "NMEA", "19200,n,8,1", "10"},
+      {"ComSpeedDuringPlay", Change::ComSpeedDuringPlay, "BINARY", "9600,n,8,1", "10"},
+      {"ComSpeedWhileChosen", Change::ComSpeedWhileChosen, "BINARY", "9600,n,8,1", "10"},
+      {"OptionsNmeaWhileChosen", Change::OptionsNmeaWhileChosen, "NMEA", "19200,n,8,1", "10"},
+      {"SetRcvrNmeaWhileChosen", Change::SetRcvrNmeaWhileChosen, "NMEA", "19200,n,8,1", "10"},
+      {"SetRcvrSpeedWhileChosen", Change::SetRcvrSpeedWhileChosen, "BINARY", "9600,n,8,1", "10"},
+      {"MaskAngleWhileChosen", Change::MaskAngleWhileChosen, "BINARY", "19200,n,8,1", "20"},
+  };
+  const std::pair<const char*, Ending> endings[] = {
+      {"EndOfFile", Ending::EndOfFile}, {"BarStop", Ending::BarStop}, {"FileStop", Ending::FileStop},
+      {"NewChoice", Ending::NewChoice}, {"Exit", Ending::Exit},       {"DroppedUnplayed", Ending::Dropped},
+  };
+  std::vector<Choice> v;
+  for (const Row& r : rows) {
+    // The Keldor build offers Set Rcvr on USB only, which it does not offer.
+    const bool setRcvr = r.change == Change::SetRcvrNmeaWhileChosen || r.change == Change::SetRcvrSpeedWhileChosen;
+    if (setRcvr && skytally::kKeldorDefault) continue;
+    for (const auto& [name, ending] : endings) {
+      if (ending == Ending::Dropped && duringPlay(r.change)) continue;
+      v.push_back({std::string(r.name) + "_" + name, r.change, ending, r.type, r.rate, r.maskAngle});
+    }
+  }
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, UsersChoiceDuringReplay, ::testing::ValuesIn(choices()),
+                         [](const auto& info) { return info.param.name; });
+
+// A choice the settings file cannot keep (a full disk) is said in a box and
+// stays in force for the run, a replay or not.
+TEST(ReplayAndAFullDisk, AChoiceTheSettingsFileCouldNotKeepStaysInForceForTheRun) {
+  Bench bench;
+  skytally::Program& p = bench.p;
+  std::vector<std::string> told;
+  bench.parts_.prompts.answerUnscripted([&told](const testsupport::ScriptedPrompts::Box& b) {
+    told.push_back(b.text);
+    return platform::MsgAnswer::Ok;
+  });
+  bench.parts_.prompts.answerFile(bench.recording("nmea", false));
+  p.nav().MnuOptionsType[2].click();
+  p.rec.ReplayStepDelay = 100;
+  bench.loop.callAfter(100, [&p] { p.nav().NavReplayControl.press(Button::Play); });
+  bench.loop.callAfter(250, [&p] {
+    testsupport::FileSizeLimit full(64);
+    p.nav().MnuComSpeed[5].click();
+  });
+  p.nav().MnuFileTypeRun[0].click();
+  ASSERT_EQ(p.nav().LogFileNameStatus.caption(), "EOF");
+
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].starts_with("The settings were not saved.")) << told[0];
+  EXPECT_EQ(iniValue(p, "BAUD", "RATE"), "19200,n,8,1");
+  const Shown after = shown(p);
+  EXPECT_EQ(after.dataType, 1);
+  EXPECT_EQ(after.baud, 1);
+  EXPECT_EQ(after.port, "9600,n,8,1");
+  EXPECT_EQ(after.pollMs, 700u);
+  EXPECT_EQ(after.entries[6], "33d 45m 0s");
+}
 
 }  // namespace

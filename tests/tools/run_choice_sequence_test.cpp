@@ -5,20 +5,26 @@
 // cancel, Replay a Datalog, the replay bar, Set Rcvr (protocol and speed),
 // the Messages menu, the Com speed, the options dialog (data type, bus,
 // speed, OK, Cancel), the receiver pulled out and put back, a box left open
-// a while (nothing the receiver sends meanwhile is lost), File > Exit, and
-// in the Keldor build its menu's switch to the native protocol and the
-// Messages menu's switch back to "@@". Actions come a random while apart,
-// often within the pause of the one before.
+// a while (nothing the receiver sends meanwhile is lost), File > Exit, a
+// paused replay ended otherwise than by Play (File > Stop, the bar's Stop,
+// another file chosen, File > Exit), and in the Keldor build its menu's
+// switch to the native protocol and the Messages menu's switch back to
+// "@@". Actions come a random while apart, often within the pause of the
+// one before.
 //
 // Checked after every action and as things happen: the rules of the run
 // choice as the user sees them; after File > Stop (or the lamp's) nothing
 // runs, no message is decoded and no tick or data event comes until the
 // user's next Run or Play; every replay that starts plays the file of the
 // user's last choice, and File > Run with a file chosen starts one; the USB
-// control polls only for a live run. At the end every recording replays, in
-// a fresh program, every message decoded while it was open, in order, and
-// nothing else, with no more bad packets than were counted live. A handler
-// that does not return within its virtual time fails with the sequence.
+// control polls only for a live run; whenever a replay ends or a replay
+// choice is dropped unplayed, the settings in force are tallysky.ini's,
+// what a program started on it shows. At the end every recording replays,
+// in a fresh program, every message decoded while it was open, in order,
+// and nothing else, with no more bad packets than were counted live (the
+// count starting again at each reset of the counts, such as File > Run). A
+// handler that does not return within its virtual time fails with the
+// sequence.
 //
 // A failing sequence prints its seed and its actions. Settings, in the
 // environment:
@@ -45,6 +51,7 @@
 #include <vector>
 
 #include "tests/tools/run_choice_session.h"
+#include "tests/tools/settings_shown.h"
 
 namespace {
 
@@ -105,6 +112,7 @@ class Sequence {
     runchoice::writeRecording(prepared_,
                               {"$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000,*5D"});
     s_.onReplayStart = [this](const std::string& file) { replayStarted(file); };
+    s_.onReplayEnded = [this] { settingsAreTheFiles("when a replay ended at " + now()); };
     s_.onStarted = [this] {
       if (!userStopped_) return;
       fail("at " + now(), "something started after File > Stop at " + std::to_string(stoppedAt_) +
@@ -246,6 +254,7 @@ class Sequence {
     KeldorMenu,
     Exit,
     BoxHeldOpen,
+    PauseEnded,
   };
   Action nextAction() {
     const auto& rec = s_.p.rec;
@@ -270,6 +279,7 @@ class Sequence {
         s_.setup().keldor ? offered(nav.mnuKeldor, keldorWeight(live)) : 0.0,  // KeldorMenu
         recording || replaying ? 0.2 : 0.05,                                  // Exit
         live ? 1.5 : 0.3,                                                     // BoxHeldOpen
+        replaying && rec.ReplayPause == 1 ? 8.0 : 0.0,                        // PauseEnded
     };
     std::discrete_distribution<int> d(std::begin(weights), std::end(weights));
     return static_cast<Action>(d(rng_));
@@ -304,19 +314,13 @@ class Sequence {
              "record");
         // A recording, or the file box emptied: nothing is chosen for replay.
         choice_.reset();
+        const bool chosen = p.rec.ReplayMode() == 1;
         s_.answerFile(name);
         s_.recordControl(control);
+        if (chosen) settingsAreTheFiles("after action " + std::to_string(actions_.size()) + " dropped a replay choice");
         break;
       }
-      case Action::Replay: {
-        std::optional<std::string> file;
-        if (pick(4) != 0) file = existingFile();
-        note("Options > Replay a Datalog" + (file ? " " + *file : std::string(" cancelled")), "replay choice");
-        if (file) choice_ = file;
-        s_.answerFile(file);
-        s_.replayMenu();
-        break;
-      }
+      case Action::Replay: replayChoice(pick(4) != 0); break;
       case Action::SetRcvr: {
         const int item = std::array{0, 0, 1, 1, 2, 3, 4}[static_cast<std::size_t>(pick(7))];
         if (!clickable(p.nav().MnuSet, p.nav().MnuSetRcvr.at(item))) {
@@ -328,8 +332,11 @@ class Sequence {
         break;
       }
       case Action::Bar: {
-        const runchoice::Button b = std::array{runchoice::Button::Play, runchoice::Button::Pause,
-                                               runchoice::Button::Stop, runchoice::Button::Play}[pick(4)];
+        // A replay that plays is paused more often than it is played again.
+        using runchoice::Button;
+        const bool playing = p.rec.replaying() && p.nav().LogFileNameStatus.caption().starts_with("REPLAY ");
+        const Button b = playing ? std::array{Button::Play, Button::Pause, Button::Pause, Button::Stop}[pick(4)]
+                                 : std::array{Button::Play, Button::Pause, Button::Stop, Button::Play}[pick(4)];
         if (!p.nav().NavReplayControl.visible()) {
           note("(replay bar hidden)", "greyed");
           break;
@@ -361,11 +368,52 @@ class Sequence {
         }
         break;
       case Action::BoxHeldOpen: boxHeldOpen(); break;
-      case Action::Exit:
-        note("File > Exit", "Exit");
-        exited_ = true;
-        p.nav().mnuFileType[0].click();
+      case Action::Exit: exitProgram(); break;
+      case Action::PauseEnded: pauseEnded(); break;
+    }
+  }
+
+  // Options > Replay a Datalog with a file made before, or cancelled.
+  void replayChoice(bool chooses) {
+    std::optional<std::string> file;
+    if (chooses) file = existingFile();
+    note("Options > Replay a Datalog" + (file ? " " + *file : std::string(" cancelled")), "replay choice");
+    if (file) choice_ = file;
+    s_.answerFile(file);
+    s_.replayMenu();
+  }
+
+  void exitProgram() {
+    note("File > Exit", "Exit");
+    exited_ = true;
+    s_.p.nav().mnuFileType[0].click();
+  }
+
+  // The paused replay ended otherwise than by Play: File > Stop, the bar's
+  // Stop, another file chosen, now and then File > Exit.
+  void pauseEnded() {
+    note("(the pause ends otherwise than by Play:)", "pause ended");
+    switch (std::array{0, 0, 1, 1, 2, 2, 0, 1, 2, 3}[static_cast<std::size_t>(pick(10))]) {
+      case 0: runItem(); break;
+      case 1:
+        note("replay bar Stop", "replay bar");
+        s_.bar(runchoice::Button::Stop);
         break;
+      case 2: replayChoice(true); break;
+      default: exitProgram(); break;
+    }
+  }
+
+  // Whenever a replay has ended or a choice was dropped unplayed: the
+  // settings in force are the settings file's, as the next start shows
+  // them.
+  void settingsAreTheFiles(const std::string& when) {
+    const settingsshown::Shown inForce = settingsshown::shown(s_.p);
+    const settingsshown::Shown next =
+        settingsshown::startedOn(s_.p.paths.settingsIni(), skytally::Config{.keldorOption = s_.setup().keldor});
+    if (inForce != next) {
+      fail(when, "the settings in force are not tallysky.ini's: in force " + settingsshown::text(inForce) +
+                     "; the next start shows " + settingsshown::text(next));
     }
   }
 

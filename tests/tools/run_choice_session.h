@@ -165,7 +165,8 @@ class Session {
     std::ofstream(p.paths.settingsIni(), std::ios::binary)
         << "[COM]\r\nPORT= 1\r\n[BAUD]\r\nRATE=19200,n,8,1\r\n[DATA]\r\nTYPE="
         << (setup.binarySelected ? "BINARY" : "NMEA") << "\r\n[SERIAL]\r\nMODE="
-        << (setup.bus == Bus::Rs232 ? "RS232" : "USB") << "\r\n";
+        << (setup.bus == Bus::Rs232 ? "RS232" : "USB") << "\r\n"
+        << "[GPS]\r\nINIT_LAT=33d 45m 0s\r\nINIT_UTC_YR=2024\r\nSAT_MASK_ANG=10\r\n";
     parts_.prompts.answerUnscripted([this](const testsupport::ScriptedPrompts::Box& b) {
       boxes.push_back(b);
       return platform::MsgAnswer::Ok;
@@ -177,6 +178,7 @@ class Session {
       starts.push_back(playing);
       if (onReplayStart) onReplayStart(playing);
       startReplay();
+      if (onReplayEnded) onReplayEnded();
     };
     skytally::ui::StartProgram(p);
     // The Keldor build listens for "@@" until told otherwise; the simulated
@@ -304,8 +306,10 @@ class Session {
   // The file the replay engine was given at its last start, and at each.
   std::string playing;
   std::vector<std::string> starts;
-  // Called at each start of the replay engine with its file.
+  // Called at each start of the replay engine with its file, and as it
+  // returns, the replay ended.
   std::function<void(const std::string&)> onReplayStart;
+  std::function<void()> onReplayEnded;
   // When the receive timer last ticked, and the USB control last raised its
   // data event.
   std::uint64_t lastTickAt = 0;
@@ -376,7 +380,16 @@ class Session {
     watch_ = std::make_unique<ControlWatch>(p.forms, [this](forms::Control& c, forms::Prop prop) {
       if (prop != forms::Prop::Caption) return;
       if (c.name() == "NavPktStats") {
-        // Each packet counted shows here; a reset of the counts may not.
+        // Each packet counted shows here. Every reset of the counts (File >
+        // Run, a Set Rcvr restart, the restart message) shows the idle text
+        // first: the baseline starts again from nothing there. Told only by a
+        // count that went down, a reset whose first packet is bad again
+        // would show the same figures as before it, and read as nothing new.
+        if (c.caption().find('*') != std::string::npos) {
+          lastBad_ = 0;
+          lastTotal_ = 0;
+          return;
+        }
         const std::int32_t bad = p.stats.DataPktStats.BadCount, total = p.stats.DataPktStats.TotalCount;
         std::int32_t newlyBad = bad;  // since a reset
         if (total >= lastTotal_ && bad >= lastBad_) newlyBad = bad - lastBad_;
