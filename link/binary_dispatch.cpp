@@ -131,14 +131,10 @@ void passOver(Program& p, std::int16_t count, BinarySource source) {
   const auto words = static_cast<std::size_t>(count) + 1;
   if (count < 0 || words > kMaxBodyWords) return;
   WordSource input(p, source, words);
-  std::uint16_t sum = 0;
-  std::uint16_t last = 0;
+  std::uint16_t values[kMaxBodyWords];
   std::size_t i = 0;
   if (const auto quiet = input.quietWords()) {
-    for (const std::uint16_t value : *quiet) {
-      last = value;
-      if (++i < words) sum = static_cast<std::uint16_t>(sum + value);
-    }
+    for (const std::uint16_t value : *quiet) values[i++] = value;
   }
   for (; i < words; ++i) {
     const auto w = input.next();
@@ -146,10 +142,10 @@ void passOver(Program& p, std::int16_t count, BinarySource source) {
       input.putBack();
       return;
     }
-    last = w->value;
-    if (i + 1 < words) sum = static_cast<std::uint16_t>(sum + w->value);
+    values[i] = w->value;
   }
-  if (last != static_cast<std::uint16_t>(0x10000u - sum)) input.putBack();
+  const std::span<const std::uint16_t> body(values, words);
+  if (body.back() != ComputeDataChkSum(body.first(words - 1))) input.putBack();
 }
 
 }  // namespace

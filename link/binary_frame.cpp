@@ -9,12 +9,6 @@
 
 namespace skytally::link {
 
-std::uint16_t checksumOf(std::span<const std::uint16_t> words) {
-  std::uint16_t sum = 0;
-  for (std::uint16_t w : words) sum = static_cast<std::uint16_t>(sum + w);
-  return static_cast<std::uint16_t>(0x10000u - sum);
-}
-
 std::uint16_t ComputeHdrChkSum(std::span<const std::uint16_t> header) {
   return checksumOf(header.first(std::min<std::size_t>(header.size(), 4)));
 }

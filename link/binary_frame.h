@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hex.h"
+
 namespace skytally {
 struct Program;
 }
@@ -18,7 +20,7 @@ namespace skytally::link {
 inline constexpr std::uint16_t kSyncWord = 0x81FF;
 
 // Two's complement of the 16-bit sum of the words.
-std::uint16_t checksumOf(std::span<const std::uint16_t> words);
+using platform::checksumOf;
 // Header checksum over the first four header words (sync, ID, count, flags).
 std::uint16_t ComputeHdrChkSum(std::span<const std::uint16_t> header);
 // Data checksum over the data words (none gives 0x0000).

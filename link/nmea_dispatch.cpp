@@ -199,6 +199,10 @@ std::string& GsvGroupLine(ReceiveState& rx, int line) {
   }
 }
 
+void ClearGsvGroupLines(ReceiveState& rx) {
+  for (int n = 1; n <= kGsvGroupLines; ++n) GsvGroupLine(rx, n).clear();
+}
+
 const NmeaKind* FindNmeaKind(std::string_view name) {
   for (const auto& k : kKinds) {
     if (k.name == name) return &k;
@@ -285,7 +289,7 @@ void DispatchNmeaSentence(Program& p, std::string_view sentence) {
   // its turn; a failed check leaves DataBad at 1 until the next check.
   dispatchKinds(p, s);
   // A group's lines are read by the dispatch they came with, or not at all.
-  for (int n = 1; n <= kGsvGroupLines; ++n) GsvGroupLine(p.rx, n).clear();
+  ClearGsvGroupLines(p.rx);
   p.loop.doEvents();
   if (!p.binaryData()) ShowNmeaNotAvailable(p);
 }

@@ -59,6 +59,8 @@ GsvPlace GsvPlaceOf(std::string_view sentence);
 inline constexpr int kGsvGroupLines = 3;
 int GsvLineOf(const GsvPlace& place);
 std::string& GsvGroupLine(ReceiveState& rx, int line);
+// Every group line emptied.
+void ClearGsvGroupLines(ReceiveState& rx);
 
 // Handles one sentence (or, on the serial path, the GPGSV group read with it).
 // Nothing that waits behind it is touched: every sentence is read in turn.

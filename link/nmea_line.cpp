@@ -66,7 +66,7 @@ bool isBlank(const std::string& line) { return line.find_first_not_of("\r\n") ==
 // there, as it does at a sentence that stalls or runs too long.
 void readGsvGroup(Program& p) {
   ReceiveState& rx = p.rx;
-  for (int n = 1; n <= kGsvGroupLines; ++n) GsvGroupLine(rx, n).clear();
+  ClearGsvGroupLines(rx);
   const GsvPlace first = GsvPlaceOf(rx.NmeaLine);
   int last = GsvLineOf(first);
   if (last == 0) return;

@@ -30,6 +30,13 @@ void handleBinaryByte(Program& p, std::uint8_t byte) {
   p.rx.HdrBad = 0;
 }
 
+// The sentences the NMEA reader holds for later: a held-back sentence and a
+// GPGSV group's lines.
+void dropHeldSentences(ReceiveState& rx) {
+  rx.NmeaHeldLine.clear();
+  ClearGsvGroupLines(rx);
+}
+
 void handleNmeaByte(Program& p, std::uint8_t byte) {
   if (p.rx.RxState == 7) return;
   ReadNmeaLine(p, byte);
@@ -38,10 +45,7 @@ void handleNmeaByte(Program& p, std::uint8_t byte) {
   // no more: nothing of it is decoded after the stop, or in the next run.
   while (p.rx.RxState == 7) {
     if (!PassCurrent(p)) {
-      ReceiveState& rx = p.rx;
-      for (std::string* line : {&rx.NmeaHeldLine, &rx.NmeaGSV1Line, &rx.NmeaGSV2Line, &rx.NmeaGSV3Line}) {
-        line->clear();
-      }
+      dropHeldSentences(p.rx);
       break;
     }
     DispatchNmeaSentence(p, p.rx.NmeaLine);
@@ -57,7 +61,7 @@ void startAfresh(ReceiveState& rx) {
   rx.RxState = 1;
   rx.SyncWindow.clear();
   for (auto& part : rx.HdrWordPart) part.clear();
-  for (std::string* line : {&rx.NmeaHeldLine, &rx.NmeaGSV1Line, &rx.NmeaGSV2Line, &rx.NmeaGSV3Line}) line->clear();
+  dropHeldSentences(rx);
 }
 
 }  // namespace

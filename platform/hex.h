@@ -3,6 +3,10 @@
 // four digits a word, high byte first.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +30,28 @@ inline void byteHex(std::uint8_t b, char* out) {
 inline void wordHex(std::uint16_t w, char* out) {
   byteHex(static_cast<std::uint8_t>(w >> 8), out);
   byteHex(static_cast<std::uint8_t>(w & 0xFF), out + 2);
+}
+
+// The bytes a text of hex pairs stands for, from its first character (a
+// last single digit is no byte); none when a pair is not two hex digits.
+inline std::optional<std::vector<std::uint8_t>> hexPairBytes(std::string_view text) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(text.size() / 2);
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    const int hi = hexDigit(text[i]);
+    const int lo = hexDigit(text[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+  }
+  return bytes;
+}
+
+// The checksum word of a native binary header or body: the two's
+// complement of the words' sum, so that words and checksum add up to 0.
+inline std::uint16_t checksumOf(std::span<const std::uint16_t> words) {
+  std::uint16_t sum = 0;
+  for (const std::uint16_t w : words) sum = static_cast<std::uint16_t>(sum + w);
+  return static_cast<std::uint16_t>(0x10000u - sum);
 }
 
 // The most words a native binary message body has (its data words and the

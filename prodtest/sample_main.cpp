@@ -12,6 +12,7 @@
 #include "link/nmea_seen.h"
 #include "link/pkt_stats.h"
 #include "link/word.h"
+#include "platform/hex.h"
 #include "state/program.h"
 #include "ui/navigation_fm.h"
 #include "ui/options_form.h"
@@ -321,11 +322,7 @@ void HexReportToBinary(Program& p, std::span<const std::uint8_t> data) {
     // (a byte lost on the line), which is hunted through again.
     if (rx.DataBad == 1) {
       rx.DataBad = 0;
-      std::vector<std::uint8_t> again;
-      for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
-        again.push_back(static_cast<std::uint8_t>(platform::hexDigit(body[i]) << 4 | platform::hexDigit(body[i + 1])));
-      }
-      HexReportToBinary(p, again);
+      HexReportToBinary(p, platform::hexPairBytes(body).value_or(std::vector<std::uint8_t>()));
     }
   }
 }

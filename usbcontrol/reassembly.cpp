@@ -1,5 +1,7 @@
 #include "usbcontrol/reassembly.h"
 
+#include <array>
+
 #include "platform/hex.h"
 
 namespace skytally::usbcontrol {
@@ -178,13 +180,11 @@ void PacketDecoder::step(std::uint8_t byte) {
   // eight header bytes.
   const std::size_t words = static_cast<std::size_t>(static_cast<std::uint16_t>(packetCount_)) + 1;
   const std::size_t from = sinceSync_.size() - words * 2;
-  std::uint16_t sum = 0;
-  for (std::size_t k = 0; k + 1 < words; ++k) {
-    sum = static_cast<std::uint16_t>(sum + (sinceSync_[from + 2 * k] | sinceSync_[from + 2 * k + 1] << 8));
+  std::array<std::uint16_t, platform::kMaxBodyWords> body;
+  for (std::size_t k = 0; k < words; ++k) {
+    body[k] = static_cast<std::uint16_t>(sinceSync_[from + 2 * k] | sinceSync_[from + 2 * k + 1] << 8);
   }
-  const auto check = static_cast<std::uint16_t>(sinceSync_[from + 2 * (words - 1)] |
-                                                sinceSync_[from + 2 * (words - 1) + 1] << 8);
-  const bool good = check == static_cast<std::uint16_t>(0x10000u - sum);
+  const bool good = body[words - 1] == platform::checksumOf(std::span(body).first(words - 1));
   ready_.push_back(std::move(packet));
   if (!good) pending_.insert(pending_.begin(), sinceSync_.begin() + static_cast<std::ptrdiff_t>(from), sinceSync_.end());
   restart();

@@ -26,20 +26,6 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
          });
 }
 
-// The bytes a non-sentence OutputData text stands for: its hex pairs from
-// the first character (a last single digit is no byte); none when a pair is
-// not two hex digits.
-std::optional<std::vector<std::uint8_t>> hexPairs(std::string_view text) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int hi = platform::hexDigit(text[i]);
-    const int lo = platform::hexDigit(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-  }
-  return bytes;
-}
-
 // Saved properties and their defaults.
 namespace key {
 constexpr std::string_view kEnabled = "Enabled";
@@ -165,7 +151,7 @@ platform::Status USB_IO::setOutputData(std::string_view text) {
     std::vector<std::uint8_t> bytes;
     if (text.front() == '$') {
       bytes.assign(text.begin(), text.end());
-    } else if (auto pairs = hexPairs(text)) {
+    } else if (auto pairs = platform::hexPairBytes(text)) {
       bytes = std::move(*pairs);
     } else {
       st = platform::Status::fail(err::kInvalidProperty, "OutputData is neither a sentence nor hex text");
