@@ -184,7 +184,7 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count, Bina
   if (row.extraYield) p.loop.doEvents();
   if (!MessageCurrent(p)) return false;
   // The message whole, good or bad, in the recording it began in.
-  RecordMessage(p, input.recordText());
+  if (MessageRecorded(p)) RecordMessage(p, input.recordText());
   const bool good = checkBody(p, rx, rowWords(rx, row), count);
   if (!good) {
     input.putBack();

@@ -33,10 +33,14 @@ bool MessageCurrent(Program& p) {
   return !m || !m->followsRun || m->epoch == LinkEpoch(p);
 }
 
-void RecordMessage(Program& p, std::string_view body) {
+bool MessageRecorded(Program& p) {
   const auto& m = p.rx.message;
-  if (!m || m->recording == 0 || m->recording != p.rec.openRecording()) return;
-  if (p.hooks.RecordLineStart) p.hooks.RecordLineStart(m->header);
+  return m && m->recording != 0 && m->recording == p.rec.openRecording();
+}
+
+void RecordMessage(Program& p, std::string_view body) {
+  if (!MessageRecorded(p)) return;
+  if (p.hooks.RecordLineStart) p.hooks.RecordLineStart(p.rx.message->header);
   if (p.hooks.RecordItem && !body.empty()) p.hooks.RecordItem(body);
 }
 

@@ -66,10 +66,14 @@ class MessageScope {
 // decoded.
 bool MessageCurrent(Program& p);
 
-// Records the message being dispatched, whole: its header text at the start
-// of a line, then its body (the words' texts as the recording holds them).
-// Only while the recording that was open when it began is open: a message
-// begun before a recording opened is not the recording's.
+// Whether the message being dispatched goes into a recording: the one that
+// was open when it began is still open (a message begun before a recording
+// opened is not the recording's). Readers ask before they build the text.
+bool MessageRecorded(Program& p);
+
+// Records the message being dispatched, whole, when MessageRecorded: its
+// header text at the start of a line, then its body (the words' texts as
+// the recording holds them).
 void RecordMessage(Program& p, std::string_view body);
 
 // How long a reader waits for a byte that has not arrived yet: a few

@@ -138,7 +138,7 @@ void ReadKeldorBody(Program& p, const KeldorMsgRow& row) {
     p.loop.doEvents();
     if (MessageCurrent(p)) {
       // Whole, good or bad, in the recording it began in.
-      RecordMessage(p, recordedBody(p.rx.KeldorBytes, length));
+      if (MessageRecorded(p)) RecordMessage(p, recordedBody(p.rx.KeldorBytes, length));
       if (checkNow(p, p.rx.KeldorBytes, length)) {
         // Two bytes where the line end was due that are none (a line end
         // lost on the line) may be the next message's "@@": back to the hunt.
