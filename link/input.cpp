@@ -153,12 +153,15 @@ std::optional<TakenWord> WordSource::next() {
     std::copy_n(low, nLow, w.text + w.n);
     w.n = static_cast<std::uint8_t>(w.n + nLow);
     // A recording made on USB holds its packets' words as they came off the
-    // wire (the data event's form), which its replay swaps back.
-    if (!p_.rs232() && w.n == 4) {
-      usbText_.append(low, nLow);
-      usbText_.append(w.text, 2);
-    } else {
-      usbText_.append(w.chars());
+    // wire (the data event's form), which its replay swaps back. Without a
+    // recording to take it, no text is kept.
+    if (MessageRecorded(p_)) {
+      if (!p_.rs232() && w.n == 4) {
+        usbText_.append(low, nLow);
+        usbText_.append(w.text, 2);
+      } else {
+        usbText_.append(w.chars());
+      }
     }
   }
   return w;

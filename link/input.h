@@ -147,7 +147,7 @@ class WordSource {
 
   // The words taken so far as a recording holds them: four characters each,
   // high byte first off the serial port, as received (low byte first) off
-  // USB while the USB bus is chosen.
+  // USB while the USB bus is chosen (kept only while MessageRecorded).
   std::string recordText() const;
   // Gives the serial bytes taken back to the port (see PutBackSerialBytes).
   void putBack();
