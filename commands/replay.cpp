@@ -113,9 +113,9 @@ std::optional<int>* recordingsChoice(Program& p, IniKey key) {
 
 enum class Played { ToTheEnd, Stopped };
 
-// Steps 3 to 6: the file opened afresh (so every replay starts at line 1),
-// the recording's settings restored (the user's stay in the settings file),
-// then the lines one per step.
+// One play of the chosen file: opened afresh (so every replay starts at line
+// 1), the recording's settings restored (the user's stay in the settings
+// file), then its lines one per step.
 Played play(Program& p) {
   const std::string path = p.rec.replayFile();
   if (platform::Status st = p.files.openRead(kReplayFile, path); !st) {

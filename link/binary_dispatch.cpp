@@ -30,7 +30,7 @@ constexpr std::array<BinaryMsgRow, 15> kRows{{
     {1100, When::Always, &RS::Msg1100Words, 20, false, nullptr},
     {1102, When::Always, &RS::Msg1102Words, 253, false, nullptr},
     {1108, When::Always, &RS::Msg1108Words, 40, false, nullptr},
-    {1110, When::Never, nullptr, 0, false, nullptr},  // known, not read: its words stay in the input
+    {1110, When::Never, nullptr, 0, false, nullptr},  // known, not read: its body passed over by its count
     {1135, When::Always, &RS::Msg1135Words, 10, false, nullptr},
     {1136, When::CountPositive, &RS::Msg1136Words, 18, false, nullptr},
     {1138, When::CountPositive, &RS::Msg1138Words, 25, false, nullptr},
@@ -93,19 +93,6 @@ bool takeBody(Program& p, ReceiveState& rx, const BinaryMsgRow& row, int last, B
     for (int k = 1; k <= last; ++k) array[static_cast<std::size_t>(k)] = Word{swappedValue[k], swappedValid[k]};
   }
   return true;
-}
-
-// The check, its verdict in the receive state the body was read in.
-bool checkBody(Program& p, ReceiveState& rx, const WordArray& words, std::int16_t count) {
-  std::uint16_t sum = 0;
-  const int end = std::min<int>(count, static_cast<int>(words.size()) - 1);
-  for (int k = 1; k <= end; ++k) sum = static_cast<std::uint16_t>(sum + words[static_cast<std::size_t>(k)].value);
-  const int at = count + 1;
-  const Word check = at >= 1 && at < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(at)] : Word{};
-  const bool good = check.valid && check.value == static_cast<std::uint16_t>(0x10000u - sum);
-  if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
-  CountDataPacket(p, rx, good);
-  return good;
 }
 
 void decodeBody(Program& p, ReceiveState& rx, const BinaryMsgRow& row, std::int16_t count) {
@@ -185,7 +172,7 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count, Bina
   if (!MessageCurrent(p)) return false;
   // The message whole, good or bad, in the recording it began in.
   if (MessageRecorded(p)) RecordMessage(p, input.recordText());
-  const bool good = checkBody(p, rx, rowWords(rx, row), count);
+  const bool good = CheckDataChkSum(p, rx, rowWords(rx, row), count);
   if (!good) {
     input.putBack();
     return false;
@@ -194,9 +181,16 @@ bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count, Bina
   return true;
 }
 
-bool CheckDataChkSum(Program& p, const WordArray& words, std::int16_t count) {
-  p.loop.doEvents();
-  return checkBody(p, p.rx, words, count);
+bool CheckDataChkSum(Program& p, ReceiveState& rx, const WordArray& words, std::int16_t count) {
+  std::uint16_t sum = 0;
+  const int end = std::min<int>(count, static_cast<int>(words.size()) - 1);
+  for (int k = 1; k <= end; ++k) sum = static_cast<std::uint16_t>(sum + words[static_cast<std::size_t>(k)].value);
+  const int at = count + 1;
+  const Word check = at >= 1 && at < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(at)] : Word{};
+  const bool good = check.valid && check.value == static_cast<std::uint16_t>(0x10000u - sum);
+  if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
+  CountDataPacket(p, rx, good);
+  return good;
 }
 
 void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count, BinarySource source) {

@@ -52,10 +52,12 @@ void DispatchBinaryMsg(Program& p, std::int16_t id, std::int16_t count,
 bool ReadBinaryMsg(Program& p, const BinaryMsgRow& row, std::int16_t count,
                    BinarySource source = BinarySource::Selected);
 
-// Data words 1..count against the checksum word at count + 1, after one
-// yield: sets DataBad, counts the body (good ones also in GoodDataPkts),
-// turns the received-data text black on a good one and shows the data
-// statistics. Returns whether it passed; a failed check is never shown by a box.
-bool CheckDataChkSum(Program& p, const WordArray& words, std::int16_t count);
+// Data words 1..count against the checksum word at count + 1: sets DataBad
+// in the receive state the body was read in, counts the body (good ones also
+// in GoodDataPkts), turns the received-data text black on a good one and
+// shows the data statistics. Returns whether it passed; a failed check is
+// never shown by a box. The check's yield is its reader's, taken before the
+// message is recorded (a Stop in it ends the message unread).
+bool CheckDataChkSum(Program& p, ReceiveState& rx, const WordArray& words, std::int16_t count);
 
 }  // namespace skytally::link

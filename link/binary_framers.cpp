@@ -188,11 +188,18 @@ void ReadBinaryPacket(Program& p, std::uint8_t byte) {
   }
   if (byte != 0xFF) return;
   // The sync partner must follow; a lone FF at the end of what arrived waits
-  // for it. Another FF may itself be the start (FF FF 81).
-  std::optional<std::uint8_t> partner;
-  do {
+  // for it. Another FF may itself be the start (FF FF 81). A run of them
+  // begins nothing: at the end of the pass's time its last FF goes back, to
+  // start the next pass where this one stopped.
+  std::optional<std::uint8_t> partner = readSerialByte(p);
+  while (partner && *partner == 0xFF) {
+    if (HuntMustEnd(p)) {
+      PutBackSerialBytes(p, std::span(&*partner, 1));
+      rx.SyncWindow.clear();
+      return;
+    }
     partner = readSerialByte(p);
-  } while (partner && *partner == 0xFF);
+  }
   rx.SyncWindow.clear();
   if (!partner || *partner != 0x81) return;
   rx.HdrWords[1] = "81FF";

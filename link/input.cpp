@@ -21,6 +21,16 @@ std::uint64_t LinkEpoch(Program& p) {
 
 bool PassCurrent(Program& p) { return !p.rx.receiving || LinkEpoch(p) == p.rx.passEpoch; }
 
+bool PassTimeSpent(Program& p) {
+  const ReceiveState& rx = p.rx;
+  return rx.receiving && rx.passBudgetMs != 0 && static_cast<std::uint32_t>(p.loop.nowMs() - rx.passStartMs) >= rx.passBudgetMs;
+}
+
+bool HuntMustEnd(Program& p) {
+  p.loop.doEvents();
+  return !PassCurrent(p) || PassTimeSpent(p);
+}
+
 MessageScope::MessageScope(Program& p, std::string header, BinarySource source)
     : p_(p), outer_(std::move(p.rx.message)) {
   p.rx.message = MessageContext{source == BinarySource::Selected, LinkEpoch(p), p.rec.openRecording(), std::move(header)};
@@ -75,6 +85,10 @@ std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs) {
 
 void PutBackSerialBytes(Program& p, std::span<const std::uint8_t> bytes) {
   if (!bytes.empty() && PassCurrent(p)) p.gps().Comm1.putBack(bytes);
+}
+
+void PutBackSerialBytes(Program& p, std::string_view chars) {
+  PutBackSerialBytes(p, std::span(reinterpret_cast<const std::uint8_t*>(chars.data()), chars.size()));
 }
 
 WordSource::WordSource(Program& p, BinarySource source, std::size_t count)

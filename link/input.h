@@ -61,6 +61,17 @@ class MessageScope {
   std::optional<MessageContext> outer_;
 };
 
+// Whether the serial receive pass running has spent its time (never for a
+// pass that runs until nothing waits, nor outside a pass).
+bool PassTimeSpent(Program& p);
+
+// One byte a hunt passed over (it begins no message): events run, and true
+// when the pass has spent its time. The hunt then gives back what it holds
+// of a start and returns, so that the pass ends as it does between messages
+// and the next one goes on from the same place. Whatever the line sends, a
+// pass ends in its time and events are served while it hunts.
+bool HuntMustEnd(Program& p);
+
 // Whether the message being dispatched is still in its run (true outside a
 // dispatch). Once it is not, nothing more of it is recorded, counted or
 // decoded.
@@ -91,6 +102,8 @@ std::optional<std::uint8_t> readSerialByte(Program& p, std::uint32_t waitMs);
 // again (a start of the next message may lie in a message that failed),
 // while the pass is current.
 void PutBackSerialBytes(Program& p, std::span<const std::uint8_t> bytes);
+// The same for characters of a sentence taken as text.
+void PutBackSerialBytes(Program& p, std::string_view chars);
 
 // One word as a framer or reader takes it.
 struct TakenWord {

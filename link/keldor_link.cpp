@@ -82,14 +82,6 @@ std::uint8_t KeldorChecksum(const KeldorByteArray& bytes, int length) {
 
 namespace {
 
-bool checkNow(Program& p, const KeldorByteArray& bytes, int length) {
-  const bool good = length >= kMinLength && length <= kMaxLength &&
-                    bytes[static_cast<std::size_t>(length - 2)] == KeldorChecksum(bytes, length);
-  if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
-  CountDataPacket(p, good);
-  return good;
-}
-
 // The message as a recording holds it, after its ID: "@@", the letters
 // again, then bytes 5 to `end`, in hex pairs.
 std::string recordedBody(const KeldorByteArray& bytes, int end) {
@@ -101,8 +93,11 @@ std::string recordedBody(const KeldorByteArray& bytes, int end) {
 }  // namespace
 
 bool CheckKeldorChkSum(Program& p, const KeldorByteArray& bytes, int length) {
-  p.loop.doEvents();
-  return checkNow(p, bytes, length);
+  const bool good = length >= kMinLength && length <= kMaxLength &&
+                    bytes[static_cast<std::size_t>(length - 2)] == KeldorChecksum(bytes, length);
+  if (good) p.nav().NavRxData.setForeColor(forms::color::kBlack);
+  CountDataPacket(p, good);
+  return good;
 }
 
 void ReadKeldorBody(Program& p, const KeldorMsgRow& row) {
@@ -139,7 +134,7 @@ void ReadKeldorBody(Program& p, const KeldorMsgRow& row) {
     if (MessageCurrent(p)) {
       // Whole, good or bad, in the recording it began in.
       if (MessageRecorded(p)) RecordMessage(p, recordedBody(p.rx.KeldorBytes, length));
-      if (checkNow(p, p.rx.KeldorBytes, length)) {
+      if (CheckKeldorChkSum(p, p.rx.KeldorBytes, length)) {
         // Two bytes where the line end was due that are none (a line end
         // lost on the line) may be the next message's "@@": back to the hunt.
         const auto isLineEnd = [](std::uint8_t b) { return b == '\r' || b == '\n'; };
@@ -181,13 +176,23 @@ void ReadKeldorPacket(Program& p, std::uint8_t byte) {
   p.loop.doEvents();
 
   // The ID letters; only the serial port carries them. An "@" where the
-  // first letter was due makes the "@@" before it the sync ("@@@Ea").
-  std::optional<std::uint8_t> first, second;
-  do {
-    first = p.rs232() ? readSerialByte(p) : std::nullopt;
-  } while (first && *first == kAt);
+  // first letter was due makes the "@@" before it the sync ("@@@Ea"). A run
+  // of them begins nothing: at the end of the pass's time its last two go
+  // back, to start the next pass where this one stopped.
+  const auto letter = [&p] { return p.rs232() ? readSerialByte(p) : std::nullopt; };
+  std::optional<std::uint8_t> first = letter();
+  std::optional<std::uint8_t> second;
+  while (first && *first == kAt) {
+    if (HuntMustEnd(p)) {
+      constexpr std::uint8_t kSync[] = {kAt, kAt};
+      PutBackSerialBytes(p, kSync);
+      huntAgain(rx);
+      return;
+    }
+    first = letter();
+  }
   p.loop.doEvents();
-  if (first && p.rs232()) second = readSerialByte(p);
+  if (first) second = letter();
   if (!first || !second) {
     // The message stopped before its ID: nothing to count it as.
     huntAgain(rx);

@@ -46,9 +46,10 @@ void ReadKeldorPacket(Program& p, std::uint8_t byte);
 // is emptied.
 void ReadKeldorBody(Program& p, const KeldorMsgRow& row);
 
-// Checks a whole message against its checksum byte after one yield: DataBad,
-// the data-packet counts and their label; a good one also turns the received
-// data black. Returns whether it passed.
+// Checks a whole message against its checksum byte: DataBad, the data-packet
+// counts and their label; a good one also turns the received data black.
+// Returns whether it passed. The check's yield is its reader's, taken before
+// the message is recorded (a Stop in it ends the message unread).
 bool CheckKeldorChkSum(Program& p, const KeldorByteArray& bytes, int length);
 
 // Writes a framed command (as FrameKeldorMsg makes it) to the serial port,

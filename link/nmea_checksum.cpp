@@ -33,11 +33,6 @@ std::string ComputeNmeaChkSum(std::span<const std::string> items, int last) {
 }
 
 bool CheckNmeaChkSum(Program& p, std::string_view covered, std::string_view checksum) {
-  p.loop.doEvents();
-  return CountNmeaChkSum(p, covered, checksum);
-}
-
-bool CountNmeaChkSum(Program& p, std::string_view covered, std::string_view checksum) {
   const bool good = checksum == NmeaChecksumText(NmeaXor(covered));
   CountDataPacket(p, good);
   return good;

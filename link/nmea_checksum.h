@@ -26,12 +26,11 @@ bool IsWholeSentence(std::string_view text);
 // to last (the text between "$" and "*"), as two upper-case hex digits.
 std::string ComputeNmeaChkSum(std::span<const std::string> items, int last);
 
-// Checks a received sentence after one yield: the text its checksum covers
-// against the checksum text that followed "*" (compared exactly, so "6a" or
-// "7" never pass). Sets DataBad, counts the sentence and shows the data
-// statistics. Returns whether it passed.
+// Checks a received sentence: the text its checksum covers against the
+// checksum text that followed "*" (compared exactly, so "6a" or "7" never
+// pass). Sets DataBad, counts the sentence and shows the data statistics.
+// Returns whether it passed. The check's yield is its reader's, taken before
+// the sentence is recorded (a Stop in it ends the sentence unread).
 bool CheckNmeaChkSum(Program& p, std::string_view covered, std::string_view checksum);
-// The same check without its yield (its reader has yielded for it already).
-bool CountNmeaChkSum(Program& p, std::string_view covered, std::string_view checksum);
 
 }  // namespace skytally::link

@@ -78,8 +78,8 @@ Cut cutAt(const std::string& s, std::size_t pos) {
 
 enum class Outcome { Absent, NotRead, Good, Bad };
 
-// Steps 2, 6 and 7 of a dispatch: a kind found in the sentence is read when
-// it carries a "*"; a good one marks the kind seen.
+// The reader of one kind (GGA, GSA, RMC, ZCH, BIT, RID): a kind found in
+// the sentence is read when it carries a "*"; a good one marks the kind seen.
 Outcome readKind(Program& p, const std::string& s, const NmeaKind& kind) {
   const std::size_t pos = s.find(kind.address);
   if (pos == npos) return Outcome::Absent;
@@ -96,10 +96,11 @@ void refreshLists(Program& p) {
   if (p.hooks.UpdateChannelList) p.hooks.UpdateChannelList();
 }
 
-// Step 5: the group lines, each member checked and decoded on its own, in
-// order (one that fails costs only itself), then the lists refreshed once.
-// The lines are this dispatch's: taken out first, so that they are empty on
-// every way out and a member is never read twice. False when one failed.
+// The satellites-in-view group: its lines, each member checked and decoded
+// on its own, in order (one that fails costs only itself), then the lists
+// refreshed once. The lines are this dispatch's: taken out first, so that
+// they are empty on every way out and a member is never read twice. False
+// when one failed.
 bool readGroupLines(Program& p) {
   bool any = false;
   bool good = true;
@@ -109,7 +110,9 @@ bool readGroupLines(Program& p) {
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t pos = lines[i].find("GPGSV");
-    if (pos == npos) continue;
+    // As for every kind, a member without its "*" is not read: it has no
+    // checksum, and its text would run on through its line end.
+    if (pos == npos || lines[i].find('*', pos) == npos) continue;
     any = true;
     const NmeaKind& kind = kKinds[kGSV1 + i];
     const Cut c = cutAt(lines[i], pos);
@@ -123,7 +126,9 @@ bool readGroupLines(Program& p) {
   return good;
 }
 
-// Steps 1 to 7; false when a check failed (the dispatch then closes at once).
+// Each kind the sentence holds, in order: GGA, GSA, RMC, the GPGSV group,
+// ZCH, then BIT (during a test) or RID. False when a check failed (the
+// dispatch then closes at once).
 bool dispatchKinds(Program& p, const std::string& s) {
   ReceiveState& rx = p.rx;
   for (Kind k : {kGGA, kGSA, kRMC}) {
@@ -273,7 +278,7 @@ bool ReadNmeaSentence(Program& p, const NmeaKind& kind, std::string_view text, s
   }
   const std::string checksum = fields[static_cast<std::size_t>(count) + 1];
   p.rx.*kind.fields = std::move(fields);
-  if (!CountNmeaChkSum(p, checked, checksum)) return false;
+  if (!CheckNmeaChkSum(p, checked, checksum)) return false;
   if (p.hooks.DecodeNMEAMsg) p.hooks.DecodeNMEAMsg(kind.name, p.rx.*kind.fields);
   if (kind.testFlag != nullptr && p.test.TestRunning == 1) p.test.*kind.testFlag = 1;
   return true;

@@ -15,18 +15,33 @@ namespace skytally::link {
 namespace {
 
 // A "$" inside a sentence begins the next one: the one before lost its line
-// end on the line and is dropped, not run into the next.
-void keepFromLastStart(std::string& line, std::size_t from) {
+// end on the line and is dropped, not run into the next. True when it did.
+bool keepFromLastStart(std::string& line, std::size_t from) {
   const std::size_t start = line.rfind('$');
-  if (start != std::string::npos && start > 0 && start >= from) line.erase(0, start);
+  if (start == std::string::npos || start == 0 || start < from) return false;
+  line.erase(0, start);
+  return true;
+}
+
+enum class LineRead { Whole, Dropped, OutOfTime };
+
+// A sentence dropped for the next one's "$" is a stretch of the hunt: events
+// run (when the reader does not yield for each character already) and, once
+// the pass has spent its time, the sentence begun goes back to the port for
+// the next pass to read whole.
+bool restartEndsPass(Program& p, const std::string& line, bool yield) {
+  if (!yield) p.loop.doEvents();
+  if (!PassTimeSpent(p) && PassCurrent(p)) return false;
+  PutBackSerialBytes(p, std::string_view(line));
+  return true;
 }
 
 // Reads characters onto line through the next LF, yielding before each one
-// when asked; false when none comes for a while or the line grows too long.
-bool readThroughLf(Program& p, std::string& line, bool yield) {
+// when asked. Dropped when none comes for a while or the line grows too long.
+LineRead readThroughLf(Program& p, std::string& line, bool yield) {
   platform::SerialPort& port = p.gps().Comm1;
   for (;;) {
-    if (!PassCurrent(p)) return false;
+    if (!PassCurrent(p)) return LineRead::Dropped;
     // Nothing runs in a quiet yield, so the characters that wait are taken
     // at once, as many as quiet yields are left, each yield counted.
     const std::size_t room = line.size() <= kMaxNmeaSentence ? kMaxNmeaSentence + 1 - line.size() : 1;
@@ -35,19 +50,24 @@ bool readThroughLf(Program& p, std::string& line, bool yield) {
       const std::size_t before = line.size();
       const std::size_t taken = port.readThrough('\n', batch, line);
       if (yield) p.loop.skipQuietYields(static_cast<std::uint32_t>(taken));
-      keepFromLastStart(line, before);
-      if (taken > 0 && line.back() == '\n') return true;
-      if (taken > 0 && line.size() > kMaxNmeaSentence) return false;
+      const bool restarted = keepFromLastStart(line, before);
+      if (taken > 0 && line.back() == '\n') return LineRead::Whole;
+      if (taken > 0 && line.size() > kMaxNmeaSentence) return LineRead::Dropped;
+      if (restarted && restartEndsPass(p, line, yield)) return LineRead::OutOfTime;
       if (taken == batch) continue;
     }
     // None waits, or the loop looks before the next one: one at a time.
     if (yield) p.loop.doEvents();
     const auto c = readSerialByte(p, kNmeaSilenceMs);
-    if (!c) return false;
-    if (*c == '$') line.clear();
+    if (!c) return LineRead::Dropped;
+    if (*c == '$' && !line.empty()) {
+      line.assign(1, '$');
+      if (restartEndsPass(p, line, yield)) return LineRead::OutOfTime;
+      continue;
+    }
     line.push_back(static_cast<char>(*c));
-    if (*c == '\n') return true;
-    if (line.size() > kMaxNmeaSentence) return false;
+    if (*c == '\n') return LineRead::Whole;
+    if (line.size() > kMaxNmeaSentence) return LineRead::Dropped;
   }
 }
 
@@ -76,7 +96,7 @@ void readGsvGroup(Program& p) {
   int blanks = 2 * kGsvGroupLines;
   while (last < end) {
     std::string next;
-    if (!readThroughLf(p, next, false)) return;
+    if (readThroughLf(p, next, false) != LineRead::Whole) return;
     if (isBlank(next) && blanks-- > 0) continue;
     const GsvPlace place = GsvPlaceOf(next);
     if (place.total == first.total && place.number > last && GsvLineOf(place) != 0) {
@@ -101,7 +121,7 @@ void ReadNmeaLine(Program& p, std::uint8_t ch) {
   } else {
     rx.RxState = 7;
     rx.NmeaLine.assign(1, '$');
-    if (!readThroughLf(p, rx.NmeaLine, true)) {
+    if (readThroughLf(p, rx.NmeaLine, true) != LineRead::Whole) {
       rx.RxState = 1;
     } else if (isGroupSentence(rx.NmeaLine)) {
       readGsvGroup(p);

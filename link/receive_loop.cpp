@@ -1,6 +1,8 @@
 #include "link/receive_loop.h"
 
 #include <algorithm>
+#include <span>
+#include <string>
 
 #include "link/binary_framers.h"
 #include "link/input.h"
@@ -50,6 +52,14 @@ void handleNmeaByte(Program& p, std::uint8_t byte) {
     }
     DispatchNmeaSentence(p, p.rx.NmeaLine);
     p.loop.doEvents();
+    // Sentences that each hold the next back (a group's first member again
+    // and again) run on like a hunt: once the pass has spent its time, the
+    // one held goes back to the port for the next pass.
+    if (PassTimeSpent(p) && !p.rx.NmeaHeldLine.empty()) {
+      PutBackSerialBytes(p, std::string_view(p.rx.NmeaHeldLine));
+      dropHeldSentences(p.rx);
+      break;
+    }
     if (!TakeHeldNmeaLine(p)) break;
   }
   p.rx.RxState = 1;
@@ -84,12 +94,10 @@ void ReceiveLoop(Program& p, PassEnd end) {
   // Every message that waits is read, and what arrives meanwhile too, but a
   // pass ends once it has run a polling interval (at a message's end), so
   // that a line that never pauses still lets the timer's other work run.
-  const std::uint32_t start = p.loop.nowMs();
-  const std::uint32_t budget = std::max(p.nav().Timer1.interval(), kMinPassMs);
-  const auto inTime = [&] {
-    return end == PassEnd::WhenEmpty || static_cast<std::uint32_t>(p.loop.nowMs() - start) < budget;
-  };
-  while (PassCurrent(p) && p.gps().Comm1.inBufferCount().valueOr(0) > 0 && inTime()) {
+  // The hunts inside the framers look at the same clock (HuntMustEnd).
+  rx.passStartMs = p.loop.nowMs();
+  rx.passBudgetMs = end == PassEnd::WhenEmpty ? 0 : std::max(p.nav().Timer1.interval(), kMinPassMs);
+  while (PassCurrent(p) && p.gps().Comm1.inBufferCount().valueOr(0) > 0 && !PassTimeSpent(p)) {
     p.nav().dataRx.setBackColor(forms::color::kGreen);
     p.loop.doEvents();
     if (!PassCurrent(p)) break;

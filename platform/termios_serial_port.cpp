@@ -264,7 +264,9 @@ void TermiosSerialPort::refresh() {
     const ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n > 0) {
       // What does not fit is lost either way: here it is at least counted.
-      const std::size_t kept = std::min(static_cast<std::size_t>(n), kInputBound - buf_.size());
+      // Bytes given back may have taken the input past the bound.
+      const std::size_t room = buf_.size() < inputBound_ ? inputBound_ - buf_.size() : 0;
+      const std::size_t kept = std::min(static_cast<std::size_t>(n), room);
       buf_.append(chunk, kept);
       // Counted, not made an event: the reads must go on to empty the queue.
       overflow_ += static_cast<std::size_t>(n) - kept;

@@ -58,10 +58,12 @@ class TermiosSerialPort final : public SerialPort {
   // How long output() waits for the device to take more bytes before it gives
   // up and reports how many went out (default 2000 ms).
   void setWriteStallTimeoutMs(int ms) { writeStallMs_ = ms; }
+  // The most input kept (default kInputBound; tests make it small).
+  void setInputBound(std::size_t bytes) { inputBound_ = bytes; }
 
  private:
-  // Moves whatever the device has into buf_ (up to kInputBound, dropping and
-  // counting what is beyond), noting arrival, line errors and loss of the
+  // Moves whatever the device has into buf_ (up to the input bound, dropping
+  // and counting what is beyond), noting arrival, line errors and loss of the
   // device.
   void refresh();
   void markLost();
@@ -90,6 +92,7 @@ class TermiosSerialPort final : public SerialPort {
   bool lost_ = false;
   int event_ = comm_event::kNone;
   int writeStallMs_ = 2000;
+  std::size_t inputBound_ = kInputBound;
 
   // Line settings found at open, put back at close.
   std::unique_ptr<termios> saved_;

@@ -90,6 +90,10 @@ struct ReceiveState {
   // in another starts every framer hunting afresh.
   std::uint64_t passEpoch = 0;
   std::uint64_t lastPassEpoch = 0;
+  // When the running pass began and how long it may run (0: until nothing
+  // waits), for the hunts inside it to end it in its time.
+  std::uint32_t passStartMs = 0;
+  std::uint32_t passBudgetMs = 0;
   // The message being dispatched (innermost, when handlers dispatch inside
   // another's yields); none outside a dispatch.
   std::optional<MessageContext> message;

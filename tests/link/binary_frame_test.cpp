@@ -200,7 +200,7 @@ class DataCheck : public ChecksTest, public ::testing::WithParamInterface<DataRo
 TEST_P(DataCheck, ComparesTheChecksumWordWithTheDataSum) {
   const auto& row = GetParam();
   const auto count = static_cast<std::int16_t>(row.words.size() - 1);
-  EXPECT_EQ(CheckDataChkSum(p, words(row.words), count), row.good);
+  EXPECT_EQ(CheckDataChkSum(p, p.rx, words(row.words), count), row.good);
   EXPECT_EQ(p.rx.DataBad, row.good ? 0 : 1);
 }
 
@@ -219,12 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChecksTest, DataStatisticsAfterAResetAndTheGoodCount) {
   p.nav().NavRxData.setForeColor(forms::color::kRed);
-  const auto yields = loop().yields();
-  EXPECT_FALSE(CheckDataChkSum(p, words({wordOf(1), wordOf(0)}), 1));
-  EXPECT_EQ(loop().yields(), yields + 1);
+  EXPECT_FALSE(CheckDataChkSum(p, p.rx, words({wordOf(1), wordOf(0)}), 1));
   EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/1 = 100.00%");
   EXPECT_EQ(p.nav().NavRxData.foreColor(), forms::color::kRed);
-  EXPECT_TRUE(CheckDataChkSum(p, words({wordOf(1), wordOf(0xFFFF)}), 1));
+  EXPECT_TRUE(CheckDataChkSum(p, p.rx, words({wordOf(1), wordOf(0xFFFF)}), 1));
   EXPECT_EQ(dataStats(), "Bad Data Pkts: 1/2 = 50.00%");
   EXPECT_EQ(p.stats.GoodDataPkts, 1);
   EXPECT_EQ(p.nav().NavRxData.foreColor(), forms::color::kBlack);
@@ -235,8 +233,8 @@ TEST_F(ChecksTest, CountersAtTheirMaximumStayThere) {
   p.stats.DataPktStats.TotalCount = kMax;
   p.stats.DataPktStats.BadCount = kMax;
   p.stats.GoodDataPkts = kMax;
-  EXPECT_TRUE(CheckDataChkSum(p, words({wordOf(0)}), 0));
-  EXPECT_FALSE(CheckDataChkSum(p, words({wordOf(1)}), 0));
+  EXPECT_TRUE(CheckDataChkSum(p, p.rx, words({wordOf(0)}), 0));
+  EXPECT_FALSE(CheckDataChkSum(p, p.rx, words({wordOf(1)}), 0));
   EXPECT_EQ(p.stats.GoodDataPkts, kMax);
   EXPECT_EQ(p.stats.DataPktStats.TotalCount, kMax);
   EXPECT_EQ(p.stats.DataPktStats.BadCount, kMax);

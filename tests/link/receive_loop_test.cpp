@@ -1,6 +1,7 @@
 // The serial receive loop: one pass over what the port holds.
 #include <gtest/gtest.h>
 
+#include "commands/run_choice.h"
 #include "link/receive_loop.h"
 #include "platform/serial_port.h"
 #include "tests/link/link_fixture.h"
@@ -248,6 +249,33 @@ TEST_F(ReceiveLoopTest, APassThatNeverCatchesUpEndsAfterThePollingInterval) {
   while (nmeaDecodes.size() < 100 && loop().elapsed() - start < 60000) ReceiveLoop(p);
   EXPECT_EQ(nmeaDecodes.size(), 100u);
   EXPECT_EQ(dataStats(), "Bad Data Pkts: 0/100 = 0.00%");
+}
+
+
+// A header read while the user chose USB leaves the framer at the message's
+// body for the USB reader, and no serial pass runs while USB is chosen. The
+// next run, on the serial port again, starts hunting whatever a framer was
+// left at: its first message is read whole.
+TEST_F(ReceiveLoopTest, ANewRunStartsHuntingWhereverTheLastLeftTheFramer) {
+  serialBinary();
+  skytally::commands::LiveStarted(p);
+  const Bytes m = linktest::receivedMessage(1000, {0x1234});
+  port().arrive(Bytes(m.begin(), m.begin() + 6));
+  loop().callAfter(20, [&] {
+    p.options().IO_Mode[1].setValue(true);
+    port().arrive(Bytes(m.begin() + 6, m.begin() + 10));
+  });
+  ReceiveLoop(p);
+  ASSERT_EQ(p.rx.RxState, 6);
+  ASSERT_TRUE(binaryDecodes.empty());
+
+  p.options().IO_Mode[0].setValue(true);
+  skytally::commands::LiveStopped(p);
+  skytally::commands::LiveStarted(p);
+  port().arrive(linktest::receivedMessage(1003, {0x0002}));
+  ReceiveLoop(p);
+  ASSERT_EQ(binaryDecodes.size(), 1u);
+  EXPECT_EQ(binaryDecodes[0].id, 1003);
 }
 
 }  // namespace

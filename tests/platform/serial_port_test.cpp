@@ -119,6 +119,8 @@ class PortHarness {
   virtual Bytes deviceReceived(std::size_t n) = 0;
   // Waits (really or virtually) until pred holds; false on time-out.
   virtual bool waitUntil(const std::function<bool()>& pred) = 0;
+  // The most input the port keeps.
+  virtual void setInputBound(std::size_t bytes) = 0;
 };
 
 class TermiosHarness : public PortHarness {
@@ -130,6 +132,7 @@ class TermiosHarness : public PortHarness {
   void deviceSends(const Bytes& b) override { pty_.send(b); }
   Bytes deviceReceived(std::size_t n) override { return pty_.receive(n); }
   bool waitUntil(const std::function<bool()>& pred) override { return waitReally(pred); }
+  void setInputBound(std::size_t bytes) override { port_.setInputBound(bytes); }
 
  private:
   Pty pty_;
@@ -153,6 +156,12 @@ class MemoryHarness : public PortHarness {
     return w;
   }
   bool waitUntil(const std::function<bool()>& pred) override { return loop_.runUntil(pred, 1000); }
+  void setInputBound(std::size_t bytes) override {
+    // A driver's buffer in front, as on a real line: what the program's
+    // input has no room for is dropped as it is taken from there.
+    port_.setDriverBufferSize(4096);
+    port_.setInBufferSize(bytes);
+  }
 
  private:
   VirtualEventLoop loop_;
@@ -320,6 +329,37 @@ TEST_P(SerialPortContract, BytesWaitingAtCloseAreGoneAfterReopening) {
   ASSERT_TRUE(port().setPortOpen(false).isOk());
   open();
   EXPECT_EQ(port().inBufferCount().valueOr(-1), 0);
+}
+
+// Bytes a framer gives back can take the input past its bound (they were
+// kept once already); what arrives then is dropped and counted, and what is
+// kept reads in order.
+TEST_P(SerialPortContract, InputPastTheBoundAfterAPutBackDropsAndCountsWhatArrives) {
+  h_->setInputBound(100);
+  open();
+  Bytes first(100);
+  for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::uint8_t>(i);
+  sendAndWait(first);
+  Bytes taken;
+  for (int i = 0; i < 10; ++i) taken.push_back(port().readByte().value_or(0xEE));
+  sendAndWait(Bytes{100, 101, 102, 103, 104, 105, 106, 107, 108, 109});
+  ASSERT_EQ(port().inBufferCount().valueOr(-1), 100);
+  port().putBack(taken);
+  ASSERT_EQ(port().inBufferCount().valueOr(-1), 110);
+
+  (void)port().takeOverflowCount();
+  h_->deviceSends(Bytes(1000, 0xAA));
+  std::size_t dropped = 0;
+  EXPECT_TRUE(h_->waitUntil([&] {
+    (void)port().inBufferCount();
+    dropped += port().takeOverflowCount();
+    return dropped >= 1000;
+  }));
+  EXPECT_EQ(dropped, 1000u);
+  EXPECT_EQ(port().inBufferCount().valueOr(-1), 110);
+  Bytes want(110);
+  for (std::size_t i = 0; i < want.size(); ++i) want[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(drain(port()), want);
 }
 
 TEST_P(SerialPortContract, OutputPutsEveryByteOnTheLineInOrder) {
