@@ -24,6 +24,7 @@
 #include "state/program.h"
 #include "tests/support/headless_program.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/recorded_lines.h"
 #include "tests/support/serial_receiver.h"
 #include "tests/support/usb_receiver.h"
 #include "tests/tools/sim_support.h"
@@ -84,18 +85,7 @@ std::vector<std::string> binaryMessagesIn(const Bytes& stream) {
   return out;
 }
 
-// What the record file holds after its first line (the settings path).
-std::vector<std::string> recordedLines(const std::filesystem::path& gps) {
-  std::ifstream in(gps, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
+using testsupport::RecordedLines;
 
 // A packet as a USB recording holds it: its header words high byte first,
 // then its data words as the bytes came, low byte first.
@@ -239,7 +229,7 @@ class ReceiveStream : public ::testing::Test {
     const Sent s = sent();
     ASSERT_GT(s.decodes.size(), 100u);
     expectHeld(decoded, s.decodes, "decoded");
-    expectHeld(recordedLines(gps()), s.recorded, "recorded");
+    expectHeld(RecordedLines(gps()), s.recorded, "recorded");
     EXPECT_EQ(p().stats.DataPktStats.BadCount, 0);
     if (!usb_) {
       EXPECT_EQ(parts_->port.lostBytes(), 0u);
@@ -402,7 +392,7 @@ TEST_F(ReceiveStream, APortLostBehindABoxEndsTheRunAfterWhatCameIsRead) {
   const Sent s = sent();
   ASSERT_GT(s.decodes.size(), 150u);
   EXPECT_EQ(decoded, s.decodes);
-  EXPECT_EQ(recordedLines(gps()), s.recorded);
+  EXPECT_EQ(RecordedLines(gps()), s.recorded);
 }
 
 std::string ReceiveStream::keldorChecksumOf(const skytally::link::KeldorByteArray& bytes, std::string_view id) {
@@ -633,7 +623,7 @@ TEST_P(DamagedLine, CostsTheDamagedMessagesOnly) {
   // A timing receiver sends one message a second.
   ASSERT_GT(e.decodes.size(), c.protocol == sim::Protocol::Keldor ? 30u : 100u);
   expectHeld(decoded, e.decodes, "decoded");
-  const std::vector<std::string> lines = recordedLines(gps());
+  const std::vector<std::string> lines = RecordedLines(gps());
   expectHeld(recordedOf(lines, e.recorded), e.recorded, "recorded");
   EXPECT_GT(p().stats.DataPktStats.BadCount, 0);
 
@@ -731,7 +721,7 @@ TEST_F(ReceiveStream, AUsbOverflowBehindABoxIsCountedAndToldOnceARun) {
       if (!kindOf(sentence).empty()) said.push_back(recordedForm(sentence));
     }
   }
-  const std::vector<std::string> got = recordedLines(gps());
+  const std::vector<std::string> got = RecordedLines(gps());
   std::size_t i = 0;
   std::size_t skipped = 0;
   for (std::size_t k = 0; i < got.size() && k < said.size(); ++k) {

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "state/program.h"
+#include "tests/support/recorded_lines.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/gps_form.h"
 #include "ui/navigation_fm.h"
@@ -84,19 +84,6 @@ class Flood : public uitest::UiTest, public ::testing::WithParamInterface<FloodC
 
   std::filesystem::path gps() const { return dir() / "flood.gps"; }
 
-  // What the record file on the disk holds after its first line.
-  std::vector<std::string> recordedOnDisk() const {
-    std::ifstream in(gps(), std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-  }
-
   // Bytes arriving from `at` on, a few at a time at the line's pace.
   static constexpr std::size_t kPiece = 19;  // 10 ms of the line
   void arriveAtLinePace(std::uint64_t at, const Bytes& bytes) {
@@ -151,7 +138,7 @@ TEST_P(Flood, EveryPassEndsInItsTimeAndWhatCameBeforeIsOnTheDisk) {
   std::vector<std::string> midFlood;
   std::vector<std::string> decodedMidFlood;
   loop().callAt(floodFrom + kFloodMs / 2, [&] {
-    midFlood = recordedOnDisk();
+    midFlood = testsupport::RecordedLines(gps());
     decodedMidFlood = decoded;
   });
   loop().advance(static_cast<std::uint32_t>(end - loop().elapsed()));
