@@ -63,10 +63,13 @@ void FeedReplayLine(Program& p, std::string line);
 // Where a replay takes the recording's settings from: the file its first
 // line names, else the file beside it named as a recording's settings file
 // is named now, or was before (see RecordSettingsPath). The first of them
-// that is there decides: it is read when it is a plain file of at most
-// 1 MiB, not one of the program's own settings files and (beside it) no
-// other recording's (SettingsFileOwner); otherwise the replay runs on the
-// defaults, and `refused` and `why` say which file and why.
+// that is there decides (a symbolic link to nothing is not): it is read when
+// it is a plain file of at most 1 MiB, text that holds at least one of a
+// recording's settings in its [GPS] section, not the recording itself, not
+// one of the program's own settings files and (beside it) no other
+// recording's (SettingsFileOwner); otherwise, and when it cannot be reached
+// (a loop of links, a folder that may not be searched), the replay runs on
+// the defaults, and `refused` and `why` say which file and why.
 struct RecordSettingsSource {
   std::optional<std::filesystem::path> file;  // nullopt: the defaults
   std::filesystem::path refused;
