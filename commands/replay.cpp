@@ -119,13 +119,13 @@ int selected(const Buttons& buttons) {
 
 bool sameKey(IniKey a, IniKey b) { return a.section == b.section && a.key == b.key; }
 
-// What the recording selected of the setting of this key; null for a key
-// that no buttons show.
-std::optional<int>* recordingsChoice(Program& p, IniKey key) {
-  RecordingsChoices& c = p.rec.recordingsChoices;
-  if (sameKey(key, ini::DataType)) return &c.dataType;
-  if (sameKey(key, ini::SerialMode)) return &c.bus;
-  if (sameKey(key, ini::BaudRate)) return &c.baud;
+// The recording's hold on the setting of this key; null for a key that no
+// buttons show.
+bool* recordingsHold(Program& p, IniKey key) {
+  RecordingHolds& h = p.rec.recordingHolds;
+  if (sameKey(key, ini::DataType)) return &h.dataType;
+  if (sameKey(key, ini::SerialMode)) return &h.bus;
+  if (sameKey(key, ini::BaudRate)) return &h.speed;
   return nullptr;
 }
 
@@ -164,9 +164,12 @@ Played play(Program& p) {
   }
   const RecordSettingsSource settings = FindRecordSettings(p, settingsName, path);
   RestoreRecordSettings(p, settings.file);
+  // The recording's speed is in force as its bus and data type are: the
+  // port takes it, and the Com menu shows it.
+  (void)p.gps().Comm1.setSettings(SpeedSettings(selected(p.options().BaudRate)));
+  ShowSpeedInForce(p);
   // Until the user chooses them, these are the recording's.
-  p.rec.recordingsChoices = {selected(p.options().GPSDataType), selected(p.options().IO_Mode),
-                             selected(p.options().BaudRate)};
+  p.rec.recordingHolds = {true, true, true};
   if (!settings.why.empty()) {
     p.prompts.messageBox("The recording's settings file " + settings.refused.string() + " cannot be used: " +
                              settings.why + ".\r\rThe replay runs on default settings.",
@@ -222,7 +225,7 @@ void OpenReplayFile(Program& p) {
 }
 
 void PutLiveSettingsBack(Program& p) {
-  p.rec.recordingsChoices = {};
+  p.rec.recordingHolds = {};
   // The settings file keeps the entries in its [GPS] section, under the
   // keys a recording's settings have.
   std::vector<IniKey> keys;
@@ -242,17 +245,12 @@ void PutLiveSettingsBack(Program& p) {
 }
 
 void UserChoseSetting(Program& p, IniKey key) {
-  if (std::optional<int>* chosen = recordingsChoice(p, key)) chosen->reset();
+  if (bool* held = recordingsHold(p, key)) *held = false;
 }
 
-bool RecordingsChoiceStands(Program& p, IniKey key) {
-  const std::optional<int>* chosen = recordingsChoice(p, key);
-  if (chosen == nullptr || !chosen->has_value()) return false;
-  const ui::frmOptions& o = p.options();
-  const Buttons& buttons = sameKey(key, ini::DataType)     ? o.GPSDataType
-                           : sameKey(key, ini::SerialMode) ? o.IO_Mode
-                                                           : o.BaudRate;
-  return **chosen == selected(buttons);
+bool RecordingHoldsSetting(Program& p, IniKey key) {
+  const bool* held = recordingsHold(p, key);
+  return held != nullptr && *held;
 }
 
 void StartReplay(Program& p) {

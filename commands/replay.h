@@ -36,19 +36,19 @@ void StartReplay(Program& p);
 // settings in force, and what the user chose stays.
 void PutLiveSettingsBack(Program& p);
 
-// The user chose the setting of this key of the settings file, which is
-// being written with it: a replay's recording no longer holds it, and the
-// put-back leaves it as chosen. The settings file's writer calls it for
-// every key it writes, so that no handler can change a setting a replay
-// undoes.
+// The user chose the setting of this key (a click of its buttons, or a
+// write of it to the settings file): a replay's recording no longer holds
+// it, and the put-back leaves it as chosen. The settings file's writer calls
+// it for every key it writes, so that no handler can change a setting a
+// replay undoes.
 struct IniKey;
 void UserChoseSetting(Program& p, IniKey key);
 
-// Whether the recording being replayed selected this setting (data type,
-// bus or speed) and it still stands as it chose: it is the recording's, not
-// the user's, and the options dialog's OK leaves it out of the settings
-// file.
-bool RecordingsChoiceStands(Program& p, IniKey key);
+// Whether the recording being replayed put this setting (data type, bus or
+// speed) on show and the user has not chosen it since: it is the
+// recording's, not the user's, and the options dialog's OK leaves it out of
+// the settings file.
+bool RecordingHoldsSetting(Program& p, IniKey key);
 
 // File > Stop while a replay runs: it ends at its next step.
 void StopReplay(Program& p);
