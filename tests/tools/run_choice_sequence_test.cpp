@@ -530,7 +530,8 @@ class Sequence {
 
   // Set Rcvr: the protocol items and, with binary data, the speed items are
   // the user's choice during a run; otherwise a box refuses them. Whether
-  // the item is taken.
+  // the item is taken (where the sequence cannot tell the data type, the
+  // program's says whether a speed item is refused).
   bool setRcvrChoice(int item) {
     followShownSettings();
     if (!s_.p.running()) return false;
