@@ -161,9 +161,10 @@ bool endsWithIni(std::string_view name) {
 std::optional<std::string> namedSettingsFile(const fs::path& file) {
   const std::optional<std::string> head = platform::readHead(file, kMaxFirstLine + 1);
   if (!head) return std::nullopt;
-  const std::size_t end = head->find_first_of("\r\n");
-  if (end == std::string::npos && head->size() > kMaxFirstLine) return std::nullopt;
-  std::string line = head->substr(0, end);
+  // One pass for either line end (a folder's worth of files is read so).
+  const auto lineEnd = std::find_if(head->begin(), head->end(), [](char c) { return c == '\r' || c == '\n'; });
+  if (lineEnd == head->end() && head->size() > kMaxFirstLine) return std::nullopt;
+  std::string line(head->begin(), lineEnd);
   if (line.size() <= 4 || !endsWithIni(line) || line.find('\0') != std::string::npos) return std::nullopt;
   return line;
 }
