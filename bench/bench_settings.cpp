@@ -4,11 +4,15 @@
 // one as single reads do. Reports the time and how far the process's peak
 // resident memory rose over what it was once the file was made (run one
 // benchmark per process, with --benchmark_filter, for a peak of its own).
+// Also the check a new recording makes of its settings file's owners in a
+// folder of 5,000 files (--files N for another count), none of which owns it:
+// the first line of every file is read.
 //
-//   bench_settings [--megabytes N] [benchmark options]
+//   bench_settings [--megabytes N] [--files N] [benchmark options]
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/record.h"
 #include "commands/settings_ini.h"
 #include "platform/fake_hid.h"
 #include "platform/memory_serial_port.h"
@@ -31,6 +36,7 @@
 namespace {
 
 int gMegabytes = 10;
+int gFiles = 5000;
 // The process's peak before any benchmark ran (the file already made); a
 // benchmark's function runs several times, so its own start is no baseline.
 double gBaselineMb = 0;
@@ -132,6 +138,48 @@ void BM_AllKeysReadOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_AllKeysReadOnce)->Unit(benchmark::kMillisecond);
 
+// A folder of gFiles files: recordings with settings files of their own,
+// notes, binary data and files with a first line longer than a recording's.
+std::filesystem::path makeDataFolder() {
+  const auto dir = std::filesystem::temp_directory_path() / ("skytally-bench-data-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (int i = 0, made = 0; made < gFiles; ++i, ++made) {
+    const std::filesystem::path stem = dir / ("f" + std::to_string(i));
+    std::ofstream f(stem.string() + std::array{".gps", ".txt", ".bin", ".log"}[static_cast<std::size_t>(i % 4)],
+                    std::ios::binary);
+    switch (i % 4) {
+      case 0:
+        f << stem.string() << ".ini\r\n81FF03E8000200007A171234ABCD41FF\r\n";
+        std::ofstream(stem.string() + ".ini", std::ios::binary) << "[GPS]\r\nNMEA_BINARY=1\r\n";
+        ++made;
+        break;
+      case 1: f << "notes of the bench\r\n"; break;
+      case 2: f << std::string("\xFF\x81\xE8\x03\x02\x00", 6) << std::string(2048, '\x55'); break;
+      default: f << std::string(8192, '-') << "\r\n"; break;
+    }
+  }
+  return dir;
+}
+
+const std::filesystem::path& dataFolder() {
+  static const std::filesystem::path dir = makeDataFolder();
+  return dir;
+}
+
+// Who owns the settings file of a new recording in that folder: nobody.
+void BM_SettingsFileOwnersInAFolder(benchmark::State& state) {
+  const std::filesystem::path& dir = dataFolder();
+  bool owned = false;
+  for (auto _ : state) {
+    owned = owned || skytally::commands::SettingsFileOwner(dir / "new.ini", dir / "new.gps").has_value();
+  }
+  if (owned) state.SkipWithError("a file that is no owner was taken for one");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+  state.counters["files"] = static_cast<double>(files);
+}
+BENCHMARK(BM_SettingsFileOwnersInAFolder)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +187,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--megabytes") == 0 && i + 1 < argc) {
       gMegabytes = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
+      gFiles = std::atoi(argv[++i]);
     } else {
       args.push_back(argv[i]);
     }
@@ -151,5 +201,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::error_code ec;
   std::filesystem::remove_all(settingsFolder(), ec);
+  std::filesystem::remove_all(dataFolder(), ec);
   return 0;
 }

@@ -116,15 +116,6 @@ platform::Status writeRecordSettings(Program& p, const std::string& ini, bool fr
 
 namespace fs = std::filesystem;
 
-// The same file, by what the names come to (links and ".." followed).
-bool sameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  const fs::path ca = fs::weakly_canonical(a, ec);
-  if (ec) return false;
-  const fs::path cb = fs::weakly_canonical(b, ec);
-  return !ec && ca == cb;
-}
-
 bool isPlainFile(const fs::path& f) {
   std::error_code ec;
   return fs::is_regular_file(f, ec);
@@ -155,18 +146,26 @@ bool holdsSettings(const fs::path& file) {
 // A recording's first line is a path, well within this.
 constexpr std::size_t kMaxFirstLine = 4096;
 
+// Whether the name ends in ".ini", in any case: the names recordings give
+// their settings files.
+bool endsWithIni(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string suffix(name.substr(name.size() - 4));
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return suffix == ".ini";
+}
+
 // The settings file a recording names on its first line; nullopt when the
 // file is no recording (no first line naming a ".ini" file).
 std::optional<std::string> namedSettingsFile(const fs::path& file) {
   const std::optional<std::string> head = platform::readHead(file, kMaxFirstLine + 1);
   if (!head) return std::nullopt;
-  const std::size_t end = head->find_first_of("\r\n");
-  if (end == std::string::npos && head->size() > kMaxFirstLine) return std::nullopt;
-  std::string line = head->substr(0, end);
-  const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-  std::string suffix = line.size() > 4 ? line.substr(line.size() - 4) : std::string();
-  std::transform(suffix.begin(), suffix.end(), suffix.begin(), lower);
-  if (suffix != ".ini" || line.find('\0') != std::string::npos) return std::nullopt;
+  // One pass for either line end (a folder's worth of files is read so).
+  const auto lineEnd = std::find_if(head->begin(), head->end(), [](char c) { return c == '\r' || c == '\n'; });
+  if (lineEnd == head->end() && head->size() > kMaxFirstLine) return std::nullopt;
+  std::string line(head->begin(), lineEnd);
+  if (line.size() <= 4 || !endsWithIni(line) || line.find('\0') != std::string::npos) return std::nullopt;
   return line;
 }
 
@@ -179,7 +178,7 @@ bool isThere(const fs::path& f) {
 // `ini`: the file it names, else the first there of its settings file by
 // the newer naming rule and by the earlier one.
 bool readsSettingsFile(const std::string& recording, const std::string& named, const std::string& ini) {
-  if (sameFile(named, ini)) return true;
+  if (platform::sameFile(named, ini)) return true;
   if (isThere(named)) return false;
   for (const std::string& beside : {RecordSettingsPath(recording), EarlierRecordSettingsPath(recording)}) {
     if (beside == ini) return true;
@@ -188,23 +187,15 @@ bool readsSettingsFile(const std::string& recording, const std::string& named, c
   return false;
 }
 
-// The names that either naming rule gives the settings file `ini` (which
-// ends in ".ini"): run1.gps and run1 for run1.ini, and run1 with any other
-// extension of three letters (run1.dat). Only the folder's names are read.
-std::vector<std::string> recordingNamesFor(const std::string& ini) {
-  const std::string stem = ini.substr(0, ini.size() - 4);
-  std::vector<std::string> names{stem + ".gps", stem};
-  const fs::path stemPath(stem);
-  const std::string base = stemPath.filename().string();
-  std::error_code ec;
-  for (fs::directory_iterator it(stemPath.has_parent_path() ? stemPath.parent_path() : fs::path("."), ec), end;
-       !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() != base.size() + 4 || !name.starts_with(base) || name[base.size()] != '.') continue;
-    const std::string candidate = stem + name.substr(base.size());
-    if (candidate != names.front() && EarlierRecordSettingsPath(candidate) == ini) names.push_back(candidate);
-  }
-  return names;
+// Whether either naming rule gives the recording of this file name the
+// settings file of the name `ini` (which ends in ".ini"): run1.gps and run1
+// for run1.ini, and run1 with any other extension of three letters
+// (run1.dat).
+bool ruleNameFor(const std::string& name, const std::string& ini) {
+  const std::string base = ini.substr(0, ini.size() - 4);
+  if (name == base + ".gps" || name == base) return true;
+  return name.size() == base.size() + 4 && name.starts_with(base) && name[base.size()] == '.' &&
+         EarlierRecordSettingsPath(name) == ini;
 }
 
 }  // namespace
@@ -213,12 +204,28 @@ std::optional<std::string> SettingsFileOwner(const std::filesystem::path& file,
                                              const std::filesystem::path& recording) {
   std::error_code ec;
   // By its name, and by the name of the file a link makes it.
-  for (const std::string& ini : {file.string(), fs::weakly_canonical(file, ec).string()}) {
-    if (!ini.ends_with(".ini")) continue;
-    for (const std::string& owner : recordingNamesFor(ini)) {
-      if (!isPlainFile(owner) || sameFile(owner, recording)) continue;
-      const std::optional<std::string> named = namedSettingsFile(owner);
-      if (named && readsSettingsFile(owner, *named, ini)) return owner;
+  std::vector<fs::path> names{file};
+  if (fs::path target = fs::weakly_canonical(file, ec); !ec && target != file) names.push_back(std::move(target));
+  for (const fs::path& name : names) {
+    const std::string ini = name.string();
+    if (!endsWithIni(ini)) continue;
+    const std::string iniName = name.filename().string();
+    // Every plain file of its folder that is a recording (its first line
+    // names a settings file) and names it, whatever its own name (renamed or
+    // copied); of the names either rule gives it, also one whose replay
+    // falls back to it.
+    const fs::path folder = name.parent_path();
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      std::error_code typeEc;
+      if (!it->is_regular_file(typeEc)) continue;
+      const std::string ownerName = it->path().filename().string();
+      const std::optional<std::string> named = namedSettingsFile(it->path());
+      if (!named) continue;
+      const std::string owner = (folder / ownerName).string();
+      const bool owns = ruleNameFor(ownerName, iniName) ? readsSettingsFile(owner, *named, ini)
+                                                        : platform::sameFile(*named, name);
+      if (owns && !platform::sameFile(owner, recording)) return owner;
     }
   }
   return std::nullopt;
@@ -226,10 +233,22 @@ std::optional<std::string> SettingsFileOwner(const std::filesystem::path& file,
 
 bool IsProgramSettingsFile(const Program& p, const std::filesystem::path& file) {
   // A recording named tallysky.gps in the settings folder would replace them.
-  return sameFile(file, p.paths.settingsIni()) || sameFile(file, p.paths.userSettingsIni());
+  return platform::sameFile(file, p.paths.settingsIni()) || platform::sameFile(file, p.paths.userSettingsIni());
 }
 
 namespace {
+
+// Whether the name, links and ".." followed, is that of one of the
+// program's own settings files.
+bool namesProgramSettingsFile(const Program& p, const fs::path& file) {
+  std::error_code ec;
+  const fs::path named = fs::weakly_canonical(file, ec);
+  if (ec) return false;
+  for (const fs::path& own : {p.paths.settingsIni(), p.paths.userSettingsIni()}) {
+    if (fs::weakly_canonical(own, ec) == named && !ec) return true;
+  }
+  return false;
+}
 
 // Why the recording `path` with its settings file `ini` may not be made, as
 // the box says it; nullopt when it may. Nothing is touched either way: a
@@ -240,9 +259,11 @@ std::optional<std::string> refusal(Program& p, const std::string& path, const st
     if (auto why = notWritable(file)) return failed("Could not create", file, *why);
   }
   for (const std::string& file : {path, ini}) {
-    if (IsProgramSettingsFile(p, file)) {
-      return failed("Could not create", file, "the name is kept for the program's settings");
-    }
+    if (!IsProgramSettingsFile(p, file)) continue;
+    // By its name, or as another name of the same file (a hard link).
+    return failed("Could not create", file,
+                  namesProgramSettingsFile(p, file) ? "the name is kept for the program's settings"
+                                                    : "it is one of the program's own settings files");
   }
   for (const std::string& file : {path, ini}) {
     if (auto owner = SettingsFileOwner(file, path)) {

@@ -29,13 +29,14 @@ std::string RecordSettingsPath(std::string_view recordPath);
 // other names as RecordSettingsPath.
 std::string EarlierRecordSettingsPath(std::string_view recordPath);
 
-// The recording, other than `recording`, whose settings file `ini` is: a
-// recording in its folder that names it on its first line, or whose replay
+// The recording, other than `recording`, whose settings file `ini` is: any
+// file in its folder whose first line (read up to 4 KiB) names it, whatever
+// its own name (a recording renamed or copied), or one of the names either
+// rule gives `ini` (run1.gps, run1 and run1.dat for run1.ini) whose replay
 // falls back to it (the file it names is not there, nor, before the file by
-// the earlier naming rule, the one by the newer). Only the names either rule
-// gives `ini` are looked at (run1.gps, run1 and run1.dat for run1.ini), and
-// only their first lines read. A file whose first line names no ".ini" file
-// is no recording and owns nothing.
+// the earlier naming rule, the one by the newer). Names are compared as
+// files: a hard link of `ini` is `ini`. A file whose first line names no
+// ".ini" file is no recording and owns nothing.
 std::optional<std::string> SettingsFileOwner(const std::filesystem::path& ini,
                                              const std::filesystem::path& recording);
 

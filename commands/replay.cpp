@@ -17,6 +17,7 @@
 #include "commands/settings_ini.h"
 #include "link/binary_framers.h"
 #include "link/nmea_dispatch.h"
+#include "platform/data_file.h"
 #include "platform/file_slots.h"
 #include "platform/numtext.h"
 #include "platform/profile.h"
@@ -38,6 +39,23 @@ constexpr std::size_t kHeaderChars = 20;
 constexpr std::size_t kSettingBuffer = 32;
 // A recording's settings file holds 17 short keys.
 constexpr std::uintmax_t kMaxSettingsFileBytes = 1024 * 1024;
+
+// Text as a settings file holds it: no NUL and no control character but
+// the line ends, tabs, page breaks and an old editor's end-of-file mark.
+bool isText(std::string_view bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1A;
+  });
+}
+
+// Whether the file's [GPS] section holds any key of a recording's settings.
+bool holdsRecordSettings(const std::filesystem::path& file) {
+  std::vector<platform::ProfileKey> keys;
+  for (const RecordSetting& s : RecordSettings()) keys.push_back({"GPS", s.key});
+  const auto values = platform::lookupProfileValues(file, keys);
+  return std::any_of(values.begin(), values.end(), [](const auto& v) { return v.has_value(); });
+}
 
 bool startsBinaryLine(std::string_view line) { return line.starts_with("81FF"); }
 
@@ -101,13 +119,13 @@ int selected(const Buttons& buttons) {
 
 bool sameKey(IniKey a, IniKey b) { return a.section == b.section && a.key == b.key; }
 
-// What the recording selected of the setting of this key; null for a key
-// that no buttons show.
-std::optional<int>* recordingsChoice(Program& p, IniKey key) {
-  RecordingsChoices& c = p.rec.recordingsChoices;
-  if (sameKey(key, ini::DataType)) return &c.dataType;
-  if (sameKey(key, ini::SerialMode)) return &c.bus;
-  if (sameKey(key, ini::BaudRate)) return &c.baud;
+// The recording's hold on the setting of this key; null for a key that no
+// buttons show.
+bool* recordingsHold(Program& p, IniKey key) {
+  RecordingHolds& h = p.rec.recordingHolds;
+  if (sameKey(key, ini::DataType)) return &h.dataType;
+  if (sameKey(key, ini::SerialMode)) return &h.bus;
+  if (sameKey(key, ini::BaudRate)) return &h.speed;
   return nullptr;
 }
 
@@ -146,9 +164,12 @@ Played play(Program& p) {
   }
   const RecordSettingsSource settings = FindRecordSettings(p, settingsName, path);
   RestoreRecordSettings(p, settings.file);
+  // The recording's speed is in force as its bus and data type are: the
+  // port takes it, and the Com menu shows it.
+  (void)p.gps().Comm1.setSettings(SpeedSettings(selected(p.options().BaudRate)));
+  ShowSpeedInForce(p);
   // Until the user chooses them, these are the recording's.
-  p.rec.recordingsChoices = {selected(p.options().GPSDataType), selected(p.options().IO_Mode),
-                             selected(p.options().BaudRate)};
+  p.rec.recordingHolds = {true, true, true};
   if (!settings.why.empty()) {
     p.prompts.messageBox("The recording's settings file " + settings.refused.string() + " cannot be used: " +
                              settings.why + ".\r\rThe replay runs on default settings.",
@@ -204,7 +225,7 @@ void OpenReplayFile(Program& p) {
 }
 
 void PutLiveSettingsBack(Program& p) {
-  p.rec.recordingsChoices = {};
+  p.rec.recordingHolds = {};
   // The settings file keeps the entries in its [GPS] section, under the
   // keys a recording's settings have.
   std::vector<IniKey> keys;
@@ -224,17 +245,12 @@ void PutLiveSettingsBack(Program& p) {
 }
 
 void UserChoseSetting(Program& p, IniKey key) {
-  if (std::optional<int>* chosen = recordingsChoice(p, key)) chosen->reset();
+  if (bool* held = recordingsHold(p, key)) *held = false;
 }
 
-bool RecordingsChoiceStands(Program& p, IniKey key) {
-  const std::optional<int>* chosen = recordingsChoice(p, key);
-  if (chosen == nullptr || !chosen->has_value()) return false;
-  const ui::frmOptions& o = p.options();
-  const Buttons& buttons = sameKey(key, ini::DataType)     ? o.GPSDataType
-                           : sameKey(key, ini::SerialMode) ? o.IO_Mode
-                                                           : o.BaudRate;
-  return **chosen == selected(buttons);
+bool RecordingHoldsSetting(Program& p, IniKey key) {
+  const bool* held = recordingsHold(p, key);
+  return held != nullptr && *held;
 }
 
 void StartReplay(Program& p) {
@@ -289,15 +305,22 @@ RecordSettingsSource FindRecordSettings(Program& p, std::string_view named, cons
   namespace fs = std::filesystem;
   // Why a settings file that is there cannot be read as one: a name that
   // points at a pipe, a device, a folder or a huge file must not hold up the
-  // replay, and the program's own settings are no recording's.
-  const auto unusable = [&p](const fs::path& f) -> std::optional<std::string> {
-    std::error_code ec;
-    const fs::file_status st = fs::status(f, ec);
+  // replay, the program's own settings are no recording's, and a file that
+  // holds none of a recording's settings gives it none.
+  const auto unusable = [&p, &recording](const fs::path& f, const fs::file_status& st) -> std::optional<std::string> {
     if (fs::is_directory(st)) return "it is a folder";
     if (!fs::is_regular_file(st)) return "not a plain file";
     if (IsProgramSettingsFile(p, f)) return "it is one of the program's own settings files";
+    if (platform::sameFile(f, recording)) return "it is the recording itself";
+    std::error_code ec;
     if (const auto size = fs::file_size(f, ec); !ec && size > kMaxSettingsFileBytes) return "it is larger than 1 MiB";
     if (::access(f.c_str(), R_OK) != 0) return std::strerror(errno);
+    // What it holds, however large it says it is (a file of /proc says 0).
+    const std::optional<std::string> text = platform::readHead(f, kMaxSettingsFileBytes + 1);
+    if (!text) return "it cannot be read";
+    if (text->size() > kMaxSettingsFileBytes) return "it is larger than 1 MiB";
+    if (!isText(*text)) return "it is not text";
+    if (!holdsRecordSettings(f)) return "it holds no settings";
     return std::nullopt;
   };
   // The file the first line names, else (moved, or made on another machine)
@@ -310,9 +333,17 @@ RecordSettingsSource FindRecordSettings(Program& p, std::string_view named, cons
     if (tried.empty() || tried.back().first != beside) tried.emplace_back(beside, false);
   }
   for (const auto& [file, isNamed] : tried) {
+    // A name that is not there, or a symbolic link to nothing, is passed
+    // over; one that cannot be reached (a loop of links, a folder this user
+    // may not search) is there but unusable.
     std::error_code ec;
-    if (!fs::exists(file, ec)) continue;
-    std::optional<std::string> why = unusable(file);
+    const fs::file_status own = fs::symlink_status(file, ec);
+    if (own.type() == fs::file_type::not_found) continue;
+    if (ec) return {std::nullopt, file, ec.message()};
+    const fs::file_status st = fs::status(file, ec);
+    if (st.type() == fs::file_type::not_found) continue;
+    if (ec) return {std::nullopt, file, ec.message()};
+    std::optional<std::string> why = unusable(file, st);
     // A file beside it that another recording reads is that one's.
     if (!why && !isNamed) {
       if (const auto owner = SettingsFileOwner(file, recording)) why = "it is the settings file of " + *owner;

@@ -36,19 +36,19 @@ void StartReplay(Program& p);
 // settings in force, and what the user chose stays.
 void PutLiveSettingsBack(Program& p);
 
-// The user chose the setting of this key of the settings file, which is
-// being written with it: a replay's recording no longer holds it, and the
-// put-back leaves it as chosen. The settings file's writer calls it for
-// every key it writes, so that no handler can change a setting a replay
-// undoes.
+// The user chose the setting of this key (a click of its buttons, or a
+// write of it to the settings file): a replay's recording no longer holds
+// it, and the put-back leaves it as chosen. The settings file's writer calls
+// it for every key it writes, so that no handler can change a setting a
+// replay undoes.
 struct IniKey;
 void UserChoseSetting(Program& p, IniKey key);
 
-// Whether the recording being replayed selected this setting (data type,
-// bus or speed) and it still stands as it chose: it is the recording's, not
-// the user's, and the options dialog's OK leaves it out of the settings
-// file.
-bool RecordingsChoiceStands(Program& p, IniKey key);
+// Whether the recording being replayed put this setting (data type, bus or
+// speed) on show and the user has not chosen it since: it is the
+// recording's, not the user's, and the options dialog's OK leaves it out of
+// the settings file.
+bool RecordingHoldsSetting(Program& p, IniKey key);
 
 // File > Stop while a replay runs: it ends at its next step.
 void StopReplay(Program& p);
@@ -63,10 +63,13 @@ void FeedReplayLine(Program& p, std::string line);
 // Where a replay takes the recording's settings from: the file its first
 // line names, else the file beside it named as a recording's settings file
 // is named now, or was before (see RecordSettingsPath). The first of them
-// that is there decides: it is read when it is a plain file of at most
-// 1 MiB, not one of the program's own settings files and (beside it) no
-// other recording's (SettingsFileOwner); otherwise the replay runs on the
-// defaults, and `refused` and `why` say which file and why.
+// that is there decides (a symbolic link to nothing is not): it is read when
+// it is a plain file of at most 1 MiB, text that holds at least one of a
+// recording's settings in its [GPS] section, not the recording itself, not
+// one of the program's own settings files and (beside it) no other
+// recording's (SettingsFileOwner); otherwise, and when it cannot be reached
+// (a loop of links, a folder that may not be searched), the replay runs on
+// the defaults, and `refused` and `why` say which file and why.
 struct RecordSettingsSource {
   std::optional<std::filesystem::path> file;  // nullopt: the defaults
   std::filesystem::path refused;

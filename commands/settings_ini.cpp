@@ -79,21 +79,30 @@ const char* SpeedSettings(int speed) {
   return kSpeeds[speed >= 0 && speed < last ? speed : last];
 }
 
+int SpeedOfRate(std::string_view rate) { return contains(rate, "4800") ? 0 : contains(rate, "9600") ? 1 : 2; }
+
+void ShowSpeedInForce(Program& p) {
+  const int baud = platform::baudOfSettings(p.gps().Comm1.settings());
+  ui::NavigationFm& nav = p.nav();
+  for (int i = 0; i < 3; ++i) {
+    nav.MnuComSpeed[4 + i].setChecked(platform::baudOfSettings(SpeedSettings(i)) == baud);
+  }
+  const bool usb = p.options().IO_Mode[1].value();
+  nav.Timer1.setInterval(usb           ? ui::NavigationFm::kUsbPollMs
+                         : baud == 19200 ? ui::NavigationFm::kFastPollMs
+                                         : ui::NavigationFm::kSlowPollMs);
+}
+
 void ApplyLinkSettings(Program& p, std::string_view rate, std::string_view type, std::string_view mode) {
   (void)p.gps().Comm1.setSettings(std::string(rate));
-  const int speed = contains(rate, "4800") ? 0 : contains(rate, "9600") ? 1 : 2;
+  const int speed = SpeedOfRate(rate);
   // One speed for the port, the menus and the poll interval: a stored text
   // the port refuses (or of another speed) gives way to the menus' speed.
   if (platform::baudOfSettings(p.gps().Comm1.settings()) != platform::baudOfSettings(SpeedSettings(speed))) {
     (void)p.gps().Comm1.setSettings(SpeedSettings(speed));
   }
   p.options().BaudRate[speed].setValue(true);
-  {
-    ui::NavigationFm& nav = p.nav();
-    for (int i = 0; i < 3; ++i) nav.MnuComSpeed[4 + i].setChecked(i == speed);
-    for (int i = 0; i < 3; ++i) nav.MnuSetRcvr[2 + i].setChecked(i == speed);
-    nav.Timer1.setInterval(speed == 2 ? ui::NavigationFm::kFastPollMs : ui::NavigationFm::kSlowPollMs);
-  }
+  for (int i = 0; i < 3; ++i) p.nav().MnuSetRcvr[2 + i].setChecked(i == speed);
 
   const bool nmea = contains(type, "NMEA");
   p.options().GPSDataType[nmea ? 0 : 1].setValue(true);
@@ -110,6 +119,7 @@ void ApplyLinkSettings(Program& p, std::string_view rate, std::string_view type,
   auto& bus = p.options().IO_Mode;
   for (const auto& [index, button] : bus) button->setValue(false);
   bus[contains(mode, "RS232") ? 0 : 1].setValue(true);
+  ShowSpeedInForce(p);
 }
 
 }  // namespace skytally::commands

@@ -75,6 +75,14 @@ void WriteIniValue(Program& p, IniKey key, std::string_view value);
 // The port settings text of speed 0, 1 or 2 ("4800,n,8,1", "9600,n,8,1",
 // "19200,n,8,1"); the last for any other number.
 const char* SpeedSettings(int speed);
+// The speed (0, 1 or 2) of a settings file's [BAUD] RATE as the load reads
+// it: 4800 or 9600 in the text, else 19200.
+int SpeedOfRate(std::string_view rate);
+
+// The speed in force is the serial port's: the Com menu checks its item and
+// the polling follows it (100 ms on USB, 350 ms at 19200 baud, otherwise
+// 700 ms). Called wherever the port's speed or the bus changes.
+void ShowSpeedInForce(Program& p);
 
 // The speed, data type and bus of the settings file's [BAUD] RATE, [DATA]
 // TYPE and [SERIAL] MODE in force, as the main window's load puts them:

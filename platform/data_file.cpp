@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace platform {
 
@@ -60,6 +61,17 @@ std::optional<std::string> readHead(const std::filesystem::path& file, std::size
   ::close(opened.fd);
   head.resize(got);
   return head;
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  // Told apart as files when either is there (one that is not is no other's).
+  const bool same = std::filesystem::equivalent(a, b, ec);
+  if (!ec) return same;
+  const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ec);
+  if (ec) return false;
+  const std::filesystem::path cb = std::filesystem::weakly_canonical(b, ec);
+  return !ec && ca == cb;
 }
 
 // --- AppendFile ---

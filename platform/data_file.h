@@ -28,6 +28,11 @@ PlainFile openPlainFile(const std::filesystem::path& file);
 // nullopt when it is not a plain file or cannot be read.
 std::optional<std::string> readHead(const std::filesystem::path& file, std::size_t maxBytes);
 
+// Whether two names are one file: by device and inode when either is there
+// (a hard link is the file it links), else by the names once symbolic links
+// and ".." are followed (two names of a file about to be made).
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // A file opened for appending (created when missing). Writes collect in
 // memory and reach the file at flush(), at close() and whenever more than
 // kFlushAt bytes wait; the first failure sticks and is reported by the next

@@ -25,12 +25,13 @@ enum class ReplayEnd : std::uint8_t {
   NewChoice,  // another file was chosen to record or replay: it owns the file box now
 };
 
-// What the recording being replayed selected of the data type, bus and
-// speed buttons (their indexes), each until the user's own choice of that
-// setting is written: the options dialog's OK keeps only what the user
-// changed. None outside a replay.
-struct RecordingsChoices {
-  std::optional<int> dataType, bus, baud;
+// The settings the recording being replayed put on show (the data type,
+// bus and speed buttons), each until the user chooses that setting: a click
+// of its buttons (USB's brings the speed too) or a write of it to the
+// settings file. The options dialog's OK keeps only what the user chose.
+// None outside a replay.
+struct RecordingHolds {
+  bool dataType = false, bus = false, speed = false;
 };
 
 class RecordReplayState {
@@ -86,7 +87,7 @@ class RecordReplayState {
   bool recordLineOpen = false;
   // The open recording holds received data (more than its first line).
   bool recordHoldsData = false;
-  RecordingsChoices recordingsChoices;
+  RecordingHolds recordingHolds;
 
  private:
   friend class RunChoiceAccess;

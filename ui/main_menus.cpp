@@ -86,12 +86,8 @@ void MnuComSpeed_Click(Program& p, int index) {
   (void)comm.setSettings(commands::SpeedSettings(speed));
   // Its click checks the matching Set Rcvr speed.
   p.options().BaudRate[speed].setValue(true);
-  NavigationFm& nav = p.nav();
-  for (int i = 0; i < kSpeedItems; ++i) {
-    nav.MnuComSpeed[kFirstSpeedItem + i].setChecked(i == speed);
-  }
-  // From the speed the port took and the bus (USB polls at its own pace).
-  nav.Timer1.setInterval(PollIntervalMs(p));
+  // The speed the port took, checked, with the polling of it and the bus.
+  commands::ShowSpeedInForce(p);
   platform::SerialPort& reopened = p.gps().Comm1;
   if (reopen) (void)reopened.setPortOpen(true);
   commands::WriteIniValue(p, commands::ini::BaudRate, reopened.settings());

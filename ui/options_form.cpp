@@ -1,6 +1,8 @@
 #include "ui/options_form.h"
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "commands/record.h"
 #include "commands/replay.h"
@@ -40,6 +42,7 @@ void AttachOptions(Program& p, frmOptions& f) {
 void GPSDataType_Click(Program& p, int index) {
   NavigationFm& nav = p.nav();
   const bool binary = index != 0;
+  commands::UserChoseSetting(p, commands::ini::DataType);
   nav.MnuSetRcvr[0].setChecked(!binary);
   nav.MnuSetRcvr[1].setChecked(binary);
   nav.mnuMessage.setEnabled(binary);
@@ -50,27 +53,27 @@ void GPSDataType_Click(Program& p, int index) {
 
 void BaudRate_Click(Program& p, int index) {
   NavigationFm& nav = p.nav();
+  commands::UserChoseSetting(p, commands::ini::BaudRate);
   for (int i = 0; i < 3; ++i) nav.MnuSetRcvr[2 + i].setChecked(i == index);
   commands::SaveRecordSettings(p);
 }
 
 void IO_Mode_Click(Program& p, int index) {
   frmOptions& f = p.options();
+  commands::UserChoseSetting(p, commands::ini::SerialMode);
   // The Keldor build reads "@@" on the serial port only.
   ShowNativeEntries(p);
   commands::RecordingBusChosen(p, index == 1);
   if (index != 1) return;
+  // USB brings its speed, whatever was selected (4800 already included).
+  commands::UserChoseSetting(p, commands::ini::BaudRate);
   f.BaudRate[0].setValue(true);
   // The protocol item of the selected data type, and "...to &4800".
   const bool binary = f.GPSDataType[1].value();
   const bool setRcvrChecks[] = {!binary, binary, true, false, false};
   for (int i = 0; i < 5; ++i) p.nav().MnuSetRcvr[i].setChecked(setRcvrChecks[i]);
   (void)p.gps().Comm1.setSettings("4800,n,8,1");
-  NavigationFm& nav = p.nav();
-  nav.MnuComSpeed[6].setChecked(false);
-  nav.MnuComSpeed[5].setChecked(false);
-  nav.MnuComSpeed[4].setChecked(true);
-  nav.Timer1.setInterval(100);
+  commands::ShowSpeedInForce(p);
 }
 
 void Units_Click(Program& p, int index) { p.ui.LatLonFormat = static_cast<std::int16_t>(index + 1); }
@@ -85,25 +88,30 @@ void NavPktStatsReset_Click(Program& p) {
 
 void cmdOK_Click(Program& p) {
   frmOptions& f = p.options();
-  // A replay's recording selects its own data type, bus and speed: those
-  // the user has not changed in the dialog are not the user's to keep. A
-  // bus brings its speed (USB 4800 baud).
   namespace ini = commands::ini;
-  const bool keepBus = !commands::RecordingsChoiceStands(p, ini::SerialMode);
-  const bool keepSpeed = keepBus || !commands::RecordingsChoiceStands(p, ini::BaudRate);
-  const bool keepDataType = !commands::RecordingsChoiceStands(p, ini::DataType);
+  // A replay's recording put its data type, bus and speed on show: OK keeps
+  // only those the user chose since. RS232 chosen brings the user's own
+  // RS232 speed, not the one the recording showed.
+  if (f.IO_Mode[0].value() && !commands::RecordingHoldsSetting(p, ini::SerialMode) &&
+      commands::RecordingHoldsSetting(p, ini::BaudRate)) {
+    const std::vector<std::string> rate = commands::UsersSettings(p, std::array{ini::BaudRate});
+    f.BaudRate[commands::SpeedOfRate(rate.front())].setValue(true);
+    commands::UserChoseSetting(p, ini::BaudRate);
+  }
   commands::WriteIniValue(p, ini::LatLon, std::to_string(p.ui.LatLonFormat));
   const char* settings = f.BaudRate[0].value() ? "4800,n,8,1" : f.BaudRate[1].value() ? "9600,n,8,1" : "19200,n,8,1";
   platform::SerialPort& comm1 = p.gps().Comm1;
   (void)comm1.setSettings(settings);
-  if (keepSpeed) commands::WriteIniValue(p, ini::BaudRate, comm1.settings());
-  // The polling follows the port's new speed.
-  p.nav().Timer1.setInterval(PollIntervalMs(p));
+  if (!commands::RecordingHoldsSetting(p, ini::BaudRate)) commands::WriteIniValue(p, ini::BaudRate, comm1.settings());
+  // The Com menu and the polling follow the port's new speed.
+  commands::ShowSpeedInForce(p);
   const bool nmea = f.GPSDataType[0].value();
   ShowNativeEntries(p);
-  if (keepDataType) commands::WriteIniValue(p, ini::DataType, nmea ? "NMEA" : "BINARY");
+  if (!commands::RecordingHoldsSetting(p, ini::DataType)) {
+    commands::WriteIniValue(p, ini::DataType, nmea ? "NMEA" : "BINARY");
+  }
   // The bus is read from the buttons wherever it is needed; OK only keeps it.
-  if (keepBus) commands::WriteIniValue(p, ini::SerialMode, p.IoMode());
+  if (!commands::RecordingHoldsSetting(p, ini::SerialMode)) commands::WriteIniValue(p, ini::SerialMode, p.IoMode());
   f.hide();
   p.nav().show();
 }

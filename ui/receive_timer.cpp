@@ -26,7 +26,6 @@ constexpr std::string_view kInitializingUsb = "Test Status: Initializing USB..."
 constexpr std::string_view kGettingOemData = "Test Status: Getting OEM Data...";
 constexpr std::int16_t kInitializingTickLimit = 50;
 constexpr std::int16_t kOemTickLimit = 100;
-constexpr std::uint32_t kUsbPollMs = 100;
 
 // UsbSilenceTicks: the tick that finds this many silent ticks sends the
 // switch; kSwitchSent marks it sent until Run or Stop.
@@ -207,12 +206,6 @@ platform::Status CloseUsbPort(Program& p) {
   steps(usb.setPortOpen(false));
   steps(usb.setEnabled(false));
   return std::move(steps).result();
-}
-
-std::uint32_t PollIntervalMs(Program& p) {
-  if (!p.rs232()) return kUsbPollMs;
-  const bool fast = platform::baudOfSettings(p.gps().Comm1.settings()) == 19200;
-  return fast ? NavigationFm::kFastPollMs : NavigationFm::kSlowPollMs;
 }
 
 void ResetUsbTestWatch(Program& p) {

@@ -31,10 +31,6 @@ platform::Status OpenUsbPort(Program& p);
 // step runs, the first failure is returned.
 platform::Status CloseUsbPort(Program& p);
 
-// Timer1's interval for the bus and the serial port's speed: 100 ms on USB,
-// 350 ms at 19200 baud, otherwise 700 ms.
-std::uint32_t PollIntervalMs(Program& p);
-
 // For the USB production test's start: both step watches count from zero.
 void ResetUsbTestWatch(Program& p);
 

@@ -62,7 +62,7 @@ bool reopenForText(Program& p) {
 void pauseThenRestart(Program& p, bool restart) {
   const std::uint32_t runChanges = p.rec.runChanges();
   link::Delay(p, kProtocolPauseMs);
-  p.nav().Timer1.setInterval(PollIntervalMs(p));
+  commands::ShowSpeedInForce(p);
   if (restart && p.rec.runChanges() == runChanges) StartLiveRun(p);
 }
 
@@ -80,7 +80,7 @@ bool toNmea(Program& p) {
   }
   checkProtocolItem(p, false);
   p.options().GPSDataType[0].setValue(true);
-  p.nav().Timer1.setInterval(PollIntervalMs(p));
+  commands::ShowSpeedInForce(p);
   // The port opens again, reading text, for a run that goes on; one stopped
   // in the pause leaves it closed (nothing would read it, and what a receive
   // pass still in progress took from it would be decoded after the Stop).
@@ -128,8 +128,9 @@ bool toSpeed(Program& p, int speed) {
   for (int i = 2; i >= 0; --i) nav.MnuSetRcvr[kFirstSpeedItem + i].setChecked(i == speed);
   p.options().BaudRate[speed].setValue(true);
   commands::WriteIniValue(p, commands::ini::BaudRate, settings);
-  // The program's own port keeps its speed until the user changes it.
-  p.nav().Timer1.setInterval(PollIntervalMs(p));
+  // The program's own port keeps its speed until the user changes it, and
+  // the Com menu and the polling go on showing it.
+  commands::ShowSpeedInForce(p);
   return true;
 }
 

@@ -14,9 +14,11 @@ class NavigationFm : public forms::Form {
   static constexpr std::string_view kName = "NavigationFm";
   explicit NavigationFm(forms::Registry& r);
 
-  // Timer1's serial polling interval at 4800 and 9600 baud, and at 19200.
+  // Timer1's serial polling interval at 4800 and 9600 baud, and at 19200;
+  // its interval on USB.
   static constexpr std::uint32_t kSlowPollMs = 700;
   static constexpr std::uint32_t kFastPollMs = 350;
+  static constexpr std::uint32_t kUsbPollMs = 100;
 
   // --- menus ---
   forms::MenuItem& MnuFile = menu(nullptr, "MnuFile", "&File");

@@ -673,12 +673,61 @@ INSTANTIATE_TEST_SUITE_P(
                           "RUN1", "RUN1.ini", "it is the settings file of DATA/RUN1.GPS"},
         CreateFailureCase{"SettingsNameHoldsARecording",
                           [](const fs::path& d) { earlierRecording(d / "r.ini", d / "r.ini.ini"); }, "r.gps", "r.ini",
-                          "it holds data, not settings"}),
+                          "it holds data, not settings"},
+        // Any recording of the folder that names the settings file owns it,
+        // whatever its own name.
+        CreateFailureCase{"SettingsOfARenamedRecording",
+                          [](const fs::path& d) { earlierRecording(d / "bench-A.gps", d / "x.ini"); }, "x.gps",
+                          "x.ini", "it is the settings file of DATA/bench-A.gps"},
+        CreateFailureCase{"SettingsOfARenamedRecordingWhoseSettingsAreGone",
+                          [](const fs::path& d) {
+                            earlierRecording(d / "bench-A.gps", d / "x.ini");
+                            fs::remove(d / "x.ini");
+                          },
+                          "x.gps", "x.ini", "it is the settings file of DATA/bench-A.gps"},
+        CreateFailureCase{"SettingsADataRecordingNames",
+                          [](const fs::path& d) { earlierRecording(d / "y.data", d / "y.ini"); }, "y.gps", "y.ini",
+                          "it is the settings file of DATA/y.data"},
+        CreateFailureCase{"SettingsARecordingNamesThroughALink",
+                          [](const fs::path& d) {
+                            earlierRecording(d / "bench-B.gps", d / "link.ini");
+                            fs::rename(d / "link.ini", d / "z.ini");
+                            fs::create_symlink("z.ini", d / "link.ini");
+                          },
+                          "z.gps", "z.ini", "it is the settings file of DATA/bench-B.gps"},
+        // The program's own settings file by another name: a hard link of it.
+        CreateFailureCase{"HardLinkOfTheProgramSettingsAsTheRecording",
+                          [](const fs::path& d) { fs::create_hard_link(d / ".." / "tallysky.ini", d / "hl.gps"); },
+                          "hl.gps", "hl.gps", "it is one of the program's own settings files"},
+        CreateFailureCase{"HardLinkOfTheProgramSettingsAsTheSettingsFile",
+                          [](const fs::path& d) { fs::create_hard_link(d / ".." / "tallysky.ini", d / "hl.ini"); },
+                          "hl.gps", "hl.ini", "it is one of the program's own settings files"},
+        CreateFailureCase{"HardLinkOfTheUserSettingsAsTheRecording",
+                          [](const fs::path& d) {
+                            put(d / ".." / "usersettings.ini", "[Port]\r\nNumber=1\r\n");
+                            fs::create_hard_link(d / ".." / "usersettings.ini", d / "us.gps");
+                          },
+                          "us.gps", "us.gps", "it is one of the program's own settings files"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Files beside the recording that own no settings file: a plain file of its
 // name that is no recording, and a recording of the earlier rule's name that
 // reads a settings file of its own. The recording is made, and they stay.
+// 5,000 files that own no settings file of a new recording: recordings with
+// settings of their own, notes, binary data and a file with a first line
+// longer than a recording's.
+void fillFolder(const fs::path& d) {
+  for (int i = 0; i < 5000; ++i) {
+    const std::string n = "f" + std::to_string(i);
+    switch (i % 4) {
+      case 0: earlierRecording(d / (n + ".gps"), d / (n + ".ini")); break;
+      case 1: put(d / (n + ".txt"), "notes of bench " + n + "\r\n"); break;
+      case 2: put(d / (n + ".bin"), std::string("\xFF\x81\x00\x00new.ini\r\n", 13)); break;
+      default: put(d / (n + ".gps"), std::string(5000, 'x') + "new.ini\r\n"); break;
+    }
+  }
+}
+
 struct FreeNameCase {
   const char* name;
   void (*prepare)(const fs::path& data);
@@ -714,7 +763,8 @@ INSTANTIATE_TEST_SUITE_P(
                        earlierRecording(d / "r.dat", d / "r.dat.ini");
                        put(d / "r.ini", "[GPS]\r\nBAUD=0\r\n");
                      },
-                     "r.gps", "r.dat.ini"}),
+                     "r.gps", "r.dat.ini"},
+        FreeNameCase{"AFolderOf5000UnrelatedFiles", fillFolder, "new.gps", "f4999.gps"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A symbolic link to a plain file, for the recording or its settings file, is

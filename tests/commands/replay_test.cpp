@@ -397,6 +397,9 @@ class ReplayUnusableSettings : public Replay, public ::testing::WithParamInterfa
 
 TEST_P(ReplayUnusableSettings, RunsOnTheDefaultsAndSaysWhy) {
   const UnusableCase& c = GetParam();
+  // The user's entry, saved: what is in force again after the replay.
+  p.nav().NavInitPosLAT.setText("10d 0m 0s");
+  skytally::commands::WriteIniValue(p, skytally::commands::ini::InitLat, "10d 0m 0s");
   const std::filesystem::path data = dataDir();
   const std::string named = c.prepare(data, p.paths.settingsIni());
   const std::string gps = file(c.recording);
@@ -404,9 +407,6 @@ TEST_P(ReplayUnusableSettings, RunsOnTheDefaultsAndSaysWhy) {
   const std::string refused = *c.refused == '/' ? std::string(c.refused)
                               : *c.refused       ? file(c.refused)
                                                  : p.paths.settingsIni().string();
-  // The user's entry, saved: what is in force again after the replay.
-  p.nav().NavInitPosLAT.setText("10d 0m 0s");
-  skytally::commands::WriteIniValue(p, skytally::commands::ini::InitLat, "10d 0m 0s");
   chooseReplayFile(gps);
   prompts().expect("The recording's settings file " + refused + " cannot be used: " + c.why +
                        ".\r\rThe replay runs on default settings.",
@@ -464,7 +464,59 @@ INSTANTIATE_TEST_SUITE_P(
                      "big.gps", "big.ini", "it is larger than 1 MiB"},
         UnusableCase{"TheProgramsOwnSettings",
                      [](const fs::path&, const fs::path& programSettings) { return programSettings.string(); },
-                     "own.gps", "", "it is one of the program's own settings files"}),
+                     "own.gps", "", "it is one of the program's own settings files"},
+        UnusableCase{"AHardLinkOfTheProgramsOwnSettings",
+                     [](const fs::path& d, const fs::path& programSettings) {
+                       fs::create_hard_link(programSettings, d / "hl.ini");
+                       return (d / "hl.ini").string();
+                     },
+                     "hl.gps", "hl.ini", "it is one of the program's own settings files"},
+        UnusableCase{"AHardLinkOfTheProgramsOwnSettingsBesideIt",
+                     [](const fs::path& d, const fs::path& programSettings) {
+                       fs::create_hard_link(programSettings, d / "moved.ini");
+                       return std::string("c:\\gps data\\moved.ini");
+                     },
+                     "moved.gps", "moved.ini", "it is one of the program's own settings files"},
+        // Files that hold no settings, or cannot be reached.
+        UnusableCase{"Empty",
+                     [](const fs::path& d, const fs::path&) {
+                       std::ofstream(d / "empty.ini", std::ios::binary);
+                       return (d / "empty.ini").string();
+                     },
+                     "empty.gps", "empty.ini", "it holds no settings"},
+        UnusableCase{"NoKeyOfARecording",
+                     [](const fs::path& d, const fs::path&) {
+                       std::ofstream(d / "other.ini", std::ios::binary)
+                           << "[GPS]\r\nCOLOUR=blue\r\n[DATA]\r\nNMEA_BINARY=0\r\n";
+                       return (d / "other.ini").string();
+                     },
+                     "other.gps", "other.ini", "it holds no settings"},
+        UnusableCase{"BinaryJunk",
+                     [](const fs::path& d, const fs::path&) {
+                       std::ofstream(d / "junk.ini", std::ios::binary)
+                           << std::string("[GPS]\r\nNMEA_BINARY=0\r\n\0\x01\xFF\xFE junk", 31);
+                       return (d / "junk.ini").string();
+                     },
+                     "junk.gps", "junk.ini", "it is not text"},
+        UnusableCase{"AnotherRecording",
+                     [](const fs::path& d, const fs::path&) {
+                       std::ofstream(d / "another.gps", std::ios::binary)
+                           << (d / "another.ini").string() << "\r\n" << kMsg1000 << "\r\n";
+                       return (d / "another.gps").string();
+                     },
+                     "rec.gps", "another.gps", "it holds no settings"},
+        UnusableCase{"TheRecordingItself",
+                     [](const fs::path& d, const fs::path&) { return (d / "self.gps").string(); }, "self.gps",
+                     "self.gps", "it is the recording itself"},
+        UnusableCase{"AFileOfProc", [](const fs::path&, const fs::path&) { return std::string("/proc/self/status"); },
+                     "proc.gps", "/proc/self/status", "it holds no settings"},
+        UnusableCase{"ALoopOfLinks",
+                     [](const fs::path& d, const fs::path&) {
+                       fs::create_symlink("loop2.ini", d / "loop.ini");
+                       fs::create_symlink("loop.ini", d / "loop2.ini");
+                       return (d / "loop.ini").string();
+                     },
+                     "loop.gps", "loop.ini", "Too many levels of symbolic links"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A recording of the newer naming rule (r.dat with r.dat.ini) whose settings

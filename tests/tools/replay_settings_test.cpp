@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <ostream>
 #include <memory>
@@ -77,15 +79,16 @@ struct Bench {
     p.rx.KeldorSwitchedToBinary = 1;  // the receiver talks the native protocol
   }
 
-  // An NMEA recording made at 9600 baud with entries of its own.
-  std::string recording(const std::string& name, bool usb) {
+  // A recording of NMEA sentences (its settings: NMEA data at 9600 baud
+  // unless said otherwise) with entries of its own.
+  std::string recording(const std::string& name, bool usb, bool binary = false, int baud = 1) {
     const std::string gps = (parts_.dir.path() / (name + ".gps")).string();
     const std::string ini = (parts_.dir.path() / (name + ".ini")).string();
     std::ofstream(ini, std::ios::binary)
         << "[GPS]\r\nINIT_UTC_OF=0\r\nINIT_UTC_MI=5\r\nINIT_UTC_HR=6\r\nINIT_UTC_DY=7\r\nINIT_UTC_MO=8\r\n"
         << "INIT_UTC_YR=1999\r\nINIT_LAT=10d 0m 0s\r\nINIT_LON=20d 0m 0s\r\nINIT_ALT=5\r\nINIT_SPD=1\r\n"
-        << "INIT_DIR=2\r\nSAT_MASK_ANG=15\r\nERR_EHPE=99\r\nERR_EVPE=98\r\nNMEA_BINARY=0\r\nRS232_USB="
-        << (usb ? "1" : "0") << "\r\nBAUD=1\r\n";
+        << "INIT_DIR=2\r\nSAT_MASK_ANG=15\r\nERR_EHPE=99\r\nERR_EVPE=98\r\nNMEA_BINARY=" << (binary ? "1" : "0")
+        << "\r\nRS232_USB=" << (usb ? "1" : "0") << "\r\nBAUD=" << baud << "\r\n";
     std::ofstream out(gps, std::ios::binary);
     out << ini << "\r\n";
     for (int i = 0; i < 6; ++i) {
@@ -211,6 +214,37 @@ bool inALiveRun(Change c) {
 // unplayed to a new recording.
 enum class Ending { EndOfFile, BarStop, FileStop, NewChoice, Exit, Dropped };
 
+// Plays the chosen replay at 0.1 s a line: Play at 100 ms, `during` at
+// 250 ms while it plays, the ending at 450 ms. Returns once the replay has
+// ended: true when the ending ended the program (Exit).
+bool playAndEnd(Bench& bench, Ending ending, std::function<void()> during) {
+  skytally::Program& p = bench.p;
+  auto& loop = bench.loop;
+  const std::string other = bench.recording("other", false);
+  p.rec.ReplayStepDelay = 100;
+  loop.callAfter(100, [&p] { p.nav().NavReplayControl.press(Button::Play); });
+  if (during) loop.callAfter(250, std::move(during));
+  loop.callAfter(450, [&bench, &p, ending, other] {
+    switch (ending) {
+      case Ending::BarStop: p.nav().NavReplayControl.press(Button::Stop); break;
+      case Ending::FileStop: p.nav().MnuFileTypeRun[0].click(); break;
+      case Ending::NewChoice:
+        bench.parts_.prompts.answerFile(other);
+        p.nav().MnuOptionsType[2].click();
+        break;
+      case Ending::Exit: p.nav().mnuFileType[0].click(); break;
+      case Ending::EndOfFile:
+      case Ending::Dropped: break;
+    }
+  });
+  try {
+    p.nav().MnuFileTypeRun[0].click();  // plays until the replay ends
+  } catch (const platform::ProgramEnded&) {
+    return true;
+  }
+  return false;
+}
+
 struct Choice {
   std::string name;
   Change change;
@@ -295,28 +329,9 @@ TEST_P(UsersChoiceDuringReplay, IsInForceAfterItAndInTheSettingsFileAndAtTheNext
     nav.MnuOptionsType[1].click();
     ASSERT_EQ(p.rec.ReplayMode(), 0);
   } else {
-    const std::string other = bench_.recording("other", false);
-    p.rec.ReplayStepDelay = 100;
-    loop.callAfter(100, [this] { p.nav().NavReplayControl.press(Button::Play); });
-    if (duringPlay(c.change)) loop.callAfter(250, [this, &c] { change(c.change); });
-    loop.callAfter(450, [&, this] {
-      switch (c.ending) {
-        case Ending::BarStop: p.nav().NavReplayControl.press(Button::Stop); break;
-        case Ending::FileStop: p.nav().MnuFileTypeRun[0].click(); break;
-        case Ending::NewChoice:
-          bench_.parts_.prompts.answerFile(other);
-          p.nav().MnuOptionsType[2].click();
-          break;
-        case Ending::Exit: p.nav().mnuFileType[0].click(); break;
-        case Ending::EndOfFile:
-        case Ending::Dropped: break;
-      }
-    });
-    try {
-      nav.MnuFileTypeRun[0].click();  // plays until the replay ends
-    } catch (const platform::ProgramEnded&) {
-      exited = true;
-    }
+    std::function<void()> during;
+    if (duringPlay(c.change)) during = [this, &c] { change(c.change); };
+    exited = playAndEnd(bench_, c.ending, std::move(during));
     ASSERT_EQ(exited, c.ending == Ending::Exit);
     ASSERT_FALSE(bench_.nmeaDecodes.empty()) << "the replay did not play";
   }
@@ -372,6 +387,151 @@ std::vector<Choice> choices() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, UsersChoiceDuringReplay, ::testing::ValuesIn(choices()),
+                         [](const auto& info) { return info.param.name; });
+
+// The user's choice of data type, bus or speed in the Options window while
+// a binary recording plays, then OK: the settings file keeps what the user
+// chose and nothing of what the recording put on show (a bus chosen keeps
+// the bus; USB brings 4800 baud, RS232 the user's own speed), and once the
+// replay has ended, however it ends, that is in force, checked in the Com
+// menu and what the next start shows. While it plays, the Com menu checks
+// the speed in force, the recording's until the user chooses one.
+enum class Pick {
+  DataType,     // NMEA
+  Bus,          // the other bus than the recording's
+  Speed,        // 9600 for a recording at 4800, else 4800
+  BusAndSpeed,  // the other bus, then 9600 for USB or 4800 for RS232
+};
+
+struct LinkPick {
+  std::string name;
+  bool usbRecording;
+  int recordingBaud;  // its BAUD: 0 4800, 1 9600
+  Pick pick;
+  Ending ending;
+  // Afterwards: tallysky.ini's TYPE, MODE and RATE, and the port's speed in
+  // force (USB's is 4800, whatever RATE says).
+  const char* type;
+  const char* mode;
+  const char* rate;
+  const char* port;
+};
+
+void PrintTo(const LinkPick& c, std::ostream* os) { *os << c.name; }
+
+class LinkChoiceDuringReplay : public ::testing::TestWithParam<LinkPick> {
+ protected:
+  void pick(const LinkPick& c) {
+    auto& o = p.options();
+    p.nav().MnuOptionsType[0].click();
+    const int otherBus = c.usbRecording ? 0 : 1;
+    switch (c.pick) {
+      case Pick::DataType: o.GPSDataType[0].click(); break;
+      case Pick::Bus: o.IO_Mode[otherBus].click(); break;
+      case Pick::Speed: o.BaudRate[c.recordingBaud == 0 ? 1 : 0].click(); break;
+      case Pick::BusAndSpeed:
+        o.IO_Mode[otherBus].click();
+        o.BaudRate[otherBus == 1 ? 1 : 0].click();
+        break;
+    }
+    o.cmdOK.click();
+  }
+
+  Bench bench_;
+  skytally::Program& p = bench_.p;
+};
+
+int comChecked(skytally::Program& p) {
+  int checked = -1;
+  for (const auto& [i, item] : p.nav().MnuComSpeed) {
+    if (item->checked()) checked = checked == -1 ? i : -2;
+  }
+  return checked;
+}
+
+TEST_P(LinkChoiceDuringReplay, KeepsWhatTheUserChoseAndNothingOfTheRecordings) {
+  const LinkPick& c = GetParam();
+  const std::string gps = bench_.recording("rec", c.usbRecording, true, c.recordingBaud);
+  bench_.parts_.prompts.answerFile(gps);
+  p.nav().MnuOptionsType[2].click();
+  int comWhilePlaying = -1, comAfterOk = -1;
+  std::string portAfterOk;
+  const bool exited = playAndEnd(bench_, c.ending, [&, this] {
+    comWhilePlaying = comChecked(p);
+    pick(c);
+    comAfterOk = comChecked(p);
+    portAfterOk = p.gps().Comm1.settings();
+  });
+  ASSERT_EQ(exited, c.ending == Ending::Exit);
+  ASSERT_FALSE(bench_.nmeaDecodes.empty()) << "the replay did not play";
+
+  // While it played: the recording's speed, then the one the OK put in force.
+  EXPECT_EQ(comWhilePlaying, 4 + c.recordingBaud);
+  const std::map<std::string, int> items{{"4800,n,8,1", 4}, {"9600,n,8,1", 5}, {"19200,n,8,1", 6}};
+  EXPECT_EQ(comAfterOk, items.at(portAfterOk));
+
+  EXPECT_EQ(iniValue(p, "DATA", "TYPE"), c.type);
+  EXPECT_EQ(iniValue(p, "SERIAL", "MODE"), c.mode);
+  EXPECT_EQ(iniValue(p, "BAUD", "RATE"), c.rate);
+  const Shown next = startedOn(p.paths.settingsIni());
+  EXPECT_EQ(next.dataType, std::string_view(c.type) == "NMEA" ? 0 : 1);
+  EXPECT_EQ(next.bus, std::string_view(c.mode) == "USB" ? 1 : 0);
+  EXPECT_EQ(next.port, c.port);
+  EXPECT_EQ(next.comSpeed.at(items.at(c.port)), true);
+  if (!exited) {
+    const Shown now = shown(p);
+    EXPECT_EQ(now, next);
+    EXPECT_EQ(comChecked(p), items.at(c.port));
+  }
+}
+
+std::vector<LinkPick> linkPicks() {
+  struct Row {
+    const char* name;
+    bool usb;
+    int baud;
+    Pick pick;
+    const char* type;
+    const char* mode;
+    const char* rate;
+    const char* port;
+  };
+  // The bench: BINARY data on RS232 at 19200 baud; the recordings BINARY.
+  const Row rows[] = {
+      {"Rs232At4800_DataType", false, 0, Pick::DataType, "NMEA", "RS232", "19200,n,8,1", "19200,n,8,1"},
+      {"Rs232At4800_Bus", false, 0, Pick::Bus, "BINARY", "USB", "4800,n,8,1", "4800,n,8,1"},
+      {"Rs232At4800_Speed", false, 0, Pick::Speed, "BINARY", "RS232", "9600,n,8,1", "9600,n,8,1"},
+      {"Rs232At4800_BusAndSpeed", false, 0, Pick::BusAndSpeed, "BINARY", "USB", "9600,n,8,1", "4800,n,8,1"},
+      {"Rs232At9600_DataType", false, 1, Pick::DataType, "NMEA", "RS232", "19200,n,8,1", "19200,n,8,1"},
+      {"Rs232At9600_Bus", false, 1, Pick::Bus, "BINARY", "USB", "4800,n,8,1", "4800,n,8,1"},
+      {"Rs232At9600_Speed", false, 1, Pick::Speed, "BINARY", "RS232", "4800,n,8,1", "4800,n,8,1"},
+      {"Rs232At9600_BusAndSpeed", false, 1, Pick::BusAndSpeed, "BINARY", "USB", "9600,n,8,1", "4800,n,8,1"},
+      {"UsbAt4800_DataType", true, 0, Pick::DataType, "NMEA", "RS232", "19200,n,8,1", "19200,n,8,1"},
+      {"UsbAt4800_Bus", true, 0, Pick::Bus, "BINARY", "RS232", "19200,n,8,1", "19200,n,8,1"},
+      {"UsbAt4800_Speed", true, 0, Pick::Speed, "BINARY", "RS232", "9600,n,8,1", "9600,n,8,1"},
+      {"UsbAt4800_BusAndSpeed", true, 0, Pick::BusAndSpeed, "BINARY", "RS232", "4800,n,8,1", "4800,n,8,1"},
+      {"UsbAt9600_DataType", true, 1, Pick::DataType, "NMEA", "RS232", "19200,n,8,1", "19200,n,8,1"},
+      {"UsbAt9600_Bus", true, 1, Pick::Bus, "BINARY", "RS232", "19200,n,8,1", "19200,n,8,1"},
+      {"UsbAt9600_Speed", true, 1, Pick::Speed, "BINARY", "RS232", "4800,n,8,1", "4800,n,8,1"},
+      {"UsbAt9600_BusAndSpeed", true, 1, Pick::BusAndSpeed, "BINARY", "RS232", "4800,n,8,1", "4800,n,8,1"},
+  };
+  const std::pair<const char*, Ending> endings[] = {{"EndOfFile", Ending::EndOfFile},
+                                                    {"BarStop", Ending::BarStop},
+                                                    {"FileStop", Ending::FileStop},
+                                                    {"NewChoice", Ending::NewChoice},
+                                                    {"Exit", Ending::Exit}};
+  std::vector<LinkPick> v;
+  for (const Row& r : rows) {
+    // The Keldor build offers no USB bus.
+    if (skytally::kKeldorDefault && (r.usb || std::string_view(r.mode) == "USB")) continue;
+    for (const auto& [name, ending] : endings) {
+      v.push_back({std::string(r.name) + "_" + name, r.usb, r.baud, r.pick, ending, r.type, r.mode, r.rate, r.port});
+    }
+  }
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LinkChoiceDuringReplay, ::testing::ValuesIn(linkPicks()),
                          [](const auto& info) { return info.param.name; });
 
 // A choice the settings file cannot keep (a full disk) is said in a box and

@@ -17,9 +17,12 @@
 // runs, no message is decoded and no tick or data event comes until the
 // user's next Run or Play; every replay that starts plays the file of the
 // user's last choice, and File > Run with a file chosen starts one; the USB
-// control polls only for a live run; whenever a replay ends or a replay
-// choice is dropped unplayed, the settings in force are tallysky.ini's,
-// what a program started on it shows. At the end every recording replays,
+// control polls only for a live run; the Com menu checks the port's speed;
+// whenever a replay ends or a replay choice is dropped unplayed, the
+// settings in force are tallysky.ini's, what a program started on it shows,
+// and both are what the user last chose of data type, bus, speed and port
+// (a record the sequence keeps from its own actions and the rules the
+// README states, never read from the program), as after File > Exit. At the end every recording replays,
 // in a fresh program, every message decoded while it was open, in order,
 // and nothing else, with no more bad packets than were counted live (the
 // count starting again at each reset of the counts, such as File > Run). A
@@ -43,13 +46,19 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "commands/settings_ini.h"
+#include "platform/profile.h"
+#include "platform/serial_port.h"
 #include "tests/tools/run_choice_session.h"
 #include "tests/tools/settings_shown.h"
 
@@ -112,7 +121,14 @@ class Sequence {
     runchoice::writeRecording(prepared_,
                               {"$GPGGA,102030.00,3345.0000,N,11749.8000,W,1,08,1.0,150.0,M,-33.0,M,,0000,*5D"});
     s_.onReplayStart = [this](const std::string& file) { replayStarted(file); };
-    s_.onReplayEnded = [this] { settingsAreTheFiles("when a replay ended at " + now()); };
+    s_.onReplayEnded = [this] {
+      const std::string when = "when a replay ended at " + now();
+      settingsPutBack(when);
+      settingsAreTheFiles(when);
+    };
+    user_.type = setup.binarySelected ? 1 : 0;
+    user_.bus = setup.bus == Bus::Rs232 ? 0 : 1;
+    buttons_ = usersButtons();
     s_.onStarted = [this] {
       if (!userStopped_) return;
       fail("at " + now(), "something started after File > Stop at " + std::to_string(stoppedAt_) +
@@ -134,6 +150,7 @@ class Sequence {
       s_.releaseCaps();
       check("at the end");
       atTheEnd();
+      usersChoiceHolds("at the end", false);
     } catch (const platform::ProgramEnded&) {
       s_.releaseCaps();
       if (s_.capped()) {
@@ -261,20 +278,26 @@ class Sequence {
     auto& nav = s_.p.nav();
     const bool live = rec.liveRunning(), replaying = rec.replaying(), idle = !live && !replaying;
     const bool recording = rec.RecordActive() == 1;
+    // A replay waiting for Play is mostly played; one that plays has the
+    // options dialog used often (its recording's settings are on show).
+    const bool waitsForPlay = replaying && nav.LogFileNameStatus.caption() == "Click PLAY ";
+    // A replay chosen is often played: File > Run (after File > Stop of a
+    // live run) comes readily, a recording less so.
+    const bool chosen = rec.ReplayMode() == 1;
     // A greyed menu is tried now and then (it must do nothing).
     const auto offered = [](const forms::MenuItem& menu, double weight) {
       return menu.visible() && menu.enabled() ? weight : 0.2;
     };
     const double weights[] = {
-        idle ? 6.0 : recording ? 2.0 : 3.0,                                   // RunItem
+        idle ? (chosen ? 12.0 : 6.0) : recording ? 2.0 : chosen ? 6.0 : 3.0,  // RunItem
         1.0,                                                                  // Lamp
-        recording ? 1.0 : live ? 10.0 : 3.0,                                  // Record
+        recording ? 1.0 : live ? (chosen ? 3.0 : 10.0) : 3.0,                 // Record
         recording ? 1.0 : 2.0,                                                // Replay
         offered(nav.MnuSet, live ? 3.0 : 1.0),                                // SetRcvr
-        nav.NavReplayControl.visible() ? (replaying ? 5.0 : 1.0) : 0.2,       // Bar
+        nav.NavReplayControl.visible() ? (waitsForPlay ? 10.0 : replaying ? 5.0 : 1.0) : 0.2,  // Bar
         1.0,                                                                  // ComSpeed
         s_.present() ? 0.3 : 4.0,                                             // Receiver
-        2.0,                                                                  // OptionsDialog
+        replaying && !waitsForPlay ? 8.0 : 2.0,                               // OptionsDialog
         offered(nav.mnuMessage, live ? 2.0 : 0.5),                            // Messages
         s_.setup().keldor ? offered(nav.mnuKeldor, keldorWeight(live)) : 0.0,  // KeldorMenu
         recording || replaying ? 0.2 : 0.05,                                  // Exit
@@ -317,7 +340,11 @@ class Sequence {
         const bool chosen = p.rec.ReplayMode() == 1;
         s_.answerFile(name);
         s_.recordControl(control);
-        if (chosen) settingsAreTheFiles("after action " + std::to_string(actions_.size()) + " dropped a replay choice");
+        if (chosen) {
+          const std::string when = "after action " + std::to_string(actions_.size()) + " dropped a replay choice";
+          settingsPutBack(when);
+          settingsAreTheFiles(when);
+        }
         break;
       }
       case Action::Replay: replayChoice(pick(4) != 0); break;
@@ -328,7 +355,13 @@ class Sequence {
           break;
         }
         note("Set Rcvr > " + p.nav().MnuSetRcvr[item].caption(), "Set Rcvr");
+        // A protocol switch selects its data type again after its pause
+        // (on USB it then polls inside its handler): a data type selected
+        // meanwhile may not stand.
+        const bool switches = setRcvrChoice(item) && item <= 1;
+        if (switches) ++protocolSwitches_;
         s_.setRcvr(item);
+        if (switches) --protocolSwitches_;
         break;
       }
       case Action::Bar: {
@@ -352,6 +385,8 @@ class Sequence {
       case Action::ComSpeed: {
         const int item = 4 + pick(3);
         note("Com > " + p.nav().MnuComSpeed[item].caption(), "Com speed");
+        user_.speed = buttons_.speed = item - 4;
+        chosen_.speed = true;
         s_.comSpeed(item);
         break;
       }
@@ -417,6 +452,143 @@ class Sequence {
     }
   }
 
+  // --- what the user chose, by the sequence's own record ---
+
+  // The link settings: data type (0 NMEA, 1 BINARY; nullopt where the
+  // sequence cannot tell: a live USB run with BINARY selected follows a
+  // receiver that talks NMEA), bus (0 RS232, 1 USB) and speed (0 4800,
+  // 1 9600, 2 19200).
+  struct Link {
+    std::optional<int> type;
+    int bus = 0;
+    int speed = 2;
+  };
+
+  // The buttons the user's settings give: on USB the speed is 4800,
+  // whatever the settings file's RATE.
+  Link usersButtons() const {
+    Link b = user_;
+    if (b.bus == 1) b.speed = 0;
+    return b;
+  }
+
+  // The recording a replay plays puts its settings on show (its data type,
+  // bus and speed, "0" the first button and anything else the second; the
+  // defaults BINARY, USB and 9600 without its settings file); they stay the
+  // recording's until the user chooses them.
+  void recordingsSettingsShown() {
+    Link b;
+    std::string ini;
+    {
+      std::ifstream in(s_.playing, std::ios::binary);
+      std::getline(in, ini);
+      if (!ini.empty() && ini.back() == '\r') ini.pop_back();
+    }
+    const auto second = [&ini](const char* key) {
+      return !std::filesystem::exists(ini) || gpsKey(ini, key) != std::optional<std::string>("0") ? 1 : 0;
+    };
+    b.type = second("NMEA_BINARY");
+    b.bus = second("RS232_USB");
+    b.speed = second("BAUD");
+    buttons_ = b;
+    typeMayBeSwitched();
+    chosen_ = {};
+    onShow_ = true;
+  }
+
+  // Follows what the user sees happen: a replay's recording put on show (its
+  // file opened), or a USB run that may follow the receiver to NMEA.
+  void followShownSettings() {
+    skytally::Program& p = s_.p;
+    if (!onShow_ && p.files.isOpen(skytally::commands::kReplayFile)) recordingsSettingsShown();
+    if (p.rec.liveRunning() && buttons_.bus == 1 && buttons_.type != 0) buttons_.type.reset();
+  }
+
+  // A data type selected while a protocol switch waits out its pause may be
+  // undone by it.
+  void typeMayBeSwitched() {
+    if (protocolSwitches_ > 0) buttons_.type.reset();
+  }
+
+  // The options dialog's OK keeps every button outside a replay's show;
+  // during one, only what the user chose since (RS232 chosen brings the
+  // user's own speed, not the recording's).
+  void optionsOk() {
+    followShownSettings();
+    if (!onShow_) {
+      user_ = buttons_;
+      return;
+    }
+    if (chosen_.bus && buttons_.bus == 0 && !chosen_.speed) {
+      buttons_.speed = user_.speed;
+      chosen_.speed = true;
+    }
+    if (chosen_.type) user_.type = buttons_.type;
+    if (chosen_.bus) user_.bus = buttons_.bus;
+    if (chosen_.speed) user_.speed = buttons_.speed;
+  }
+
+  // Set Rcvr: the protocol items and, with binary data, the speed items are
+  // the user's choice during a run; otherwise a box refuses them. Whether
+  // the item is taken (where the sequence cannot tell the data type, the
+  // program's says whether a speed item is refused).
+  bool setRcvrChoice(int item) {
+    followShownSettings();
+    if (!s_.p.running()) return false;
+    if (item <= 1) {
+      user_.type = buttons_.type = item;
+      typeMayBeSwitched();
+      return true;
+    }
+    const bool binary = buttons_.type ? *buttons_.type == 1 : s_.p.binaryData();
+    if (binary) user_.speed = buttons_.speed = item - 2;
+    return binary;
+  }
+
+  // The settings a replay's end or a dropped choice puts back are the
+  // user's: in the settings file, and in force.
+  void settingsPutBack(const std::string& when) {
+    onShow_ = false;
+    chosen_ = {};
+    buttons_ = usersButtons();
+    typeMayBeSwitched();
+    usersChoiceHolds(when);
+  }
+
+  void usersChoiceHolds(const std::string& when, bool inForce = true) {
+    skytally::Program& p = s_.p;
+    const auto iniValue = [&p](const char* section, const char* key) {
+      return platform::readProfileString(p.paths.settingsIni(), section, key, "", 32);
+    };
+    std::vector<std::string> wrong;
+    const Link shownNow = usersButtons();
+    if (user_.type && iniValue("DATA", "TYPE") != (*user_.type == 1 ? "BINARY" : "NMEA")) {
+      wrong.push_back("TYPE " + iniValue("DATA", "TYPE"));
+    }
+    if (iniValue("SERIAL", "MODE") != (user_.bus == 1 ? "USB" : "RS232")) {
+      wrong.push_back("MODE " + iniValue("SERIAL", "MODE"));
+    }
+    if (iniValue("BAUD", "RATE") != skytally::commands::SpeedSettings(user_.speed)) {
+      wrong.push_back("RATE " + iniValue("BAUD", "RATE"));
+    }
+    // The program writes " 1", which reads trimmed.
+    if (iniValue("COM", "PORT") != "1") wrong.push_back("PORT " + iniValue("COM", "PORT"));
+    if (inForce) {
+      const settingsshown::Shown now = settingsshown::shown(p);
+      if (user_.type && now.dataType != *user_.type) wrong.push_back("in force data type " + std::to_string(now.dataType));
+      if (now.bus != shownNow.bus) wrong.push_back("in force bus " + std::to_string(now.bus));
+      if (now.baud != shownNow.speed) wrong.push_back("in force speed button " + std::to_string(now.baud));
+      if (now.port != skytally::commands::SpeedSettings(shownNow.speed)) wrong.push_back("port " + now.port);
+      if (p.gps().Comm1.commPort() != 1) wrong.push_back("COM" + std::to_string(p.gps().Comm1.commPort()));
+    }
+    if (wrong.empty()) return;
+    std::string said;
+    for (const std::string& w : wrong) said += (said.empty() ? "" : ", ") + w;
+    fail(when, "the settings are not the user's choice (data type " +
+                   (user_.type ? std::to_string(*user_.type) : std::string("?")) + ", bus " +
+                   std::to_string(user_.bus) + ", speed " + std::to_string(user_.speed) + "): " + said);
+  }
+
   // File > Run or Stop: Stop starts nothing; Run with a replay chosen plays
   // that file.
   void runItem(std::string label = {}) {
@@ -458,18 +630,23 @@ class Sequence {
   }
 
   // The options dialog shown, then one of its choices, while whatever runs
-  // goes on.
+  // goes on. While a replay's recording has its settings on show, a choice
+  // is often confirmed with OK at once.
   void optionsDialog() {
     skytally::Program& p = s_.p;
     s_.p.nav().MnuOptionsType[0].click();
     auto& o = p.options();
-    switch (pick(8)) {
+    const int choice = pick(8);
+    switch (choice) {
       case 0:
       case 1: {
         // Mostly the data type the receiver talked at the start.
         const int talks = s_.setup().receiver == sim::Protocol::Nmea ? 0 : 1;
         const int i = pick(3) == 0 ? 1 - talks : talks;
         note(std::string("Options dialog > ") + (i == 0 ? "NMEA" : "BINARY"), "options data type");
+        buttons_.type = i;
+        typeMayBeSwitched();
+        chosen_.type = true;
         o.GPSDataType[i].click();
         break;
       }
@@ -481,6 +658,13 @@ class Sequence {
           break;
         }
         note(std::string("Options dialog > ") + (i == 0 ? "RS232" : "USB"), "options bus");
+        buttons_.bus = i;
+        chosen_.bus = true;
+        // USB brings 4800 baud.
+        if (i == 1) {
+          buttons_.speed = 0;
+          chosen_.speed = true;
+        }
         o.IO_Mode[i].click();
         break;
       }
@@ -489,17 +673,25 @@ class Sequence {
         const int i = pick(3);
         note(std::string("Options dialog > ") + std::array{"4800", "9600", "19200"}[static_cast<std::size_t>(i)],
              "options speed");
+        buttons_.speed = i;
+        chosen_.speed = true;
         o.BaudRate[i].click();
         break;
       }
       case 6:
         note("Options dialog > OK", "options OK");
+        optionsOk();
         o.cmdOK.click();
         break;
       default:
         note("Options dialog > Cancel", "options Cancel");
         o.cmdCancel.click();
         break;
+    }
+    if (choice < 6 && onShow_ && o.visible() && pick(2) == 0) {
+      note("Options dialog > OK", "options OK");
+      optionsOk();
+      o.cmdOK.click();
     }
   }
 
@@ -599,6 +791,18 @@ class Sequence {
   // The rules of the run choice, as the user sees them.
   void check(const std::string& when) {
     skytally::Program& p = s_.p;
+    followShownSettings();
+    // The Com menu checks the speed the port is at.
+    {
+      const int baud = platform::baudOfSettings(p.gps().Comm1.settings());
+      for (int i = 0; i < 3; ++i) {
+        const bool at = platform::baudOfSettings(skytally::commands::SpeedSettings(i)) == baud;
+        if (p.nav().MnuComSpeed[4 + i].checked() != at) {
+          fail(when, "the Com menu's checks disagree with the port's " + p.gps().Comm1.settings());
+          break;
+        }
+      }
+    }
     const auto& rec = p.rec;
     auto& nav = p.nav();
     const std::string status = nav.LogFileNameStatus.caption();
@@ -693,9 +897,11 @@ class Sequence {
     if (s_.usbReceiverPowered()) fail("at the end", "the USB receiver is powered with nothing running");
   }
 
-  // File > Exit ends a recording properly and switches a USB receiver off.
+  // File > Exit ends a recording properly and switches a USB receiver off;
+  // the settings file holds what the user chose.
   void afterExit() {
     skytally::Program& p = s_.p;
+    usersChoiceHolds("after File > Exit", false);
     if (p.rec.RecordActive() != 0 || p.files.isOpen(skytally::commands::kRecordFile)) {
       fail("after File > Exit", "the recording is still open");
     }
@@ -712,6 +918,16 @@ class Sequence {
 
   Session s_;
   std::mt19937 rng_;
+  // The user's last choice (tallysky.ini's), the options dialog's buttons
+  // as the user's actions left them, whether a replay's recording has its
+  // settings on show, and which of them the user chose since.
+  Link user_;
+  Link buttons_;
+  bool onShow_ = false;
+  int protocolSwitches_ = 0;  // Set Rcvr protocol switches under way
+  struct {
+    bool type = false, bus = false, speed = false;
+  } chosen_;
   std::string prepared_;
   int remaining_ = 0;
   int inPause_ = 0;

@@ -119,9 +119,9 @@ TEST_F(Options, OkWritesTheFourSettingsSetsThePortAndShowsTheMainWindow) {
   EXPECT_FALSE(p.nav().MnuWindowType[2].enabled());
   EXPECT_FALSE(opt().visible());
   EXPECT_TRUE(p.nav().visible());
-  // The polling follows the new speed; the menus' speed checks stay.
+  // The polling and the Com menu's check follow the new speed.
   EXPECT_EQ(p.nav().Timer1.interval(), 700u);
-  EXPECT_EQ(checkedOf(p.nav().MnuComSpeed, {4, 5, 6}), std::vector<int>{6});
+  EXPECT_EQ(checkedOf(p.nav().MnuComSpeed, {4, 5, 6}), std::vector<int>{5});
 }
 
 TEST_F(Options, OkWithoutASpeedButtonStores19200) {
