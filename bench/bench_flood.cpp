@@ -52,17 +52,18 @@ struct Flood {
   std::string good;  // the message behind it
 };
 
+// Message 1000 with two data words.
+const std::string kMsg1000("\xFF\x81\xE8\x03\x02\x00\x00\x00\x17\x7A\x34\x12\xCD\xAB\xFF\x41", 16);
 const std::string kGga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
 
 const Flood kFloods[] = {
-    {"0xFF", Protocol::Binary, "\xFF",
-     std::string("\xFF\x81\xE8\x03\x02\x00\x00\x00\x17\x7A\x34\x12\xCD\xAB\xFF\x41", 16)},
+    {"0xFF", Protocol::Binary, "\xFF", kMsg1000},
     {"@", Protocol::Keldor, "@", std::string("@@Cf\x25\r\n")},
     {"$", Protocol::Nmea, "$", kGga},
     {"$GPGGA,111...", Protocol::Nmea, "$GPGGA,1111111111", kGga},
     {"GSV 3,1 + blank lines", Protocol::Nmea,
      "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74\r\n\r\n\r\n", kGga},
-    {"bytes of no start", Protocol::Binary, "\x13", std::string("\xFF\x81\xE8\x03\x02\x00\x00\x00\x17\x7A\x34\x12\xCD\xAB\xFF\x41", 16)},
+    {"bytes of no start", Protocol::Binary, "\x13", kMsg1000},
 };
 
 struct Figures {

@@ -26,9 +26,11 @@ bool PassTimeSpent(Program& p) {
   return rx.receiving && rx.passBudgetMs != 0 && static_cast<std::uint32_t>(p.loop.nowMs() - rx.passStartMs) >= rx.passBudgetMs;
 }
 
+bool PassMustEnd(Program& p) { return !PassCurrent(p) || PassTimeSpent(p); }
+
 bool HuntMustEnd(Program& p) {
   p.loop.doEvents();
-  return !PassCurrent(p) || PassTimeSpent(p);
+  return PassMustEnd(p);
 }
 
 MessageScope::MessageScope(Program& p, std::string header, BinarySource source)

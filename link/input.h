@@ -65,8 +65,12 @@ class MessageScope {
 // pass that runs until nothing waits, nor outside a pass).
 bool PassTimeSpent(Program& p);
 
-// One byte a hunt passed over (it begins no message): events run, and true
-// when the pass has spent its time. The hunt then gives back what it holds
+// Whether the serial receive pass running must end now: it has spent its
+// time, or a handler stopped or started a run or reopened the port.
+bool PassMustEnd(Program& p);
+
+// One byte a hunt passed over (it begins no message): events run, then
+// PassMustEnd. The hunt then gives back what it holds
 // of a start and returns, so that the pass ends as it does between messages
 // and the next one goes on from the same place. Whatever the line sends, a
 // pass ends in its time and events are served while it hunts.

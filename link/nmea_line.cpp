@@ -30,8 +30,7 @@ enum class LineRead { Whole, Dropped, OutOfTime };
 // the pass has spent its time, the sentence begun goes back to the port for
 // the next pass to read whole.
 bool restartEndsPass(Program& p, const std::string& line, bool yield) {
-  if (!yield) p.loop.doEvents();
-  if (!PassTimeSpent(p) && PassCurrent(p)) return false;
+  if (yield ? !PassMustEnd(p) : !HuntMustEnd(p)) return false;
   PutBackSerialBytes(p, std::string_view(line));
   return true;
 }

@@ -1,8 +1,7 @@
 #include "link/receive_loop.h"
 
 #include <algorithm>
-#include <span>
-#include <string>
+#include <string_view>
 
 #include "link/binary_framers.h"
 #include "link/input.h"
@@ -97,7 +96,7 @@ void ReceiveLoop(Program& p, PassEnd end) {
   // The hunts inside the framers look at the same clock (HuntMustEnd).
   rx.passStartMs = p.loop.nowMs();
   rx.passBudgetMs = end == PassEnd::WhenEmpty ? 0 : std::max(p.nav().Timer1.interval(), kMinPassMs);
-  while (PassCurrent(p) && p.gps().Comm1.inBufferCount().valueOr(0) > 0 && !PassTimeSpent(p)) {
+  while (!PassMustEnd(p) && p.gps().Comm1.inBufferCount().valueOr(0) > 0) {
     p.nav().dataRx.setBackColor(forms::color::kGreen);
     p.loop.doEvents();
     if (!PassCurrent(p)) break;
